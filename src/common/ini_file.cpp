@@ -58,6 +58,14 @@ bool hasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
 
+// True when s ends in a lead byte without its trail byte: written before the ']' of a header or
+// the '=' of a key line, that lead byte would take the ']' or '=' as its trail.
+bool endsInLeadByte(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) i += IsGbkLeadByte(static_cast<unsigned char>(s[i])) ? 2 : 1;
+    return i > s.size();
+}
+
 // Decimal integer with an optional sign, the whole text and nothing else.
 bool parseInt(std::string_view s, int& out) {
     s = trim(s);
@@ -314,6 +322,7 @@ bool IniFile::SetString(std::string_view section, std::string_view key, std::str
     value = trim(value);
     if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) return false;
     if (findByte(section, ']') != std::string_view::npos) return false;
+    if (endsInLeadByte(section) || endsInLeadByte(key)) return false;
     if (key.empty() || key.find('=') != std::string_view::npos || key.front() == '[' ||
         key.front() == ';' || key.front() == '#')
         return false;

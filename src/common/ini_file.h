@@ -57,7 +57,8 @@ public:
 
     // Change memory only; save() writes. SetString refuses (returns false, changes nothing)
     // names or values that would read back as other lines: a CR or LF anywhere, an empty key,
-    // a key holding '=' or starting with '[', ';' or '#', a section name holding ']'.
+    // a key holding '=' or starting with '[', ';' or '#', a section name holding ']', a section
+    // or key name ending in the lead byte of a double-byte character.
     bool SetString(std::string_view section, std::string_view key, std::string_view value);
     void EraseSection(std::string_view section);
     void DeleteKey(std::string_view section, std::string_view key);

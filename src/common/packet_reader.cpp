@@ -55,8 +55,8 @@ void PacketReader::feed(std::string_view data, const Sink& sink) {
     }
 }
 
-void PacketReader::emit(const Sink& sink, ReaderEvent::Kind kind, const TPacketHeader& header,
-                        std::string message) {
+void PacketReader::emitEvent(const Sink& sink, ReaderEvent::Kind kind, const TPacketHeader& header,
+                             std::string message) {
     ReaderEvent event;
     event.kind = kind;
     event.header = header;
@@ -77,7 +77,7 @@ bool PacketReader::takePacket(const Sink& sink) {
             buffer_.clear();
             consumed_ = 0;
         }
-        emit(sink, kind, header, std::move(message));
+        emitEvent(sink, kind, header, std::move(message));
         return false;
     };
 
@@ -100,7 +100,7 @@ bool PacketReader::takePacket(const Sink& sink) {
     const char kind = header.CipherKind();
     if (policy_.acceptedKinds.find(kind) == std::string_view::npos) {
         if (policy_.stopOnBadKind) stopped_ = true;
-        emit(sink, ReaderEvent::Kind::UnsupportedCipher, header, G("不支持该种加密方式"));
+        emitEvent(sink, ReaderEvent::Kind::UnsupportedCipher, header, G("不支持该种加密方式"));
         return !stopped_;
     }
 
@@ -108,7 +108,7 @@ bool PacketReader::takePacket(const Sink& sink) {
     std::string& target = policy_.joinMoreFollows ? answer_ : single;
     if (target.size() + body.size() + 8 > policy_.joinLimit) {
         target.clear();
-        emit(sink, ReaderEvent::Kind::TooLong, header, "joined answer exceeds its limit");
+        emitEvent(sink, ReaderEvent::Kind::TooLong, header, "joined answer exceeds its limit");
         return true;
     }
     const size_t start = target.size();
@@ -132,7 +132,7 @@ bool PacketReader::takePacket(const Sink& sink) {
         std::string error;
         if (!InflateZlib(target, event.text, error, policy_.inflateLimit)) {
             target.clear();
-            emit(sink, ReaderEvent::Kind::InflateFailed, header, error);
+            emitEvent(sink, ReaderEvent::Kind::InflateFailed, header, error);
             return true;
         }
         target.clear();

@@ -68,8 +68,8 @@ public:
 
 private:
     bool takePacket(const Sink& sink);
-    void emit(const Sink& sink, ReaderEvent::Kind kind, const TPacketHeader& header,
-              std::string message);
+    void emitEvent(const Sink& sink, ReaderEvent::Kind kind, const TPacketHeader& header,
+                   std::string message);
 
     ReaderPolicy policy_;
     DoubleDes doubleDes_;

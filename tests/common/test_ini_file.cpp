@@ -254,6 +254,8 @@ TEST_F(IniFileTest, WritersRefuseTextsThatWouldMakeOtherLines) {
         {"S", "[T]", "1"},
         {"S", ";k", "1"},
         {"S", "#k", "1"},
+        {"S\x81", "k", "1"},  // a lead byte would take the ']' of the header as its trail
+        {"S", "k\xD0", "1"},  // ... or the '=' of the key line
     };
     for (const auto& c : cases) {
         writeFile(original);

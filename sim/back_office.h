@@ -1,0 +1,116 @@
+#pragma once
+// The stand-in brokerage's back office, in memory: its clients with their state, the contracts
+// with prices that move, and the way out to the push server. Plain C++; the servers and the
+// price timer around it live in BrokerageSim.
+//
+// Orders, fills, holdings, funds, fund flow, bills, bank accounts and groups join here as the
+// answers that need them are built: per-client data in ClientState, market-driven work as price
+// listeners (orders that fill against the quotes), returns and notices through push().
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim_config.h"
+
+// What the back office keeps of a client between requests.
+struct ClientState {
+    int logins = 0;
+    // The previous login, shown in the next login answer.
+    std::string lastLoginDate;  // YYYYMMDD
+    std::string lastLoginTime;  // HH:MM:SS
+    std::string lastLoginIp;
+};
+
+struct SimClient {
+    ClientConfig config;
+    ClientState state;
+};
+
+struct SimContract {
+    ContractConfig config;
+    Price4 limitUp = 0;
+    Price4 limitDown = 0;
+    Price4 open = 0;
+    Price4 last = 0;
+    Price4 high = 0;
+    Price4 low = 0;
+    int64_t volume = 0;
+    int64_t openInterest = 0;
+    int64_t turnover = 0;  // sum of price times hands, for the average price
+    int moves = 0;         // price steps taken; the depth volumes vary with it
+
+    Price4 change() const { return last - config.prevSettle; }
+    Price4 average() const;
+    // Level 1 to 5 of the book: bids below the last price, asks above, one tick apart, kept
+    // within the price limits.
+    Price4 bid(int level) const;
+    Price4 ask(int level) const;
+    int64_t bidVolume(int level) const;
+    int64_t askVolume(int level) const;
+};
+
+class BackOffice {
+public:
+    explicit BackOffice(SimConfig config);
+
+    const ServerSettings& server() const { return server_; }
+
+    SimClient* client(int number);
+    const std::vector<std::unique_ptr<SimClient>>& clients() const { return clients_; }
+
+    SimContract* contract(std::string_view code);
+    const std::vector<std::unique_ptr<SimContract>>& contracts() const { return contracts_; }
+
+    // ---- Time -------------------------------------------------------------------------------
+    using Clock = std::function<std::time_t()>;
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+    std::time_t now() const { return clock_(); }
+    int today() const;              // YYYYMMDD, local time
+    int tradeDate() const;          // the setting, or today
+    int lastTradeDate() const;      // the setting, or the weekday before the trade date
+    long serverDayCount() const;    // today as days since 30 December 1899
+    std::string timeOfDay() const;  // HH:MM:SS
+
+    // A login of `client` from `peerIp`: the state keeps it for the next login's answer.
+    void recordLogin(SimClient& client, std::string_view peerIp);
+
+    // ---- Prices -----------------------------------------------------------------------------
+    // How many ticks a contract's last price moves in one step; the default draws -1, 0 or +1
+    // from a generator seeded with [Server] PriceSeed. Tests set their own.
+    using PriceStep = std::function<int(const SimContract&)>;
+    void setPriceStep(PriceStep step) { step_ = std::move(step); }
+    // One step of every contract. Listeners hear of each contract whose price or volume changed.
+    void movePrices();
+    // Puts the last price at `price` (kept within the limits, on a tick), as one trade of one
+    // hand. False when there is no such contract.
+    bool setLastPrice(std::string_view code, Price4 price);
+
+    using PriceListener = std::function<void(const SimContract&)>;
+    void addPriceListener(PriceListener listener) { listeners_.push_back(std::move(listener)); }
+
+    // ---- Returns and notices ----------------------------------------------------------------
+    // Type '1' text return, '3' structured return, '8' system notice. The sink is the push
+    // server; false when the client has no registered address or there is no sink.
+    using PushSink = std::function<bool(int client, char type, std::string_view record)>;
+    void setPushSink(PushSink sink) { push_ = std::move(sink); }
+    bool push(int client, char type, std::string_view record) const;
+
+private:
+    void trade(SimContract& c, Price4 price, int64_t hands);
+
+    ServerSettings server_;
+    std::vector<std::unique_ptr<SimClient>> clients_;
+    std::vector<std::unique_ptr<SimContract>> contracts_;
+    std::map<int, SimClient*> byNumber_;
+    Clock clock_;
+    std::minstd_rand rng_;
+    PriceStep step_;
+    std::vector<PriceListener> listeners_;
+    PushSink push_;
+};

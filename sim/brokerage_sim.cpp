@@ -1,0 +1,57 @@
+#include "brokerage_sim.h"
+
+#include "login_handlers.h"
+
+BrokerageSim::BrokerageSim(const ProtocolSettings& protocol, SimConfig config, QObject* parent)
+    : QObject(parent),
+      protocol_(protocol),
+      office_(std::move(config)),
+      trade_("trade", HeaderLayout::Kestrion, protocol),
+      open_("open", HeaderLayout::Mossgrove, protocol),
+      push_(this),
+      quote_(this) {
+    const ServerSettings& s = office_.server();
+    for (PacketServer* server : {&trade_, &open_}) {
+        AnswerOptions& o = server->answerOptions();
+        o.cipherKind = s.cipherKind;
+        o.compressAbove = s.compressAbove;
+        o.packetBody = s.packetBody;
+    }
+    // The account-opening client reads a refusal from the body: code in field 2, text in 3.
+    open_.setFailureBody([](char code, std::string_view text) {
+        return "||" + std::string(1, code) + "|" + std::string(text) + "|";
+    });
+    RegisterLoginHandlers(trade_.handlers(), office_);
+
+    office_.setPushSink([this](int client, char type, std::string_view record) {
+        return push_.send(client, type, record);
+    });
+    office_.addPriceListener([this](const SimContract& c) { quote_.publish(c); });
+    connect(&priceTimer_, &QTimer::timeout, this, [this] { office_.movePrices(); });
+}
+
+std::unique_ptr<BrokerageSim> BrokerageSim::Load(const std::string& dir, std::string& error) {
+    const std::string base = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+    ProtocolSettings protocol;
+    if (!LoadProtocolSettings(base + "Protocol.ini", protocol, error)) return nullptr;
+    SimConfig config;
+    if (!LoadSimConfig(base + "brokerage-sim.ini", config, error)) return nullptr;
+    return std::make_unique<BrokerageSim>(protocol, std::move(config));
+}
+
+bool BrokerageSim::listen(const SimPorts& ports, std::string& error) {
+    const QHostAddress local(QHostAddress::LocalHost);
+    if (!trade_.listen(local, ports.trade, error) || !push_.listen(local, ports.push, error) ||
+        !quote_.listen(local, ports.quote, error) || !open_.listen(local, ports.open, error))
+        return false;
+    if (office_.server().priceIntervalMs > 0) priceTimer_.start(office_.server().priceIntervalMs);
+    return true;
+}
+
+std::vector<std::string> BrokerageSim::addressLines() const {
+    auto line = [](const char* name, quint16 port) {
+        return std::string(name) + " 127.0.0.1:" + std::to_string(port);
+    };
+    return {line("trade", trade_.port()), line("push", push_.port()), line("quote", quote_.port()),
+            line("open", open_.port())};
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The stand-in brokerage: the trade server, the push server, the quote server and the
+// account-opening server around one back office, all on 127.0.0.1.
+#include <QObject>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "back_office.h"
+#include "common/protocol_settings.h"
+#include "packet_server.h"
+#include "push_server.h"
+#include "quote_server.h"
+#include "sim_config.h"
+
+struct SimPorts {
+    quint16 trade = 0;  // 0: any free port
+    quint16 push = 0;
+    quint16 quote = 0;
+    quint16 open = 0;
+};
+
+class BrokerageSim : public QObject {
+    Q_OBJECT
+public:
+    BrokerageSim(const ProtocolSettings& protocol, SimConfig config, QObject* parent = nullptr);
+
+    // Reads DIR/Protocol.ini and DIR/brokerage-sim.ini. Null with `error` naming the file and the
+    // key when either is missing or invalid.
+    static std::unique_ptr<BrokerageSim> Load(const std::string& dir, std::string& error);
+
+    // Binds the four servers on 127.0.0.1 and starts the price timer ([Server] PriceInterval).
+    bool listen(const SimPorts& ports, std::string& error);
+    // "trade 127.0.0.1:PORT", "push ...", "quote ...", "open ...".
+    std::vector<std::string> addressLines() const;
+
+    const ProtocolSettings& protocol() const { return protocol_; }
+    BackOffice& backOffice() { return office_; }
+    PacketServer& trade() { return trade_; }
+    PacketServer& open() { return open_; }
+    PushServer& push() { return push_; }
+    QuoteServer& quote() { return quote_; }
+    // Drives BackOffice::movePrices; stopped, a test moves prices itself.
+    QTimer& priceTimer() { return priceTimer_; }
+
+private:
+    ProtocolSettings protocol_;
+    BackOffice office_;
+    PacketServer trade_;
+    PacketServer open_;
+    PushServer push_;
+    QuoteServer quote_;
+    QTimer priceTimer_;
+};

@@ -1,0 +1,94 @@
+// brokerage-sim --dir DIR [--trade-port N] [--push-port N] [--quote-port N] [--open-port N]
+// Serves the stand-in brokerage on 127.0.0.1 until SIGINT or SIGTERM.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "brokerage_sim.h"
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
+}
+
+int Usage(const char* why) {
+    std::fprintf(stderr,
+                 "brokerage-sim: %s\n"
+                 "usage: brokerage-sim --dir DIR [--trade-port N] [--push-port N] "
+                 "[--quote-port N] [--open-port N]\n",
+                 why);
+    return 2;
+}
+
+bool ParsePort(const char* text, quint16& out) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || v < 0 || v > 65535) return false;
+    out = static_cast<quint16>(v);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dir;
+    SimPorts ports;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) return Usage(("missing value after " + arg).c_str());
+        const char* value = argv[++i];
+        quint16* port = arg == "--trade-port"   ? &ports.trade
+                        : arg == "--push-port"  ? &ports.push
+                        : arg == "--quote-port" ? &ports.quote
+                        : arg == "--open-port"  ? &ports.open
+                                                : nullptr;
+        if (arg == "--dir") {
+            dir = value;
+        } else if (port) {
+            if (!ParsePort(value, *port))
+                return Usage((arg + " must be a port number from 0 to 65535").c_str());
+        } else {
+            return Usage(("unknown option " + arg).c_str());
+        }
+    }
+    if (dir.empty()) return Usage("--dir is required");
+
+    QCoreApplication app(argc, argv);
+    std::string error;
+    std::unique_ptr<BrokerageSim> sim = BrokerageSim::Load(dir, error);
+    if (!sim || !sim->listen(ports, error)) {
+        std::fprintf(stderr, "brokerage-sim: %s\n", error.c_str());
+        return 1;
+    }
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
+        std::fprintf(stderr, "brokerage-sim: socketpair: %s\n", std::strerror(errno));
+        return 1;
+    }
+    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app,
+                     [] { QCoreApplication::quit(); });
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+
+    for (const std::string& line : sim->addressLines()) std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    return app.exec();
+}

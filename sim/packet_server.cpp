@@ -1,0 +1,303 @@
+#include "packet_server.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+#include <exception>
+
+#include "common/gbk.h"
+#include "common/new_function.h"
+
+namespace {
+
+ReaderPolicy RequestPolicy(HeaderLayout layout) {
+    ReaderPolicy p =
+        layout == HeaderLayout::Kestrion ? ReaderPolicy::Dispatcher() : ReaderPolicy::Mossgrove();
+    p.joinMoreFollows = false;  // every request is one packet
+    return p;
+}
+
+// `text` right-aligned in the five BodyLength characters of every packet.
+void OverrideBodyLength(std::vector<std::string>& packets, HeaderLayout layout,
+                        std::string_view text) {
+    const HeaderOffsets& o = OffsetsOf(layout);
+    const std::string field = PadLeftStr(text, 5);
+    for (std::string& p : packets) p.replace(o.bodyLength, 5, field);
+}
+
+}  // namespace
+
+std::string SimRequest::field(int index) const {
+    return GetField(body, index);
+}
+
+// ---- SimSession ---------------------------------------------------------------------------------
+
+SimSession::SimSession(PacketServer& server, QTcpSocket* socket)
+    : QObject(&server),
+      server_(server),
+      socket_(socket),
+      reader_(server.settings(), RequestPolicy(server.layout())) {
+    socket_->setParent(this);
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    connect(socket_, &QTcpSocket::readyRead, this, &SimSession::onReadyRead);
+    connect(socket_, &QTcpSocket::disconnected, this, [this] {
+        if (closed_) return;
+        closed_ = true;
+        out_.clear();
+        server_.removeSession(this);
+        deleteLater();
+    });
+}
+
+SimSession::~SimSession() {
+    socket_->disconnect(this);
+}
+
+std::string SimSession::peerAddress() const {
+    const QHostAddress a = socket_->peerAddress();
+    bool ok = false;
+    const quint32 v4 = a.toIPv4Address(&ok);
+    return (ok ? QHostAddress(v4).toString() : a.toString()).toStdString();
+}
+
+void SimSession::onReadyRead() {
+    if (closed_) return;
+    const QByteArray data = socket_->readAll();
+    pending_.append(data.constData(), static_cast<size_t>(data.size()));
+
+    const size_t headerSize = OffsetsOf(server_.layout()).size;
+    const size_t lengthAt = OffsetsOf(server_.layout()).bodyLength;
+    while (!closed_) {
+        // Bytes before a start byte are no packet: the client's raw keep-alive "Test", or the
+        // rest of a malformed one. They are skipped.
+        const size_t start = pending_.find('\x01');
+        if (start == std::string::npos) {
+            pending_.clear();
+            break;
+        }
+        pending_.erase(0, start);
+        if (pending_.size() < headerSize) break;
+        const long bodyLength = ParseBodyLength(std::string_view(pending_).substr(lengthAt, 5));
+        if (bodyLength < 0) {
+            pending_.erase(0, 1);  // not a packet: look for the next start byte
+            continue;
+        }
+        const size_t size = headerSize + static_cast<size_t>(bodyLength);
+        if (pending_.size() < size) break;
+        const std::string packet = pending_.substr(0, size);
+        pending_.erase(0, size);
+        reader_.feed(packet, [this](ReaderEvent& e) { onRequest(e); });
+    }
+}
+
+void SimSession::onRequest(ReaderEvent& event) {
+    SimRequest request;
+    request.header = event.header;
+    request.function = TrimStr(event.header.FunctionNo());
+    request.body = std::move(event.text);
+    server_.countRequest(request.function);
+
+    switch (event.kind) {
+        case ReaderEvent::Kind::Answer:
+            break;
+        case ReaderEvent::Kind::UnsupportedCipher:
+        case ReaderEvent::Kind::InflateFailed:
+        case ReaderEvent::Kind::TooLong:
+            answer(request,
+                   SimReply::Fail('1', event.kind == ReaderEvent::Kind::UnsupportedCipher
+                                           ? event.message
+                                           : G("请求内容无法读取")),
+                   nullptr);
+            return;
+        case ReaderEvent::Kind::BadStart:
+        case ReaderEvent::Kind::Malformed:
+            return;  // not reached: the session takes whole packets only
+    }
+
+    auto handled = [&]() -> SimReply {
+        const SimHandler* handler = server_.handlers().find(request.function);
+        if (!handler) return SimReply::Fail('1', G("不支持的功能号") + request.function);
+        try {
+            return (*handler)(request, *this);
+        } catch (const std::exception&) {
+            return SimReply::Fail('1', G("服务器处理出错"));
+        }
+    };
+
+    std::optional<ScriptStep> step = server_.script().take(request.function);
+    if (!step) {
+        answer(request, handled(), nullptr);
+        return;
+    }
+    switch (step->action) {
+        case ScriptStep::Action::Answer:
+            answer(request, SimReply::Ok(step->body), &*step);
+            break;
+        case ScriptStep::Action::Fail:
+            answer(request, SimReply::Fail(step->returnCode, step->errorText), &*step);
+            break;
+        case ScriptStep::Action::Handle:
+            answer(request, handled(), &*step);
+            break;
+        case ScriptStep::Action::Raw:
+            enqueue({step->raw, step->delayMs, step->singleBytes});
+            break;
+        case ScriptStep::Action::Drop: {
+            Outgoing item;
+            item.delayMs = step->delayMs;
+            item.drop = true;
+            enqueue(std::move(item));
+            break;
+        }
+        case ScriptStep::Action::Silent:
+            break;
+    }
+}
+
+void SimSession::answer(const SimRequest& request, const SimReply& reply, const ScriptStep* step) {
+    AnswerOptions options = reply.options.value_or(server_.answerOptions());
+    AnswerSpec spec;
+    spec.layout = server_.layout();
+    spec.function = request.function;
+    spec.returnCode = reply.returnCode;
+    spec.errorText = reply.errorText;
+    spec.body = reply.returnCode == '0' || !reply.body.empty()
+                    ? reply.body
+                    : server_.failureBody(reply.returnCode, reply.errorText);
+    spec.seqNo = TrimStr(request.header.SeqNoText());
+    if (step) {
+        if (step->cipherKind) options.cipherKind = *step->cipherKind;
+        if (step->compress) {
+            options.compress = *step->compress;
+            if (!*step->compress) options.compressAbove = 0;
+        }
+        if (step->packetBody) options.packetBody = *step->packetBody;
+    }
+    std::vector<std::string> packets = BuildAnswerPackets(spec, options, server_.settings());
+    if (step && step->bodyLength) OverrideBodyLength(packets, spec.layout, *step->bodyLength);
+    if (step && step->badStart) packets.front()[0] = 'X';
+
+    Outgoing item;
+    for (const std::string& p : packets) item.bytes += p;
+    if (step) {
+        item.delayMs = step->delayMs;
+        item.singleBytes = step->singleBytes;
+    }
+    enqueue(std::move(item));
+}
+
+void SimSession::drop() {
+    if (closed_) return;
+    closed_ = true;
+    out_.clear();
+    socket_->abort();
+    server_.removeSession(this);
+    deleteLater();
+}
+
+void SimSession::enqueue(Outgoing item) {
+    if (closed_) return;
+    out_.push_back(std::move(item));
+    sendNext();
+}
+
+// Sends the queued items in order; a delayed item holds back the ones behind it.
+void SimSession::sendNext() {
+    while (!sending_ && !closed_ && !out_.empty()) {
+        Outgoing& front = out_.front();
+        if (front.delayMs > 0 && !front.waited) {
+            front.waited = true;
+            sending_ = true;
+            QTimer::singleShot(front.delayMs, this, [this] {
+                sending_ = false;
+                sendNext();
+            });
+            return;
+        }
+        if (front.drop) {
+            drop();
+            return;
+        }
+        if (front.singleBytes && !front.bytes.empty()) {
+            sending_ = true;
+            bytePos_ = 0;
+            writeByte();
+            return;
+        }
+        socket_->write(front.bytes.data(), static_cast<qint64>(front.bytes.size()));
+        out_.pop_front();
+    }
+}
+
+void SimSession::writeByte() {
+    if (closed_ || out_.empty()) return;
+    const std::string& bytes = out_.front().bytes;
+    socket_->write(bytes.data() + bytePos_, 1);
+    socket_->flush();
+    if (++bytePos_ < bytes.size()) {
+        QTimer::singleShot(1, this, &SimSession::writeByte);
+        return;
+    }
+    out_.pop_front();
+    sending_ = false;
+    sendNext();
+}
+
+// ---- PacketServer -------------------------------------------------------------------------------
+
+PacketServer::PacketServer(std::string name, HeaderLayout layout, const ProtocolSettings& settings,
+                           QObject* parent)
+    : QObject(parent), name_(std::move(name)), layout_(layout), settings_(settings) {
+    connect(&server_, &QTcpServer::newConnection, this, &PacketServer::onNewConnection);
+}
+
+PacketServer::~PacketServer() {
+    sessions_.clear();  // the sessions are children and go with this object
+}
+
+bool PacketServer::listen(const QHostAddress& address, quint16 port, std::string& error) {
+    if (!server_.listen(address, port)) {
+        error = name_ + " server: cannot listen on " + address.toString().toStdString() + ":" +
+                std::to_string(port) + ": " + server_.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+quint16 PacketServer::port() const {
+    return server_.serverPort();
+}
+
+QHostAddress PacketServer::address() const {
+    return server_.serverAddress();
+}
+
+std::string PacketServer::failureBody(char returnCode, std::string_view text) const {
+    return failureBody_ ? failureBody_(returnCode, text) : std::string();
+}
+
+int PacketServer::loggedInCount() const {
+    int n = 0;
+    for (const SimSession* s : sessions_)
+        if (s->clientNo() != 0) ++n;
+    return n;
+}
+
+void PacketServer::dropAll() {
+    const std::vector<SimSession*> all = sessions_;
+    for (SimSession* s : all) s->drop();
+}
+
+void PacketServer::onNewConnection() {
+    while (QTcpSocket* socket = server_.nextPendingConnection())
+        sessions_.push_back(new SimSession(*this, socket));
+}
+
+void PacketServer::removeSession(SimSession* session) {
+    std::erase(sessions_, session);
+}
+
+void PacketServer::countRequest(const std::string& function) {
+    ++requests_;
+    Q_EMIT requestRead(QString::fromStdString(function));
+}

@@ -1,0 +1,87 @@
+#pragma once
+// brokerage-sim.ini: the stand-in brokerage's settings, clients and contracts (GBK).
+//
+//   [Server]     Version, ConfigDate, Kind, CipherKind, ConnectionLimit, CompressAbove,
+//                PacketBody, PriceInterval, PriceSeed, LowerVersionText, TradeDate, LastTradeDate
+//   [Clients]    List: the client numbers, separated by ','; each has a section [Client NUMBER]
+//   [Client N]   Name, Password, FundPassword, Rights, ServerKind, the login answer's flags
+//                and texts, TradeCode1..TradeCode4 (the client's trading code on exchange 1..4)
+//   [Contracts]  CODE=exchange,name,previous settlement,price tick,limit percent
+//
+// Every value that goes into an answer is checked here, so that no setting can break an
+// answer's layout: a '|', ',' or a line break in a text is refused.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Prices are whole ten-thousandths.
+using Price4 = int64_t;
+constexpr Price4 kPriceUnit = 10000;
+
+struct ServerSettings {
+    std::string version = "1.0.0.0001";  // field 0 of the login answer
+    int configDate = 20070516;           // the server's configuration date, YYYYMMDD
+    std::string defaultKind = "2006";    // "2006" or "older": the kind of clients that name none
+    char cipherKind = '2';
+    int connectionLimit = 100;  // -1: an older server that reports no limit in the echo
+    size_t compressAbove = 4096;
+    size_t packetBody = 8192;
+    int priceIntervalMs = 1000;  // 0: prices move only when asked
+    uint32_t priceSeed = 1;
+    std::string lowerVersionText;  // shown by a client newer than the server (may be empty)
+    int tradeDate = 0;             // YYYYMMDD; 0: today
+    int lastTradeDate = 0;         // YYYYMMDD; 0: the weekday before the trade date
+};
+
+struct LoginFlags {
+    bool quotesOn = false;
+    bool bankOn = false;
+    bool showSystemInfo = false;
+    bool caLogin = false;  // "2006" only: certificate login required
+    std::string billConfirmState = "0";
+    std::string billConfirmMode = "0";
+    std::string billMode = "0";
+    std::string showFee = "1";
+    std::string showExchRisk = "0";
+    std::string showMarginRatio = "0";
+    std::string serversTabFlag = "0";
+    std::string loginEcho = "0";  // "2006" only
+    std::string webBillUrl;
+    std::string systemInfoText;
+};
+
+struct ClientConfig {
+    int number = 0;
+    std::string name;
+    std::string password;      // trading password (password kind 1)
+    std::string fundPassword;  // fund password (password kind 3); the trading password when unset
+    std::string rights;        // digits, as the server sends them
+    std::string serverKind;    // "2006" or "older"
+    LoginFlags login;
+    std::array<std::string, 4> tradeCodes;  // exchange codes "1".."4"
+};
+
+struct ContractConfig {
+    std::string code;
+    std::string exchange;  // "1".."4"
+    std::string name;
+    Price4 prevSettle = 0;
+    Price4 tick = 0;
+    int limitPercent = 0;
+};
+
+struct SimConfig {
+    ServerSettings server;
+    std::vector<ClientConfig> clients;
+    std::vector<ContractConfig> contracts;
+};
+
+// Reads the file at `path`. On failure returns false and sets `error` to a message naming the
+// file, the section and the key that is missing or invalid.
+bool LoadSimConfig(const std::string& path, SimConfig& out, std::string& error);
+
+// A price as text: at most four decimals, trailing zeros dropped ("3050", "3050.2").
+std::string PriceText(Price4 p);
+// Reads a price with at most four decimals; false for anything else.
+bool ParsePrice(std::string_view text, Price4& out);

@@ -1,0 +1,102 @@
+// brokerage-sim run as a program: it prints its four addresses, serves a login from another
+// process, and ends on SIGTERM; a bad settings file stops it with the file and key named.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <string>
+
+#include "common/gbk.h"
+#include "common/new_function.h"
+#include "support/example_settings.h"
+#include "support/program_folder.h"
+#include "support/qt_app.h"
+#include "support/trade_client.h"
+
+#ifndef KES_SIM_PROGRAM
+#error "KES_SIM_PROGRAM must be defined by the build"
+#endif
+
+namespace {
+
+// Reads lines of the child's output until `count` lines are there or it ends.
+QStringList ReadLines(QProcess& p, int count, int timeoutMs = 10000) {
+    QDeadlineTimer deadline(timeoutMs);
+    QByteArray out;
+    while (out.count('\n') < count && !deadline.hasExpired()) {
+        if (!p.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) break;
+        out += p.readAllStandardOutput();
+    }
+    return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+}
+
+TEST(Program, StartsFromExamplesServesALoginAndStopsOnSigterm) {
+    TestApp();
+    QProcess p;
+    p.start(KES_SIM_PROGRAM, {"--dir", QString::fromStdString(ExamplesDir())});
+    ASSERT_TRUE(p.waitForStarted());
+    const QStringList lines = ReadLines(p, 4);
+    ASSERT_EQ(lines.size(), 4) << p.readAllStandardError().toStdString();
+    const char* names[] = {"trade", "push", "quote", "open"};
+    quint16 tradePort = 0;
+    for (int i = 0; i < 4; ++i) {
+        const auto m = QRegularExpression(QString("^%1 127\\.0\\.0\\.1:(\\d+)$").arg(names[i]))
+                           .match(lines[i]);
+        ASSERT_TRUE(m.hasMatch()) << lines[i].toStdString();
+        if (i == 0) tradePort = static_cast<quint16>(m.captured(1).toUInt());
+    }
+
+    TestTradeClient client(ExampleSettings(), ReaderPolicy::Login());
+    ASSERT_TRUE(client.connectTo(tradePort));
+    const auto a = client.request("5100", LoginRequestBody("80001", "111111"));
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->header.ReturnCode(), '0');
+    EXPECT_EQ(GetField(a->text, 2), G("张三"));
+
+    p.terminate();  // SIGTERM
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(client.waitForClose());
+}
+
+TEST(Program, BadSettingsStopItWithFileAndKeyNamed) {
+    TestApp();
+    struct Bad {
+        const char* file;
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* named;
+    };
+    for (const Bad b :
+         {Bad{"Protocol.ini", "Protocol", "SubstTable", "00", "[Protocol] SubstTable"},
+          Bad{"brokerage-sim.ini", "Client 80002", "BankOn", "2", "[Client 80002] BankOn"}}) {
+        ProgramFolder folder;
+        folder.setIniValue(b.file, b.section, b.key, b.value);
+        QProcess p;
+        p.start(KES_SIM_PROGRAM, {"--dir", QString::fromStdString(folder.path())});
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_EQ(p.readAllStandardOutput(), "");
+        const std::string err = p.readAllStandardError().toStdString();
+        EXPECT_NE(err.find(folder.file(b.file)), std::string::npos) << err;
+        EXPECT_NE(err.find(b.named), std::string::npos) << err;
+    }
+}
+
+TEST(Program, RefusesABadCommandLine) {
+    TestApp();
+    for (const QStringList& args :
+         {QStringList{}, QStringList{"--dir"}, QStringList{"--dir", "x", "--trade-port", "70000"},
+          QStringList{"--dir", "x", "--colour", "1"}}) {
+        QProcess p;
+        p.start(KES_SIM_PROGRAM, args);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitCode(), 2) << args.join(' ').toStdString();
+        EXPECT_NE(p.readAllStandardError().indexOf("usage:"), -1);
+    }
+}
+
+}  // namespace
