@@ -1,7 +1,10 @@
 #include "common/ui/message_service.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
+#include <QScreen>
+#include <algorithm>
 
 MessageButton MessageService::show(QWidget* parent, MessageKind kind, const QString& text,
                                    MessageButtons buttons, const QString& title) {
@@ -12,6 +15,33 @@ MessageButton MessageService::show(QWidget* parent, MessageKind kind, const QStr
     request.title = title;
     request.buttons = buttons;
     return exec(request);
+}
+
+MessageButton MessageService::showCentered(MessageKind kind, const QString& text,
+                                           MessageButtons buttons) {
+    MessageRequest request;
+    request.parent = mainWindow_ ? mainWindow_.data() : QApplication::activeWindow();
+    request.kind = kind;
+    request.text = text;
+    request.buttons = buttons;
+    request.centered = true;
+    return exec(request);
+}
+
+QPoint MsgBoxCenteredPosition(const QRect& main, const QFontMetrics& metrics, const QString& text) {
+    const QStringList lines = (text + QStringLiteral("\r\n")).split(QLatin1Char('\n'));
+    const int wholeHeight = metrics.boundingRect(QRect(0, 0, 100000, 100000), 0, text).height();
+    int height = 0;
+    int widest = 0;
+    for (const QString& raw : lines) {
+        const QString line = QString(raw).remove(QLatin1Char('\r'));
+        if (line.isEmpty()) continue;
+        height += wholeHeight;
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    // Integer division cuts the fraction off, as the placement asks.
+    return {main.left() + (main.width() - widest) / 2 - 8,
+            main.top() + (main.height() - height - 80) / 2};
 }
 
 MessageButton QtMessageService::exec(const MessageRequest& request) {
@@ -34,16 +64,25 @@ MessageButton QtMessageService::exec(const MessageRequest& request) {
     const QString title =
         request.title.isEmpty() ? QApplication::applicationDisplayName() : request.title;
     QMessageBox box(icon, title, request.text,
-                    yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
-                    request.parent);
+                    yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, request.parent);
     if (yesNo) box.setEscapeButton(QMessageBox::No);
+    if (request.centered) {
+        QRect area;
+        if (request.parent)
+            area = request.parent->frameGeometry();
+        else if (QScreen* screen = QApplication::primaryScreen())
+            area = screen->availableGeometry();
+        if (area.isValid())
+            box.move(MsgBoxCenteredPosition(area, QFontMetrics(box.font()), request.text));
+    }
     const int pressed = box.exec();
     if (!yesNo) return MessageButton::Ok;
     return pressed == QMessageBox::Yes ? MessageButton::Yes : MessageButton::No;
 }
 
 MessageButton FakeMessageService::exec(const MessageRequest& request) {
-    shown.push_back({request.parent, request.kind, request.text, request.title, request.buttons});
+    shown.push_back({request.parent, request.kind, request.text, request.title, request.buttons,
+                     request.centered});
     if (onShow) onShow(request);
     if (request.buttons == MessageButtons::Ok) return MessageButton::Ok;
     if (!answers.empty()) {
@@ -52,4 +91,10 @@ MessageButton FakeMessageService::exec(const MessageRequest& request) {
         return answer;
     }
     return defaultAnswer;
+}
+
+QStringList FakeMessageService::texts() const {
+    QStringList out;
+    for (const Record& r : shown) out << r.text;
+    return out;
 }
