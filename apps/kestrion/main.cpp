@@ -1,0 +1,62 @@
+// Kestrion's program block: the login, then the main window.
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <cstdlib>
+
+#include "common/gbk.h"
+#include "common/net/trade_connection.h"
+#include "common/operator_record.h"
+#include "common/steady_clock.h"
+#include "common/ui/message_service.h"
+#include "login/execute_login.h"
+#include "platform/clock_setter.h"
+
+namespace {
+
+// The program folder: KESTRION_HOME when set, else the folder of the executable.
+std::string ProgramFolder() {
+    const QByteArray home = qgetenv("KESTRION_HOME");
+    QString dir = home.isEmpty() ? QCoreApplication::applicationDirPath()
+                                 : QDir(QString::fromLocal8Bit(home)).absolutePath();
+    if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
+    return dir.toStdString();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kestrion"));
+
+    ProgramContext ctx;
+    ctx.ExeDir = ProgramFolder();
+    std::string error;
+    if (!LoadProtocolSettings(ctx.ExeDir + "Protocol.ini", ctx.Protocol, error)) {
+        QMessageBox::critical(nullptr, QStringLiteral("Kestrion"), QString::fromStdString(error));
+        return 1;
+    }
+
+    TradeConnection tradeSocket;
+    QtMessageService messages;
+    TimedateClockSetter clockSetter;
+    SystemSteadyClock clock;
+    LoginEnvironment env{ctx, tradeSocket, messages, clockSetter, clock, KESTRION_VERSION};
+
+    ExecuteLogin(env, [&](bool ok) {
+        if (!ok) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        if (ctx.CALoginRequired) {
+            messages.show(
+                nullptr, MessageKind::Information,
+                QString::fromUtf8("该站点要求证书登录，本程序尚不支持证书登录，程序将退出。"));
+            QCoreApplication::exit(0);
+            return;
+        }
+        // The main window follows the login.
+        QCoreApplication::exit(0);
+    });
+    return app.exec();
+}
