@@ -108,18 +108,8 @@ SiteAddress TfrmAddress::site() const {
 }
 
 bool TfrmAddress::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-        // Enter and the arrow keys move between the inputs; a key that moved the focus, or that
-        // the combo box swallows, goes no further.
-        auto* key = static_cast<QKeyEvent*>(event);
-        int code = key->key();
-        const bool moved =
-            InputRegistry::EnterKeyNavigate(static_cast<QWidget*>(watched), code, key->modifiers());
-        if (code == 0 || moved) {
-            key->accept();
-            return true;
-        }
-    }
+    // Enter and the arrow keys move between the inputs.
+    if (InputRegistry::FilterNavigationKey(watched, event)) return true;
     return QDialog::eventFilter(watched, event);
 }
 

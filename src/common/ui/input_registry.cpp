@@ -329,6 +329,16 @@ void InputRegistry::WatchFocus(const QString& group, QWidget* control) {
     if (control) watcher_->watchFocus(group, control);
 }
 
+bool InputRegistry::FilterNavigationKey(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    int code = key->key();
+    const bool moved = EnterKeyNavigate(static_cast<QWidget*>(watched), code, key->modifiers());
+    if (code != 0 && !moved) return false;
+    key->accept();
+    return true;
+}
+
 void InputRegistry::WatchKeys(QWidget* control) {
     if (control) watcher_->watchKeys(control);
 }

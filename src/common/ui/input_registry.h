@@ -62,6 +62,9 @@ public:
     // With tabStopOnly only controls that Tab reaches count. Null when there is none.
     static QWidget* FindNextTabControl(QWidget* control, QWidget* current, bool forward,
                                        bool tabStopOnly);
+    // For a dialog's event filter over its inputs: a key press that EnterKeyNavigate moved the
+    // focus with, or that a combo box swallows, is accepted and goes no further (true).
+    static bool FilterNavigationKey(QObject* watched, QEvent* event);
 
     // Event hooks for the forms. WatchFocus: the focus entering `control` (by Tab, click or
     // setFocus; not by the window becoming active again) runs ValidateInputsBefore for `group`.
