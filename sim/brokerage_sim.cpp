@@ -1,6 +1,8 @@
 #include "brokerage_sim.h"
 
 #include "login_handlers.h"
+#include "order_handlers.h"
+#include "system_handlers.h"
 
 BrokerageSim::BrokerageSim(const ProtocolSettings& protocol, SimConfig config, QObject* parent)
     : QObject(parent),
@@ -22,6 +24,8 @@ BrokerageSim::BrokerageSim(const ProtocolSettings& protocol, SimConfig config, Q
         return "||" + std::string(1, code) + "|" + std::string(text) + "|";
     });
     RegisterLoginHandlers(trade_.handlers(), office_);
+    RegisterSystemHandlers(trade_.handlers(), office_);
+    RegisterOrderHandlers(trade_.handlers(), orders_);
 
     office_.setPushSink([this](int client, char type, std::string_view record) {
         return push_.send(client, type, record);

@@ -9,6 +9,7 @@
 
 #include "back_office.h"
 #include "common/protocol_settings.h"
+#include "order_book.h"
 #include "packet_server.h"
 #include "push_server.h"
 #include "quote_server.h"
@@ -37,6 +38,7 @@ public:
 
     const ProtocolSettings& protocol() const { return protocol_; }
     BackOffice& backOffice() { return office_; }
+    OrderBook& orders() { return orders_; }
     PacketServer& trade() { return trade_; }
     PacketServer& open() { return open_; }
     PushServer& push() { return push_; }
@@ -47,6 +49,7 @@ public:
 private:
     ProtocolSettings protocol_;
     BackOffice office_;
+    OrderBook orders_{office_};
     PacketServer trade_;
     PacketServer open_;
     PushServer push_;

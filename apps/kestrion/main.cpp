@@ -3,14 +3,18 @@
 #include <QDir>
 #include <QMessageBox>
 #include <cstdlib>
+#include <memory>
 
 #include "common/gbk.h"
 #include "common/net/trade_connection.h"
 #include "common/operator_record.h"
 #include "common/steady_clock.h"
+#include "common/ui/input_registry.h"
 #include "common/ui/message_service.h"
 #include "login/execute_login.h"
+#include "mainform/main_form.h"
 #include "platform/clock_setter.h"
+#include "platform/look_store.h"
 
 namespace {
 
@@ -43,6 +47,11 @@ int main(int argc, char** argv) {
     SystemSteadyClock clock;
     LoginEnvironment env{ctx, tradeSocket, messages, clockSetter, clock, KESTRION_VERSION};
 
+    InputRegistry inputs(messages);
+    IniLookStore looks(DefaultLookStorePath());
+    MainEnvironment mainEnv{ctx, tradeSocket, messages, clock, looks, inputs, KESTRION_VERSION};
+    std::unique_ptr<TfrmMain> mainForm;
+
     ExecuteLogin(env, [&](bool ok) {
         if (!ok) {
             QCoreApplication::exit(0);
@@ -55,8 +64,15 @@ int main(int argc, char** argv) {
             QCoreApplication::exit(0);
             return;
         }
-        // The main window follows the login.
-        QCoreApplication::exit(0);
+        // The main window follows the login; closing it ends the program.
+        mainForm = std::make_unique<TfrmMain>(mainEnv);
+        if (!mainForm->FormCreate()) {
+            QCoreApplication::exit(1);
+            return;
+        }
+        mainForm->show();
     });
-    return app.exec();
+    const int result = app.exec();
+    mainForm.reset();
+    return result;
 }

@@ -195,11 +195,12 @@ TEST(LoginE2E, UnknownFunctionIsRefusedByNumber) {
     ASSERT_TRUE(sim.ok());
     TestTradeClient client(sim.protocol(), ReaderPolicy::Dispatcher());
     ASSERT_TRUE(client.connectTo(sim.tradePort()));
-    const auto a = client.request("5301", "0||80001|111111|99999999|");
+    // A number the system does not know, so that no handler will ever answer it.
+    const auto a = client.request("5777", "0||80001|111111|99999999|");
     ASSERT_TRUE(a.has_value());
-    EXPECT_EQ(a->header.FunctionNo(), "5301");
+    EXPECT_EQ(a->header.FunctionNo(), "5777");
     EXPECT_NE(a->header.ReturnCode(), '0');
-    EXPECT_NE(a->header.ErrorText().find("5301"), std::string::npos);
+    EXPECT_NE(a->header.ErrorText().find("5777"), std::string::npos);
     EXPECT_EQ(a->text, "");
 }
 

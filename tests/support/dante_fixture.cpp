@@ -127,17 +127,17 @@ std::string DanteServer::log() const {
     return ReadFile(dir_.filePath("danted.log").toStdString());
 }
 
-bool DanteServer::start(Method method, std::string& error) {
+bool DanteServer::start(Method method, std::string& error, bool udpAssociate) {
     stop();
     // The free port is taken from the system and handed to danted; another process may get it
     // in between, so a failed start is tried again on a new port.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (startOnce(method, error)) return true;
+        if (startOnce(method, error, udpAssociate)) return true;
     }
     return false;
 }
 
-bool DanteServer::startOnce(Method method, std::string& error) {
+bool DanteServer::startOnce(Method method, std::string& error, bool udpAssociate) {
     const std::string program = Program();
     if (program.empty()) {
         error = "danted is not installed (package dante-server)";
@@ -164,8 +164,8 @@ bool DanteServer::startOnce(Method method, std::string& error) {
             << "clientmethod: none\n";
         if (::geteuid() == 0) out << "user.privileged: root\nuser.unprivileged: nobody\n";
         out << "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-            << "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 "
-               "command: bind connect udpassociate bindreply udpreply }\n";
+            << "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: bind connect "
+            << (udpAssociate ? "udpassociate bindreply udpreply" : "bindreply") << " }\n";
         if (!out) {
             error = "cannot write " + conf;
             return false;

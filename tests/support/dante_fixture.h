@@ -23,8 +23,9 @@ public:
     // The danted program, or empty when it is not installed.
     static std::string Program();
 
-    // Starts the server; false with the reason (and the server's log) in `error`.
-    bool start(Method method, std::string& error);
+    // Starts the server; false with the reason (and the server's log) in `error`. Without
+    // `udpAssociate` its rules refuse UDP ASSOCIATE.
+    bool start(Method method, std::string& error, bool udpAssociate = true);
     // Stops the server; false when it or one of its children could not be ended.
     bool stop();
 
@@ -33,7 +34,7 @@ public:
     std::string log() const;
 
 private:
-    bool startOnce(Method method, std::string& error);
+    bool startOnce(Method method, std::string& error, bool udpAssociate);
 
     QTemporaryDir dir_;
     quint16 port_ = 0;

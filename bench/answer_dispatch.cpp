@@ -1,0 +1,232 @@
+// The main window's answer path: a 5301 answer of 20,000 order rows (compressed, double DES,
+// 8 KiB packets, as brokerage-sim writes it) from its arrival on a local socket to the rows handed
+// to a list, beside the bare reader over the same bytes:
+//   dispatch_socket    the sim's bytes written on a loopback TCP connection, read by the trade
+//                      connection, framed, deciphered, joined and inflated by the dispatcher, its
+//                      status texts shown, and the rows copied out by the 5301 handler;
+//   dispatch_arrivals  the same dispatcher fed the bytes in 64 KiB arrivals (no socket);
+//   pipeline           the protocol core's reader fed in 64 KiB arrivals, rows as views.
+// Prints the ratio of the dispatch paths to the pipeline at the end.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "answer_packet.h"
+#include "common/net/trade_connection.h"
+#include "common/packet.h"
+#include "common/packet_reader.h"
+#include "common/protocol_settings.h"
+#include "mainform/answer_dispatcher.h"
+
+namespace {
+
+constexpr int kRows = 20000;
+constexpr size_t kArrival = 64 * 1024;
+
+const ProtocolSettings& Settings() {
+    static const ProtocolSettings s = [] {
+        ProtocolSettings p;
+        std::string error;
+        if (!LoadProtocolSettings(std::string(KES_SOURCE_DIR) + "/examples/Protocol.ini", p,
+                                  error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::exit(1);
+        }
+        return p;
+    }();
+    return s;
+}
+
+// Order rows of 28 fields, as the 5301 answer carries them.
+std::string OrderRows(int count) {
+    std::mt19937 rng(42);
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        auto r = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
+        char row[400];
+        const int no = 100000 + i;
+        const int price = 3500 + static_cast<int>(r(600));
+        std::snprintf(row, sizeof row,
+                      "%d|20261221|%02u%02u%02u|a26%02u|%u|%u|%d.%u|%u|%u|%c|10001|%u|0|0|"
+                      "%d.0|%u|1|3|0|0|%u|0|1|%d|10001|abc%u|%u|0|\r\n",
+                      no, 9 + r(6), r(60), r(60), 1 + r(12), 1 + r(2), 1 + r(2), price, r(10),
+                      1 + r(50), r(10), "12345678ABCDEF"[r(14)], r(100), price, r(20), r(1000000),
+                      no * 3, r(9999), r(4));
+        text += row;
+    }
+    return text;
+}
+
+struct Wire {
+    std::string rows;
+    std::string bytes;  // the answer's packets as the sim sends them
+    size_t packets = 0;
+};
+
+const Wire& TheWire() {
+    static const Wire w = [] {
+        Wire wire;
+        wire.rows = OrderRows(kRows);
+        AnswerSpec spec;
+        spec.function = "5301";
+        spec.body = wire.rows;
+        AnswerOptions options;
+        options.cipherKind = '2';
+        options.compress = true;
+        options.packetBody = 8192;
+        const std::vector<std::string> packets = BuildAnswerPackets(spec, options, Settings());
+        wire.packets = packets.size();
+        for (const std::string& p : packets) wire.bytes += p;
+        return wire;
+    }();
+    return w;
+}
+
+ProgramContext Context() {
+    ProgramContext ctx;
+    ctx.Protocol = Settings();
+    return ctx;
+}
+
+// A dispatcher as the main window has it, with a 5301 handler that hands the rows to a list.
+struct DispatchSide {
+    DispatchSide() : ctx(Context()), dispatcher(ctx, [this] { ++statusShown; }, {}) {
+        dispatcher.registerHandler("5301", [this](const Answer& a) {
+            rows.clear();
+            ForEachRecord(a.text, [this](std::string_view r) { rows.emplace_back(r); });
+            ++answers;
+        });
+    }
+    bool complete() const { return rows.size() == static_cast<size_t>(kRows); }
+
+    ProgramContext ctx;
+    AnswerDispatcher dispatcher;
+    std::vector<std::string> rows;
+    int answers = 0;
+    int statusShown = 0;
+};
+
+void BM_DispatchSocket(benchmark::State& state) {
+    const Wire& wire = TheWire();
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0)) {
+        state.SkipWithError("cannot listen on 127.0.0.1");
+        return;
+    }
+    TradeConnection conn;
+    DispatchSide side;
+    QObject::connect(&conn, &TradeConnection::dataAvailable,
+                     [&] { side.dispatcher.TradeDataAvailable(conn.readAll()); });
+    conn.connectTo("127.0.0.1", server.serverPort());
+    QElapsedTimer waited;
+    waited.start();
+    while ((conn.state() != TradeConnection::State::Connected || !server.hasPendingConnections()) &&
+           waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    if (!server.hasPendingConnections()) {
+        state.SkipWithError("no connection on 127.0.0.1");
+        return;
+    }
+    std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+
+    for (auto _ : state) {
+        const int before = side.answers;
+        peer->write(wire.bytes.data(), static_cast<qint64>(wire.bytes.size()));
+        QElapsedTimer waited;
+        waited.start();
+        while (side.answers == before && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        if (!side.complete()) {
+            state.SkipWithError("answer did not come through whole");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * wire.bytes.size()));
+    state.counters["rows"] = static_cast<double>(side.rows.size());
+    state.counters["packets"] = static_cast<double>(wire.packets);
+}
+BENCHMARK(BM_DispatchSocket)->Name("dispatch_socket")->Unit(benchmark::kMillisecond);
+
+void BM_DispatchArrivals(benchmark::State& state) {
+    const Wire& wire = TheWire();
+    DispatchSide side;
+    for (auto _ : state) {
+        for (size_t pos = 0; pos < wire.bytes.size(); pos += kArrival)
+            side.dispatcher.TradeDataAvailable(std::string_view(wire.bytes).substr(pos, kArrival));
+        if (!side.complete()) {
+            state.SkipWithError("answer did not come through whole");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * wire.bytes.size()));
+    state.counters["rows"] = static_cast<double>(side.rows.size());
+}
+BENCHMARK(BM_DispatchArrivals)->Name("dispatch_arrivals")->Unit(benchmark::kMillisecond);
+
+// The protocol core's path of bench/answer_pipeline over the same bytes.
+void BM_Pipeline(benchmark::State& state) {
+    const Wire& wire = TheWire();
+    std::vector<std::string_view> rows;
+    for (auto _ : state) {
+        PacketReader reader(Settings(), ReaderPolicy::Dispatcher());
+        size_t answers = 0;
+        std::string text;
+        for (size_t pos = 0; pos < wire.bytes.size(); pos += kArrival) {
+            reader.feed(std::string_view(wire.bytes).substr(pos, kArrival), [&](ReaderEvent& e) {
+                if (e.kind != ReaderEvent::Kind::Answer) return;
+                ++answers;
+                text = std::move(e.text);
+                rows.clear();
+                ForEachRecord(text, [&](std::string_view r) { rows.push_back(r); });
+            });
+        }
+        if (answers != 1 || text != wire.rows) {
+            state.SkipWithError("answer did not come through whole");
+            break;
+        }
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * wire.bytes.size()));
+    state.counters["rows"] = static_cast<double>(rows.size());
+}
+BENCHMARK(BM_Pipeline)->Name("pipeline")->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's bytes per second to print their ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            auto it = r.counters.find("bytes_per_second");
+            if (it != r.counters.end() && r.run_type == Run::RT_Iteration)
+                rates[r.benchmark_name()] = it->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> rates;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto& r = reporter.rates;
+    for (const char* name : {"dispatch_socket", "dispatch_arrivals"})
+        if (r.count(name) && r.count("pipeline"))
+            std::printf("%s reaches %.1f%% of pipeline (goal: at least 66.7%%)\n", name,
+                        100.0 * r.at(name) / r.at("pipeline"));
+    benchmark::Shutdown();
+    return 0;
+}

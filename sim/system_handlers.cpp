@@ -1,0 +1,168 @@
+#include "system_handlers.h"
+
+#include <cctype>
+#include <ctime>
+#include <map>
+#include <string_view>
+#include <vector>
+
+#include "common/code_tables.h"
+#include "common/gbk.h"
+#include "common/new_function.h"
+#include "packet_server.h"
+
+namespace {
+
+constexpr int64_t kDayMs = 86'400'000;
+
+std::string JoinFields(const std::vector<std::string>& fields) {
+    std::string line;
+    for (const std::string& f : fields) line += f + "|";
+    return line;
+}
+
+// Milliseconds since midnight as the number HHMMSSmmm.
+std::string ClockNumber(int64_t ms) {
+    ms %= kDayMs;
+    if (ms < 0) ms += kDayMs;
+    const int64_t h = ms / 3'600'000, m = ms / 60'000 % 60, s = ms / 1000 % 60, rest = ms % 1000;
+    return std::to_string(h * 10'000'000 + m * 100'000 + s * 1000 + rest);
+}
+
+// Exchange time differences: one record per exchange, the exchange's time of day as the back
+// office's clock plus the exchange's skew.
+SimReply ExchangeTimes(const BackOffice& office) {
+    const int hhmmss = NowTimeAsInt(office.now());
+    const int64_t local =
+        (hhmmss / 10000) * 3'600'000LL + (hhmmss / 100 % 100) * 60'000LL + (hhmmss % 100) * 1000LL;
+    std::string body;
+    for (int i = 0; i < 4; ++i)
+        body += JoinFields({"F" + std::to_string(i + 1), std::to_string(kExchangeCorrectionMs),
+                            ClockNumber(local + kExchangeClockSkewMs[i] - kExchangeCorrectionMs)}) +
+                "\r\n";
+    return SimReply::Ok(body);
+}
+
+// System information: field 2 is the text shown (line breaks kept).
+SimReply SystemInfo(const SimRequest& request, SimSession& session, BackOffice& office) {
+    long long number = 0;
+    const SimClient* client = nullptr;
+    if (TryParseInt(request.field(2), number) && number > 0 && number <= 2147483647)
+        client = office.client(static_cast<int>(number));
+    std::string text = G("模拟交易系统") + "\r\n" + G("服务器版本：") + office.server().version +
+                       "\r\n" + G("交易日：") + std::to_string(office.tradeDate()) + "\r\n" +
+                       G("在线客户数：") + std::to_string(session.server().loggedInCount());
+    if (client && !client->config.login.systemInfoText.empty())
+        text += "\r\n" + client->config.login.systemInfoText;
+    return SimReply::Ok(JoinFields({"0", office.server().version, text}) + "\r\n");
+}
+
+// A contract code split into the variety's letters and the date part ("SR705": "SR", "705").
+struct CodeParts {
+    std::string prefix;
+    std::string date;
+};
+
+CodeParts SplitCode(std::string_view code) {
+    size_t i = 0;
+    while (i < code.size() && std::isalpha(static_cast<unsigned char>(code[i]))) ++i;
+    return {std::string(code.substr(0, i)), std::string(code.substr(i))};
+}
+
+// The variety name: the contract name without its trailing digits ("白糖705": "白糖").
+std::string VarietyName(std::string_view name) {
+    size_t end = name.size();
+    while (end > 0 && std::isdigit(static_cast<unsigned char>(name[end - 1]))) --end;
+    return std::string(name.substr(0, end));
+}
+
+// Contract codes: one record per variety of the back office's contracts, with the delivery
+// months the exchange lists.
+SimReply ContractCodes(const BackOffice& office) {
+    std::map<std::pair<std::string, std::string>, bool> seen;
+    std::string body;
+    for (const auto& c : office.contracts()) {
+        const ContractConfig& cfg = c->config;
+        const CodeParts parts = SplitCode(cfg.code);
+        if (parts.prefix.empty() ||
+            !seen.emplace(std::pair(cfg.exchange, parts.prefix), true).second)
+            continue;
+        std::string months = "1,2,3,4,5,6,7,8,9,10,11,12";
+        std::string count = "12";
+        if (cfg.exchange == "1" || cfg.exchange == "2") {
+            months = "1,3,5,7,9,11";
+            count = "6";
+        } else if (cfg.exchange == "4") {
+            count = "4";
+        }
+        body += JoinFields({ExchangeName(cfg.exchange), parts.prefix, VarietyName(cfg.name), months,
+                            count, "", parts.date.size() == 3 ? "3" : "4"}) +
+                "\r\n";
+    }
+    return SimReply::Ok(body);
+}
+
+// Hand size, order limits and margin ratio of a contract, by its exchange and variety.
+struct MarginTerms {
+    int handSize = 10;
+    int minHands = 1;
+    int maxHands = 1000;
+    const char* ratio = "0.08";
+};
+
+MarginTerms TermsOf(const ContractConfig& cfg) {
+    const std::string prefix = SplitCode(cfg.code).prefix;
+    MarginTerms t;
+    if (cfg.exchange == "4") {
+        t.handSize = 300;
+        t.maxHands = 20;
+        t.ratio = "0.12";
+    } else if (cfg.exchange == "3") {
+        t.handSize = 5;
+        t.maxHands = 500;
+        t.ratio = "0.07";
+    } else if (prefix == "CF") {
+        t.handSize = 5;
+    }
+    return t;
+}
+
+// Margin settings, page by page: field 7 of the request is the position string of the last
+// record of the page before (empty for the first page). The last record of every page but the
+// last carries the position of the next page.
+SimReply MarginSettings(const SimRequest& request, const BackOffice& office) {
+    const auto& contracts = office.contracts();
+    long long start = 0;
+    if (!TryParseInt(request.field(7), start) || start < 0) start = 0;
+    std::string body;
+    const size_t first = static_cast<size_t>(start);
+    for (size_t i = first; i < contracts.size() && i < first + kMarginPageSize; ++i) {
+        const ContractConfig& cfg = contracts[i]->config;
+        const MarginTerms t = TermsOf(cfg);
+        std::vector<std::string> f(25);
+        f[0] = cfg.code;
+        f[1] = cfg.name;
+        f[2] = cfg.exchange;
+        f[4] = "1";
+        f[5] = std::to_string(t.handSize);
+        f[8] = PriceText(cfg.tick);
+        f[11] = std::to_string(t.minHands);
+        f[14] = std::to_string(t.maxHands);
+        f[16] = t.ratio;
+        const bool lastOfPage = i + 1 == first + kMarginPageSize && i + 1 < contracts.size();
+        if (lastOfPage) f[24] = std::to_string(i + 1);
+        body += JoinFields(f) + "\r\n";
+    }
+    return SimReply::Ok(body);
+}
+
+}  // namespace
+
+void RegisterSystemHandlers(HandlerTable& table, BackOffice& office) {
+    table.add("5506", [&office](const SimRequest&, SimSession&) { return ExchangeTimes(office); });
+    table.add("5998",
+              [&office](const SimRequest& r, SimSession& s) { return SystemInfo(r, s, office); });
+    table.add("5308", [&office](const SimRequest&, SimSession&) { return ContractCodes(office); });
+    table.add("5309",
+              [&office](const SimRequest& r, SimSession&) { return MarginSettings(r, office); });
+}

@@ -1,0 +1,214 @@
+#include "answer_dispatcher.h"
+
+#include <algorithm>
+#include <exception>
+#include <iterator>
+#include <optional>
+#include <utility>
+
+#include "common/code_tables.h"
+#include "common/gbk.h"
+#include "common/new_function.h"
+#include "common/packet.h"
+#include "common/ui/message_service.h"
+#include "common/ui/qt_gbk.h"
+
+namespace {
+
+constexpr size_t kHeaderSize = 80;
+
+// The numbers of the dispatch table; every one but 9004 is handled by the page that owns it.
+constexpr int kDispatchTable[] = {
+    5100, 5101, 5102, 5103, 5200, 5201, 5202, 5203, 5300, 5301, 5302, 5303, 5304, 5306,
+    5307, 5308, 5309, 5401, 5402, 5403, 5404, 5420, 5421, 5422, 5423, 5424, 5425, 5426,
+    5427, 5428, 5429, 5430, 5431, 5435, 5436, 5437, 5438, 5439, 5440, 5441, 5442, 5443,
+    5444, 5445, 5446, 5447, 5448, 5449, 5450, 5451, 5452, 5453, 5455, 5457, 5458, 5501,
+    5502, 5503, 5504, 5505, 5506, 5507, 5508, 5509, 5510, 5998, 9001, 9002, 9003, 9004};
+
+constexpr int kIgnored = 9004;  // accepted and ignored
+constexpr int kLoginCheck = 5100;
+
+int FunctionNumber(std::string_view text) {
+    long long n = 0;
+    if (!TryParseInt(text, n) || n < 0 || n > 99999) return 0;
+    return static_cast<int>(n);
+}
+
+// The status texts, converted once.
+struct Texts {
+    std::string open = G("『");
+    std::string succeeded = G("』返回成功！");
+    std::string failed = G("失败：");
+    std::string loginFailed = G("』失败：");
+    std::string working = G("正在处理『");
+    std::string workingEnd = G("』请等待...升级过程中其他页面将暂不可用！");
+    std::string error = G("接收数据处理错误：");
+    std::string badCipher = G("不支持该种加密方式");
+    std::string undefined = G("未定义[");
+};
+
+const Texts& T() {
+    static const Texts texts;
+    return texts;
+}
+
+}  // namespace
+
+AnswerDispatcher::AnswerDispatcher(ProgramContext& ctx, std::function<void()> showStatus,
+                                   std::function<void(int)> playAlert, MessageService* messages)
+    : ctx_(ctx),
+      showStatus_(std::move(showStatus)),
+      playAlert_(std::move(playAlert)),
+      messages_(messages),
+      policy_(ReaderPolicy::Dispatcher()),
+      reader_(ctx.Protocol, policy_) {}
+
+void AnswerDispatcher::registerHandler(const std::string& function, AnswerHandler handler) {
+    handlers_[function] = std::move(handler);
+}
+
+void AnswerDispatcher::unregisterHandler(const std::string& function) {
+    handlers_.erase(function);
+}
+
+bool AnswerDispatcher::InDispatchTable(std::string_view function) {
+    const int n = FunctionNumber(function);
+    return std::find(std::begin(kDispatchTable), std::end(kDispatchTable), n) !=
+           std::end(kDispatchTable);
+}
+
+void AnswerDispatcher::clear() {
+    buffer_.clear();
+    consumed_ = 0;
+    reader_.clear();
+}
+
+void AnswerDispatcher::setStatus(char kind, std::string text) {
+    ctx_.StatusDisplay.Kind = kind;
+    ctx_.StatusDisplay.Text = std::move(text);
+    if (showStatus_) showStatus_();
+}
+
+void AnswerDispatcher::TradeDataAvailable(std::string_view data) {
+    if (data.empty()) return;
+    if (consumed_ > 0) {
+        buffer_.erase(0, consumed_);
+        consumed_ = 0;
+    }
+    buffer_.append(data);
+    while (takePacket()) {
+    }
+}
+
+// Takes the packet at the front of the buffer; false when there is none whole (or the buffer
+// was dropped). The packet leaves the buffer before anything outside runs.
+bool AnswerDispatcher::takePacket() {
+    const size_t avail = buffer_.size() - consumed_;
+    if (avail == 0) return false;
+    const char* p = buffer_.data() + consumed_;
+    // A stream that does not begin with a start byte cannot be framed again: all of it goes.
+    if (p[0] != '\x01') {
+        clear();
+        return false;
+    }
+    if (avail < kHeaderSize) return false;
+
+    const TPacketHeader header(HeaderLayout::Kestrion, std::string_view(p, kHeaderSize));
+    const long bodyLength = ParseBodyLength(header.BodyLengthText());
+    if (bodyLength < 0) {
+        clear();
+        return false;
+    }
+    const size_t size = kHeaderSize + static_cast<size_t>(bodyLength);
+    if (avail < size) return false;
+
+    const std::string function = TrimStr(header.FunctionNo());
+    const int number = FunctionNumber(function);
+    const char returnCode = header.ReturnCode();
+    const bool failed = returnCode != '0' && number != kLoginCheck;
+
+    if (policy_.acceptedKinds.find(header.CipherKind()) == std::string_view::npos) {
+        // The packet and what was joined before it go; the request stays outstanding until the
+        // system timer's time-out releases it.
+        consumed_ += size;
+        reader_.clear();
+        if (messages_)
+            MsgBoxCentered(*messages_, QStringFromGbk(T().badCipher), MessageKind::Warning);
+        else
+            setStatus('1', T().badCipher);
+        return true;
+    }
+
+    // A failed packet drops what was joined before it. The reader deciphers the body and joins
+    // it; on the answer's last packet it inflates the joined text and gives the answer.
+    if (failed) reader_.clear();
+    std::optional<ReaderEvent> event;
+    reader_.feed(std::string_view(p, size), [&event](ReaderEvent& e) { event = std::move(e); });
+    consumed_ += size;
+
+    const std::string name = FunctionName(number);
+    if (failed) {
+        setStatus('1', name + T().failed + header.ErrorText());
+        if (playAlert_) playAlert_(6);
+    } else if (returnCode != '0') {
+        setStatus('0', T().open + name + T().loginFailed + header.ErrorText());
+    } else {
+        setStatus('0', T().open + name + T().succeeded);
+    }
+
+    if (event && event->kind != ReaderEvent::Kind::Answer) {
+        fail(event->message);
+        return false;
+    }
+    if (!event) {  // more follows
+        setStatus('0', T().working + name + T().workingEnd);
+        if (packetProgress) packetProgress(function, reader_.answerText().size());
+        return true;
+    }
+
+    Answer answer;
+    answer.header = event->header;
+    answer.function = function;
+    answer.number = number;
+    answer.returnCode = returnCode;
+    answer.errorText = header.ErrorText();
+    answer.text = std::move(event->text);
+    ctx_.Operator.MaySend = true;
+    ctx_.Operator.AwaitingAnswer = false;
+    try {
+        dispatch(answer);
+    } catch (const std::exception& e) {
+        fail(e.what());
+        return false;
+    } catch (...) {
+        fail("unknown error");
+        return false;
+    }
+    return true;
+}
+
+void AnswerDispatcher::dispatch(const Answer& answer) {
+    const auto it = handlers_.find(answer.function);
+    if (it != handlers_.end()) {
+        // A copy: the handler may unregister itself or register another one.
+        const AnswerHandler handler = it->second;
+        handler(answer);
+        return;
+    }
+    if (answer.number == kIgnored) return;
+    if (InDispatchTable(answer.function)) {
+        setStatus('0', T().undefined + answer.function + "]");
+        return;
+    }
+    if (unhandledFunction) unhandledFunction(answer);
+}
+
+// Handling failed: whatever is buffered is dropped, the request slot is free again, and the
+// error is shown.
+void AnswerDispatcher::fail(const std::string& message) {
+    if (processingError) processingError();
+    clear();
+    ctx_.Operator.MaySend = true;
+    ctx_.Operator.AwaitingAnswer = false;
+    setStatus('1', T().error + message);
+}

@@ -1,0 +1,686 @@
+// TfrmMain: the window, its start-up and first activation, and the pages' registration.
+#include "main_form.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "common/gbk.h"
+#include "common/ini_file.h"
+#include "common/net/trade_connection.h"
+#include "common/new_function.h"
+#include "common/ui/message_service.h"
+#include "common/ui/new_list.h"
+#include "common/ui/qt_gbk.h"
+#include "common/udp_frames.h"
+#include "mainform/list_looks.h"
+#include "platform/look_store.h"
+
+namespace {
+
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+QString LocalPath(const std::string& path) {
+    return QString::fromLocal8Bit(path.c_str());
+}
+
+// A folder that exists, made when missing; false when a file stands in its place or it cannot
+// be made.
+bool MakeFolder(const std::string& path) {
+    const QString p = LocalPath(path);
+    QDir().mkpath(p);
+    return QFileInfo(p).isDir();
+}
+
+QWidget* AddPage(QTabWidget* control, const char* name, const char* caption) {
+    auto* page = new QWidget(control);
+    page->setObjectName(QString::fromLatin1(name));
+    control->addTab(page, U(caption));
+    return page;
+}
+
+QLabel* AddPanel(QFrame* bar, QHBoxLayout* layout, const char* name, const QString& text, int width,
+                 int stretch = 0) {
+    auto* label = new QLabel(text, bar);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFrameShape(QFrame::StyledPanel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setContentsMargins(4, 0, 4, 0);
+    if (width > 0) label->setMinimumWidth(width);
+    layout->addWidget(label, stretch);
+    return label;
+}
+
+// The tab of page `index` in the highlight colour, the others as usual.
+void HighlightTab(QTabWidget* control, int index) {
+    QTabBar* bar = control->tabBar();
+    for (int i = 0; i < bar->count(); ++i)
+        bar->setTabTextColor(i, i == index ? bar->palette().color(QPalette::Highlight)
+                                           : bar->palette().color(QPalette::WindowText));
+}
+
+// The first page whose tab shows; -1 when none does.
+int FirstShownPage(const QTabWidget* control) {
+    for (int i = 0; i < control->count(); ++i)
+        if (control->isTabVisible(i)) return i;
+    return -1;
+}
+
+struct ComboItems {
+    const char* combo;
+    std::vector<const char*> items;
+};
+
+const std::vector<ComboItems>& FixedCombos() {
+    static const std::vector<ComboItems> combos = {
+        {"ComboBoxPreEntrustBs", {"1 买入", "2 卖出"}},
+        {"ComboBoxCombineEntrustBs", {"1 买入", "2 卖出"}},
+        {"ComboBoxBatchEntrustBs", {"1 买入", "2 卖出"}},
+        {"ComboBoxPreEntrustHd", {"1 开仓", "2 平仓", "4 平今仓"}},
+        {"ComboBoxCombineEntrustHd", {"1 开仓", "2 平仓", "4 平今仓"}},
+        {"ComboBoxBatchEntrustHd", {"1 开仓", "2 平仓", "4 平今仓"}},
+        {"CboStopEntrustDefaultConfig", {"1 启用", "2 不启用"}},
+        {"ComboBoxBusinFlag", {"01 银转期", "02 期转银", "04 查银行余额"}},
+    };
+    return combos;
+}
+
+// The validation chains and the order of their inputs.
+struct ChainOrder {
+    const char* suffix;
+    std::vector<const char*> inputs;
+};
+
+const std::vector<ChainOrder>& Chains() {
+    static const std::vector<ChainOrder> chains = {
+        {"NormalEntrust",
+         {"ComboBoxNormalEntrustCode", "EdtNormalEntrustAmount", "EdtNormalEntrustPrice"}},
+        {"CombineEntrust",
+         {"CboGroupId", "CboCombineEntrustClientId", "EdtCombineEntrustCode",
+          "EdtCombineEntrustAmount", "EdtCombineEntrustPrice", "ComboBoxCombineEntrustBs",
+          "ComboBoxCombineEntrustHd"}},
+        {"Batch",
+         {"EdtBatchEntrustCode", "EdtBatchEntrustAmount", "EdtBatchEntrustPrice",
+          "SpinEdtBatchCount", "SpinEdtBatchPriceStep"}},
+        {"PreEntrust", {"EdtPreEntrustCode", "EdtPreEntrustAmount", "EdtPreEntrustPrice"}},
+        {"Bank", {"ComboBoxBankId", "ComboBoxBusinFlag", "EdtZzBalance", "EdtZzBalance2"}},
+        {"StopEntrust", {}},
+    };
+    return chains;
+}
+
+int ChainPosition(const ChainOrder& chain, const QString& name) {
+    for (size_t i = 0; i < chain.inputs.size(); ++i)
+        if (name == QLatin1String(chain.inputs[i])) return static_cast<int>(i);
+    return static_cast<int>(chain.inputs.size());
+}
+
+}  // namespace
+
+std::string MainEnvironment::clientFolder() const {
+    return ctx.ExeDir + std::to_string(ctx.Operator.ClientNo) + "/";
+}
+
+TfrmMain::TfrmMain(MainEnvironment& env, QWidget* parent)
+    : QMainWindow(parent),
+      env_(env),
+      dispatcher_(
+          env.ctx, [this] { ShowStatusHint(); },
+          [this](int kind) {
+              if (playAlert) playAlert(kind);
+          },
+          &env.messages) {
+    setObjectName(QStringLiteral("frmMain"));
+    buildUi();
+    setUpSystemTimer();
+}
+
+// The system timer's duties run inside TmrSystemTimer's beginTick()/endTick(); the modal
+// windows it opens after a tick keep the tick open until they are closed.
+void TfrmMain::setUpSystemTimer() {
+    auto send = [this](const std::string& function, const std::string& body, bool force) {
+        TROperator& op = env_.ctx.Operator;
+        op.RequestFunction = function;
+        op.RequestBody = body;
+        if (force) op.MaySend = true;
+        return SendRequest();
+    };
+    systemTimer_ = std::make_unique<SystemTimer>(env_.ctx, env_.clock, env_.messages,
+                                                 env_.tradeSocket, send,
+                                                 [this] { ShowStatusHint(); }, this);
+    systemTimer_->attach(*TmrSystem);
+    systemTick = [this] { systemTimer_->TmrSystemTimer(); };
+    systemTimer_->windowsOpening = [this] { beginTick(); };
+    systemTimer_->windowsClosed = [this] { endTick(); };
+    systemTimer_->windowClosing = [this] { return closing(); };
+    systemTimer_->bindWindowState(AgentDataPending, IdleTicks, LockScreenFlag, LockTime);
+    SystemTimerHooks& hooks = systemTimer_->hooks;
+    hooks.sentFunction = [this] { return LastSentFunction(); };
+    hooks.showClock = [this](const std::string& text) { pnlTime->setText(QStringFromGbk(text)); };
+    hooks.lockScreen = [this](const QString& prompt, const std::string& scrambled,
+                              std::function<void(bool)> done) {
+        if (showLockDialog)
+            showLockDialog(prompt, scrambled, std::move(done));
+        else
+            done(true);
+    };
+    hooks.closeMainWindow = [this] { close(); };
+    hooks.sendKeepConnect = [this](const std::string& client) {
+        if (UdpChannel* channel = WSocketRealBack())
+            channel->sendText(env_.ctx.Operator.TradeHost, env_.ctx.Operator.PushPort,
+                              KeepConnectNotice(client));
+    };
+    systemTimer_->registerAnswers(dispatcher_);
+}
+
+TfrmMain::~TfrmMain() {
+    // The trade connection outlives the window.
+    disconnect(&env_.tradeSocket, nullptr, this, nullptr);
+    if (qApp) qApp->removeEventFilter(this);
+}
+
+// ---- The window ----
+
+void TfrmMain::buildUi() {
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("pnlMain"));
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    SplitterPrice = new QSplitter(Qt::Vertical, central);
+    SplitterPrice->setObjectName(QStringLiteral("SplitterPrice"));
+    SplitterPrice->setChildrenCollapsible(false);
+    outer->addWidget(SplitterPrice);
+
+    // Quote area.
+    pnlPriceList = new QFrame(SplitterPrice);
+    pnlPriceList->setObjectName(QStringLiteral("pnlPriceList"));
+    auto* priceLayout = new QVBoxLayout(pnlPriceList);
+    priceLayout->setContentsMargins(0, 0, 0, 0);
+    PageControlPrice = new QTabWidget(pnlPriceList);
+    PageControlPrice->setObjectName(QStringLiteral("PageControlPrice"));
+    PageControlPrice->setTabPosition(QTabWidget::South);
+    priceLayout->addWidget(PageControlPrice);
+    TabSSelectedPrice = AddPage(PageControlPrice, "TabSSelectedPrice", "自选行情");
+    TabSShPrice = AddPage(PageControlPrice, "TabSShPrice", "上海");
+    TabSDlPrice = AddPage(PageControlPrice, "TabSDlPrice", "大连");
+    TabSZzPrice = AddPage(PageControlPrice, "TabSZzPrice", "郑州");
+    TabSSjPrice = AddPage(PageControlPrice, "TabSSjPrice", "中金");
+    tsArbitrade = AddPage(PageControlPrice, "tsArbitrade", "组合行情");
+
+    // Trade area: the main page control and the status bar.
+    pnlTrade = new QFrame(SplitterPrice);
+    pnlTrade->setObjectName(QStringLiteral("pnlTrade"));
+    pnlTrade->setMinimumHeight(280);
+    auto* tradeLayout = new QVBoxLayout(pnlTrade);
+    tradeLayout->setContentsMargins(0, 0, 0, 0);
+    tradeLayout->setSpacing(2);
+    PageControlLumbrook = new QTabWidget(pnlTrade);
+    PageControlLumbrook->setObjectName(QStringLiteral("PageControlLumbrook"));
+    tradeLayout->addWidget(PageControlLumbrook, 1);
+
+    TabsEntrust = AddPage(PageControlLumbrook, "TabsEntrust", "委托F3");
+    TabsQueryEntrust = AddPage(PageControlLumbrook, "TabsQueryEntrust", "查委托F4");
+    TabsQueryReal = AddPage(PageControlLumbrook, "TabsQueryReal", "查成交F6");
+    TabsHold = AddPage(PageControlLumbrook, "TabsHold", "资金/持仓F7");
+    TabsCurrent = AddPage(PageControlLumbrook, "TabsCurrent", "查流水F8");
+    TabsPreEntrust = AddPage(PageControlLumbrook, "TabsPreEntrust", "预埋单F9");
+    TabsBankZz = AddPage(PageControlLumbrook, "TabsBankZz", "转帐F10");
+    TabSModiPass = AddPage(PageControlLumbrook, "TabSModiPass", "密码F12");
+    TabSClientReport = AddPage(PageControlLumbrook, "TabSClientReport", "帐单");
+    TabSConfig = AddPage(PageControlLumbrook, "TabSConfig", "系统");
+    tsSeeOperator = AddPage(PageControlLumbrook, "tsSeeOperator", "委托日志");
+    TabsServers = AddPage(PageControlLumbrook, "TabsServers", "特色服务");
+
+    // The order page: the order sub-pages above the returns panel.
+    auto* entrustLayout = new QVBoxLayout(TabsEntrust);
+    entrustLayout->setContentsMargins(0, 0, 0, 0);
+    splMidBottom = new QSplitter(Qt::Vertical, TabsEntrust);
+    splMidBottom->setObjectName(QStringLiteral("splMidBottom"));
+    splMidBottom->setChildrenCollapsible(false);
+    entrustLayout->addWidget(splMidBottom);
+    PageControlEntrust = new QTabWidget(splMidBottom);
+    PageControlEntrust->setObjectName(QStringLiteral("PageControlEntrust"));
+    pnlEntrustBottom = new QFrame(splMidBottom);
+    pnlEntrustBottom->setObjectName(QStringLiteral("pnlEntrustBottom"));
+    pnlEntrustBottom->setFrameShape(QFrame::StyledPanel);
+    pnlEntrustBottom->setMinimumHeight(50);
+    splMidBottom->setStretchFactor(0, 1);
+    TabsNormalEntrust = AddPage(PageControlEntrust, "TabsNormalEntrust", "普通委托");
+    TabsCombineEntrust = AddPage(PageControlEntrust, "TabsCombineEntrust", "代理委托");
+    TabsStopEntrust = AddPage(PageControlEntrust, "TabsStopEntrust", "止损止赢单");
+    TabsPriceSpringEntrust = AddPage(PageControlEntrust, "TabsPriceSpringEntrust", "行情触发单");
+    TabsBusinSpringEntrust = AddPage(PageControlEntrust, "TabsBusinSpringEntrust", "成交触发单");
+    TabsArbitrageEntrust = AddPage(PageControlEntrust, "TabsArbitrageEntrust", "套利单");
+    TabsBatchEntrust = AddPage(PageControlEntrust, "TabsBatchEntrust", "批量委托");
+
+    // The settings page.
+    auto* configLayout = new QVBoxLayout(TabSConfig);
+    configLayout->setContentsMargins(0, 0, 0, 0);
+    PageControlConfig = new QTabWidget(TabSConfig);
+    PageControlConfig->setObjectName(QStringLiteral("PageControlConfig"));
+    configLayout->addWidget(PageControlConfig);
+    TabSLogin = AddPage(PageControlConfig, "TabSLogin", "登录信息");
+    TabSNormalConfig = AddPage(PageControlConfig, "TabSNormalConfig", "一般设置");
+    TabsEntrustOrder = AddPage(PageControlConfig, "TabsEntrustOrder", "委托设置");
+    TabsBail = AddPage(PageControlConfig, "TabsBail", "合约信息");
+    TabSSelectPriceCode = AddPage(PageControlConfig, "TabSSelectPriceCode", "自选行情");
+    TabSCombineEntrustConfig = AddPage(PageControlConfig, "TabSCombineEntrustConfig", "代理委托");
+    TabSStopEntrustConfig = AddPage(PageControlConfig, "TabSStopEntrustConfig", "止损止赢");
+    TabSAutoUpgrade = AddPage(PageControlConfig, "TabSAutoUpgrade", "在线升级");
+    TabSCharacterLink = AddPage(PageControlConfig, "TabSCharacterLink", "个性化链接");
+    TabSNewCombine = AddPage(PageControlConfig, "TabSNewCombine", "组合行情设置");
+
+    // Status bar: connection word, status line, trade site, display mode, clock.
+    PnlStatus = new QFrame(pnlTrade);
+    PnlStatus->setObjectName(QStringLiteral("PnlStatus"));
+    auto* statusLayout = new QHBoxLayout(PnlStatus);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusLayout->setSpacing(2);
+    pnlSocketStatus = AddPanel(PnlStatus, statusLayout, "pnlSocketStatus", U("通讯正常"), 64);
+    pnlHint = AddPanel(PnlStatus, statusLayout, "pnlHint", QString(), 0, 1);
+    pnlHint->setMinimumWidth(120);
+    pnlTradeIp = AddPanel(PnlStatus, statusLayout, "pnlTradeIp", QString(), 90);
+    pnlShowMode = AddPanel(PnlStatus, statusLayout, "pnlShowMode", U("显示模式"), 0);
+    pnlTime = AddPanel(PnlStatus, statusLayout, "pnlTime", QString(), 64);
+    tradeLayout->addWidget(PnlStatus);
+
+    SplitterPrice->setStretchFactor(0, 1);
+    SplitterPrice->setStretchFactor(1, 0);
+    setCentralWidget(central);
+    resize(700, 610);
+
+    TmrSystem = new QTimer(this);
+    TmrSystem->setObjectName(QStringLiteral("TmrSystem"));
+    TmrSystem->setInterval(kSystemIntervalMs);
+    connect(TmrSystem, &QTimer::timeout, this, &TfrmMain::TmrSystemTimer);
+    TimrReconnect = new QTimer(this);
+    TimrReconnect->setObjectName(QStringLiteral("TimrReconnect"));
+    TimrReconnect->setInterval(kReconnectIntervalMs);
+    connect(TimrReconnect, &QTimer::timeout, this, &TfrmMain::TimrReconnectTimer);
+    connect(PageControlLumbrook, &QTabWidget::currentChanged, this,
+            &TfrmMain::PageControlLumbrookChange);
+}
+
+void TfrmMain::SetPageShown(QWidget* page, bool shown) {
+    for (QTabWidget* control :
+         {PageControlLumbrook, PageControlEntrust, PageControlConfig, PageControlPrice}) {
+        const int index = control->indexOf(page);
+        if (index >= 0) control->setTabVisible(index, shown);
+    }
+}
+
+bool TfrmMain::PageShown(const QWidget* page) const {
+    for (const QTabWidget* control :
+         {PageControlLumbrook, PageControlEntrust, PageControlConfig, PageControlPrice}) {
+        const int index = control->indexOf(const_cast<QWidget*>(page));
+        if (index >= 0) return control->isTabVisible(index);
+    }
+    return false;
+}
+
+void TfrmMain::warning(const char* utf8) {
+    MsgBoxCentered(env_.messages, U(utf8), MessageKind::Warning);
+}
+
+// ---- Start-up ----
+
+bool TfrmMain::FormCreate() {
+    if (started_) return true;
+    // What can stop the start is checked first, so that a stopped start has taken nothing over.
+    if (!checkStart()) return false;
+    TROperator& op = env_.ctx.Operator;
+
+    // Working state.
+    ClientAccounts.clear();
+    MinQueryIntervalMs = 1000;
+    SaveListLooks = true;
+    AgentDataPending = true;
+    HasQueried = false;
+
+    takeOverConnection();
+
+    // The agent pages show once the agent data has come.
+    SetPageShown(TabsCombineEntrust, false);
+    SetPageShown(TabSCombineEntrustConfig, false);
+    op.AgentNo = 0;
+
+    writeColumnVisibility();
+    RequestPage = TabsEntrust;
+    RequestSubPage = TabsNormalEntrust;
+
+    // The pages make their controls and register their lists, handlers and inputs.
+    for (const auto& makePage : env_.pages)
+        if (makePage) makePage(*this);
+
+    truncateParkedOrders();
+
+    looksLoaded_ = true;
+    for (const QPointer<TNewList>& list : lists_)
+        if (list) applyLooks(*list);
+
+    showPagesByRights();
+    loadOptions();
+    fillCombos();
+    openUdpChannels();
+    registerChains();
+    fillClientCombos();
+    readLockOptions();
+    // The display flags of the quote area and the returns panel: off for the fund password.
+    pnlPriceList->setVisible(op.QuotesOn && op.PasswordKind != 3);
+    pnlEntrustBottom->setVisible(op.PasswordKind != 3);
+    TmrSystem->start();
+
+    setTitles();
+    if (op.PasswordKind == 3) {
+        for (QWidget* page : {TabsEntrust, TabsQueryEntrust, TabsQueryReal, TabsPreEntrust,
+                              TabSModiPass, TabSConfig, TabSClientReport})
+            SetPageShown(page, false);
+    }
+    ClientAccounts.push_back(std::to_string(op.ClientNo) + "|" + op.ClientName + "|" + op.Password);
+    SetPageShown(TabsServers, op.ServerKind == "2006" && op.ServersTabFlag == "1");
+
+    env_.messages.setMainWindow(this);
+    started_ = true;
+    return true;
+}
+
+bool TfrmMain::checkStart() {
+    const TROperator& op = env_.ctx.Operator;
+    const std::string folder = env_.clientFolder();
+    for (const std::string& path : {folder, folder + "Log/"}) {
+        if (!MakeFolder(path)) {
+            std::string shown = path;
+            if (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+            env_.messages.show(nullptr, MessageKind::Error, LocalPath(shown));
+            return false;
+        }
+    }
+    if (op.UseProxy) {
+        long long port = 0;
+        if (!TryParseInt(TrimView(op.ProxyPort), port) || port < 0 || port > 65535) {
+            env_.messages.show(nullptr, MessageKind::Error,
+                               U("Kestrion.ini [Address] ProxyPort: 『") +
+                                   QStringFromGbk(op.ProxyPort) + U("』不是有效的端口号"));
+            return false;
+        }
+    }
+    return true;
+}
+
+void TfrmMain::takeOverConnection() {
+    TradeConnection* sock = &env_.tradeSocket;
+    // The login form let go of the connection; nothing but this window handles it now.
+    disconnect(sock, &TradeConnection::sessionConnected, nullptr, nullptr);
+    disconnect(sock, &TradeConnection::sessionClosed, nullptr, nullptr);
+    disconnect(sock, &TradeConnection::dataAvailable, nullptr, nullptr);
+    disconnect(sock, &TradeConnection::socketError, nullptr, nullptr);
+    connect(sock, &TradeConnection::socketError, this, &TfrmMain::TradeSessionError);
+    connect(sock, &TradeConnection::sessionConnected, this, &TfrmMain::TradeSessionConnected);
+    connect(sock, &TradeConnection::sessionClosed, this, &TfrmMain::TradeSessionClosed);
+    connect(sock, &TradeConnection::dataAvailable, this, &TfrmMain::TradeDataAvailable);
+    setSocketWord(sock->state() == TradeConnection::State::Connected);
+}
+
+// Column visibility that the login answer decides, written before the lists load their looks.
+void TfrmMain::writeColumnVisibility() {
+    const TROperator& op = env_.ctx.Operator;
+    struct Entry {
+        const char* list;
+        const char* column;
+        bool visible;
+    };
+    const Entry entries[] = {
+        {"dxTreeListQueryBusin", "dxTreeListQueryBusinColumn12", op.ShowFee == "1"},
+        {"dxTreeListCombineEntrust", "dxTreeListColumn179", false},
+        {"dxTreeListCombineEntrust", "dxTreeListColumn116", false},
+        {"NewListCodeBail", "dxTreeListColumn207", op.ShowMarginRatio != "0"},
+    };
+    for (const Entry& e : entries)
+        env_.looks.WriteValue(ColumnLookKey(e.list, e.column), "Visible", e.visible ? "1" : "0");
+}
+
+// Parked orders live for one day: a store from another day starts empty.
+void TfrmMain::truncateParkedOrders() {
+    const QString path = LocalPath(env_.clientFolder() + "FerrowinPreEntrust.ini");
+    const QFileInfo info(path);
+    if (!info.isFile() || info.lastModified().date() == QDate::currentDate()) return;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.close();
+}
+
+void TfrmMain::applyLooks(TNewList& list) {
+    // Numbers first: a column keeps its field wherever the stored layout puts it.
+    list.NumberColumns();
+    ReadListLooks(env_.looks, list);
+    list.ClearSortMarks();
+}
+
+void TfrmMain::showPagesByRights() {
+    const TROperator& op = env_.ctx.Operator;
+    SetPageShown(TabSSelectPriceCode, op.QuotesOn);
+    SetPageShown(TabsBankZz, op.BankOn);
+    const auto has = [&op](char digit) { return op.Rights.find(digit) != std::string::npos; };
+    SetPageShown(TabSStopEntrustConfig, has('2'));
+    SetPageShown(TabsStopEntrust, has('2'));
+    SetPageShown(TabsPriceSpringEntrust, has('3'));
+    SetPageShown(TabsBusinSpringEntrust, has('4'));
+    SetPageShown(TabSNewCombine, has('5'));
+    SetPageShown(tsArbitrade, has('5'));
+    SetPageShown(TabsBatchEntrust, has('6'));
+    SetPageShown(TabsArbitrageEntrust, false);
+}
+
+void TfrmMain::loadOptions() {
+    const IniFile normal(env_.clientFolder() + "LumbrookNormal.ini");
+    showDefaultBS = normal.ReadBool("configs", "showDefaultBS", true);
+    // Loading sets the option boxes; their click handlers are for the user's clicks.
+    std::vector<std::unique_ptr<QSignalBlocker>> blockers;
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+        blockers.push_back(std::make_unique<QSignalBlocker>(button));
+    for (const auto& load : optionLoaders_)
+        if (load) load(normal);
+}
+
+void TfrmMain::fillCombos() {
+    const IniFile normal(env_.clientFolder() + "LumbrookNormal.ini");
+    const auto fill = [this](const char* name, const std::vector<const char*>& items, int pick) {
+        auto* combo = findChild<QComboBox*>(QString::fromLatin1(name));
+        if (!combo) return;
+        const QSignalBlocker block(combo);
+        combo->clear();
+        for (const char* item : items) combo->addItem(U(item));
+        combo->setCurrentIndex(pick);
+    };
+    fill("ComboBoxNormalEntrustBs", {"1 买入", "2 卖出"}, showDefaultBS ? 0 : -1);
+    std::vector<const char*> hd = {"1 开仓", "2 平仓"};
+    if (normal.ReadBool("Quick", "ShowDropOpen", false)) hd.push_back("5 反向开仓");
+    if (normal.ReadBool("Quick", "ShowDropTodayDrop", false)) hd.push_back("6 平仓+平今");
+    fill("ComboBoxNormalEntrustHd", hd, 0);
+    for (const ComboItems& c : FixedCombos()) fill(c.combo, c.items, 0);
+}
+
+void TfrmMain::openUdpChannels() {
+    const TROperator& op = env_.ctx.Operator;
+    const UdpChannelFactory make = env_.udpChannels ? env_.udpChannels : DefaultUdpChannels();
+    std::string error;
+    returns_ = make(UdpChannel::Kind::Returns, op);
+    if (returns_ && !returns_->open(op.LocalPushPort, error))
+        Q_EMIT returns_->channelError(QString::fromStdString(error));
+    if (op.QuotesOn) {
+        quotes_ = make(UdpChannel::Kind::Quotes, op);
+        if (quotes_ && !quotes_->open(op.LocalQuotePort, error))
+            Q_EMIT quotes_->channelError(QString::fromStdString(error));
+    }
+}
+
+void TfrmMain::registerChainInput(const ChainInput& input) {
+    if (!input.control) return;
+    const QString group = ChainGroup(input.group);
+    env_.inputs.RegisterInput(group, input.control, input.check);
+    env_.inputs.WatchFocus(group, input.control);
+}
+
+void TfrmMain::registerChains() {
+    for (const ChainOrder& chain : Chains()) {
+        const QString suffix = QString::fromLatin1(chain.suffix);
+        env_.inputs.UnregisterGroup(ChainGroup(suffix));
+        std::vector<const ChainInput*> inputs;
+        for (const ChainInput& input : chainInputs_)
+            if (input.group == suffix && input.control) inputs.push_back(&input);
+        std::stable_sort(inputs.begin(), inputs.end(), [&](const auto* a, const auto* b) {
+            return ChainPosition(chain, a->control->objectName()) <
+                   ChainPosition(chain, b->control->objectName());
+        });
+        for (const ChainInput* input : inputs) registerChainInput(*input);
+    }
+    // Chains of other names keep the order the pages gave.
+    for (const ChainInput& input : chainInputs_) {
+        const bool known = std::any_of(Chains().begin(), Chains().end(), [&](const auto& c) {
+            return input.group == QLatin1String(c.suffix);
+        });
+        if (!known) registerChainInput(input);
+    }
+    chainsRegistered_ = true;
+}
+
+void TfrmMain::fillClientCombos() {
+    const TROperator& op = env_.ctx.Operator;
+    const QString item = QString::number(op.ClientNo) + ' ' + QStringFromGbk(op.ClientName);
+    for (const char* name : {"CboQueryEntrustClientId", "CboCombineEntrustClientId",
+                             "CboQueryBusinClientId", "CboQueryHoldClientId"}) {
+        auto* combo = findChild<QComboBox*>(QString::fromLatin1(name));
+        if (!combo) continue;
+        const QSignalBlocker block(combo);
+        combo->clear();
+        combo->addItem(item);
+        combo->setCurrentIndex(std::string_view(name) == "CboCombineEntrustClientId" ? -1 : 0);
+    }
+    pnlTradeIp->setText(QStringFromGbk(op.TradeSiteName));
+}
+
+void TfrmMain::readLockOptions() {
+    IniFile normal(env_.clientFolder() + "LumbrookNormal.ini");
+    LockScreenFlag = normal.ReadBool("Configs", "LockScreenFlag", false);
+    LockTime = normal.ReadInteger("Configs", "LockTime", 600);
+    if (LockTime > kMaxLockTime) {
+        LockTime = kMaxLockTime;
+        normal.WriteInteger("Configs", "LockTime", LockTime);
+    }
+    IdleTicks = 0;
+    // The idle count follows the flag, also when the option is switched on later.
+    qApp->installEventFilter(this);
+}
+
+void TfrmMain::setTitles() {
+    const TROperator& op = env_.ctx.Operator;
+    const IniFile ini(env_.ctx.ExeDir + "Kestrion.ini");
+    const std::string company = ini.ReadString("Param", "Company");
+    const std::string head = company.empty() ? G("Tarnvik电子网上交易系统") : company;
+    const std::string client = std::to_string(op.ClientNo);
+    setWindowTitle(
+        QStringFromGbk(head + "(V" + env_.programVersion + G(")--『") + client + G("』")));
+    ApplicationTitle = QStringFromGbk(G("『") + client + G("』--") + op.ClientName);
+}
+
+void TfrmMain::FormActivate() {
+    if (activated_ || !started_) return;
+    activated_ = true;
+    for (QTabWidget* control :
+         {PageControlLumbrook, PageControlPrice, PageControlEntrust, PageControlConfig}) {
+        const int first = FirstShownPage(control);
+        if (first < 0) continue;
+        const QSignalBlocker block(control);
+        control->setCurrentIndex(first);
+        if (control != PageControlLumbrook) HighlightTab(control, first);
+    }
+    for (const auto& step : activateSteps_)
+        if (step) step();
+
+    // Registers this client's return address with the push server.
+    const TROperator& op = env_.ctx.Operator;
+    if (returns_ && returns_->isReady())
+        returns_->sendText(op.TradeHost, op.PushPort,
+                           "\x02" + std::to_string(op.ClientNo) + "|LoginIn");
+}
+
+bool TfrmMain::event(QEvent* e) {
+    const bool handled = QMainWindow::event(e);
+    if (e->type() == QEvent::WindowActivate) FormActivate();
+    return handled;
+}
+
+void TfrmMain::closeEvent(QCloseEvent* e) {
+    // From here on a lost connection is the close itself.
+    closing_ = true;
+    systemTimer_->shutdown();
+    TmrSystem->stop();
+    TimrReconnect->stop();
+    QMainWindow::closeEvent(e);
+}
+
+// ---- Registration ----
+
+void TfrmMain::RegisterList(TNewList* list, std::vector<std::string> fieldDefs) {
+    if (!list) return;
+    if (!fieldDefs.empty()) list->SetFieldDefs(std::move(fieldDefs));
+    lists_.emplace_back(list);
+    if (looksLoaded_) applyLooks(*list);
+}
+
+void TfrmMain::RegisterChainInput(const QString& groupSuffix, QWidget* control,
+                                  TInputCheckEvent check) {
+    chainInputs_.push_back({groupSuffix, control, std::move(check)});
+    if (chainsRegistered_) registerChainInput(chainInputs_.back());
+}
+
+void TfrmMain::AddOptionLoader(std::function<void(const IniFile&)> loader) {
+    optionLoaders_.push_back(std::move(loader));
+}
+
+void TfrmMain::SetPageRefresh(QWidget* page, std::function<void()> refresh) {
+    refresh_[page] = std::move(refresh);
+}
+
+void TfrmMain::AddActivateStep(std::function<void()> step) {
+    activateSteps_.push_back(std::move(step));
+}
+
+// ---- System timer ----
+
+void TfrmMain::TmrSystemTimer() {
+    beginTick();
+    if (systemTick) systemTick();
+    endTick();
+}
+
+void TfrmMain::beginTick() {
+    ++tickDepth_;
+}
+
+void TfrmMain::endTick() {
+    if (tickDepth_ > 0) --tickDepth_;
+    if (tickDepth_ > 0) return;
+    std::vector<Loss> losses;
+    losses.swap(pendingLosses_);
+    for (const Loss& loss : losses) handleLoss(loss);
+}

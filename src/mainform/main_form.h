@@ -1,0 +1,297 @@
+#pragma once
+// TfrmMain, the main trading window: the shell around the pages. It owns the window with its page
+// controls and status line, takes over the trade connection from the login, sends every request
+// (SendRequest), reconnects and logs in again after a lost connection, opens the UDP channels,
+// and hands answers to the dispatcher. The pages live elsewhere: each page is made by a factory
+// of the environment during start-up and registers with the shell what the shell must know of it
+// (lists, answer handlers, validation inputs, option loaders, refresh actions).
+//
+// Seams for the system timer (its work is filled in by the timer's module):
+//   - TmrSystem (200 ms) runs TmrSystemTimer, which calls `systemTick` between beginTick() and
+//     endTick(). A modal window that the tick opens after it ends calls beginTick() before it
+//     opens and endTick() after it closed; the calls nest.
+//   - While a tick runs (tickRunning()), a lost connection is remembered; the last endTick()
+//     handles it. Only while the window closes is a loss ignored.
+//   - LastSentFunction(): the function number of the last request that left, for the time-out
+//     text; kept apart from RequestFunction, which a sender may already have changed.
+#include <QMainWindow>
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/operator_record.h"
+#include "common/ui/input_registry.h"
+#include "mainform/answer_dispatcher.h"
+#include "mainform/common_fields.h"
+#include "mainform/system_timer.h"
+#include "mainform/udp_channel.h"
+
+class IniFile;
+class LookStore;
+class MessageService;
+class QLabel;
+class QFrame;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class SteadyClock;
+class TNewList;
+class TradeConnection;
+class TfrmMain;
+
+// What the main window works with; owned by the program block (or a test).
+struct MainEnvironment {
+    ProgramContext& ctx;
+    TradeConnection& tradeSocket;  // connected by the login
+    MessageService& messages;
+    const SteadyClock& clock;
+    LookStore& looks;
+    InputRegistry& inputs;
+    std::string programVersion;  // the program's file version, a.b.c.dddd
+
+    // The UDP channels; empty: DefaultUdpChannels() (direct sockets; none through a proxy).
+    UdpChannelFactory udpChannels;
+    // The pages, made in this order during start-up.
+    std::vector<std::function<void(TfrmMain&)>> pages;
+    // The short beep of a lost connection; empty: QApplication::beep().
+    std::function<void()> beep;
+    // Writes a packed request and returns how many bytes were taken; empty: the trade
+    // connection's send.
+    std::function<int(const char* data, int len)> writeRequest;
+
+    // The client's folder: ExeDir followed by the client number and '/'.
+    std::string clientFolder() const;
+};
+
+
+// True for the input events that reset the idle count of the screen lock: key releases, key
+// presses that give a character or come with Alt, and mouse button presses, releases and double
+// clicks. Mouse moves and the wheel do not count.
+bool ResetsIdleCount(const QEvent& event);
+
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int kSystemIntervalMs = 200;
+    static constexpr int kReconnectIntervalMs = 1000;
+    static constexpr int kReconnectSeconds = 5;
+    static constexpr int kMaxLockTime = 59940;  // seconds (999 minutes)
+
+    explicit TfrmMain(MainEnvironment& env, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // Start-up, once, before the window is first shown. False when it stopped: the client folder
+    // or its Log folder cannot be made (the message names the path) or the proxy port is not a
+    // number (the message names the setting); then nothing was bound, registered or taken over.
+    bool FormCreate();
+    // The first activation of the window; later calls return at once.
+    void FormActivate();
+
+    // ---- Request sending and the trade connection ----
+    // Sends RequestFunction/RequestBody; true when the request left.
+    bool SendRequest();
+    // The same with the packet's record count.
+    bool SendRequestWithCount(int count);
+    void TradeSessionConnected(int error);
+    void TradeSessionClosed(int error);
+    void TradeSessionError(int error);
+    void TradeDataAvailable();
+    // The reconnect countdown's one-second tick.
+    void TimrReconnectTimer();
+    int ReconnectTag() const { return reconnectTag_; }
+    const std::string& LastSentFunction() const { return lastSentFunction_; }
+
+    // ---- Status line, page change, screen lock ----
+    void ShowStatusHint();
+    // Refreshes the page shown (by its registered refresh action).
+    void mnuFlashClick();
+    void PageControlLumbrookChange(int index);
+    void btnLockScreenClick();
+
+    // ---- System timer ----
+    // The tick's work, filled in by the system timer's module.
+    std::function<void()> systemTick;
+    void TmrSystemTimer();
+    void beginTick();
+    void endTick();
+    bool tickRunning() const { return tickDepth_ > 0; }
+    bool closing() const { return closing_; }
+
+    // ---- Registration by the pages ----
+    // The list's objectName names its looks. Field definitions replace the list's own when
+    // given. Lists registered during start-up get their looks at the looks step; later ones at
+    // once.
+    void RegisterList(TNewList* list, std::vector<std::string> fieldDefs = {});
+    const std::vector<QPointer<TNewList>>& Lists() const { return lists_; }
+    // An input of the chain "frmMain" + groupSuffix; start-up registers the chains in their
+    // fixed input order (later ones at once).
+    void RegisterChainInput(const QString& groupSuffix, QWidget* control, TInputCheckEvent check);
+    static QString ChainGroup(const QString& groupSuffix) { return "frmMain" + groupSuffix; }
+    // Reads the page's options from LumbrookNormal.ini at start; every button of the window has
+    // its signals blocked meanwhile, so loading starts nothing.
+    void AddOptionLoader(std::function<void(const IniFile& normal)> loader);
+    // What mnuFlashClick does while `page` shows (an order sub-page on the order page).
+    void SetPageRefresh(QWidget* page, std::function<void()> refresh);
+    // Runs at the first activation, after the page controls are on their first pages.
+    void AddActivateStep(std::function<void()> step);
+    AnswerDispatcher& Dispatcher() { return dispatcher_; }
+    // The 200 ms system timer's duties; pages fill its hooks.
+    SystemTimer& Timer() { return *systemTimer_; }
+    MainEnvironment& Environment() { return env_; }
+
+    // Shows or hides the tab of `page` in whichever page control holds it.
+    void SetPageShown(QWidget* page, bool shown);
+    bool PageShown(const QWidget* page) const;
+
+    UdpChannel* WSocketRealBack() const { return returns_.get(); }
+    UdpChannel* WSocketPrice() const { return quotes_.get(); }
+
+    // ---- Hooks filled by other modules ----
+    // Alert sounds (kind 0-6).
+    std::function<void(int kind)> playAlert;
+    // The lock dialog: prompt suffix ("交易密码：" or "资金密码："), the scrambled password to
+    // compare with, and the outcome (false: cancelled, the window closes).
+    std::function<void(const QString& prompt, const std::string& scrambledPassword,
+                       std::function<void(bool ok)> done)>
+        showLockDialog;
+
+    // ---- Window state ----
+    std::vector<std::string> ClientAccounts;  // client|name|password
+    QWidget* RequestPage = nullptr;
+    QWidget* RequestSubPage = nullptr;
+    int64_t MinQueryIntervalMs = 1000;
+    int64_t LastQueryTimeMs = 0;
+    bool HasQueried = false;  // LastQueryTimeMs holds a time
+    bool SaveListLooks = true;
+    bool AgentDataPending = true;
+    bool showDefaultBS = true;
+    bool KeepFailHintOnce = false;
+    std::string LastHintText;    // GBK
+    std::string DisconnectText;  // GBK
+    int IdleTicks = 0;
+    bool LockScreenFlag = false;
+    int LockTime = 600;        // seconds
+    QString ApplicationTitle;  // "『client』--name"
+
+    // ---- Controls ----
+    QFrame* pnlPriceList = nullptr;
+    QSplitter* SplitterPrice = nullptr;
+    QFrame* pnlTrade = nullptr;
+    QTabWidget* PageControlPrice = nullptr;
+    QTabWidget* PageControlLumbrook = nullptr;
+    QTabWidget* PageControlEntrust = nullptr;
+    QTabWidget* PageControlConfig = nullptr;
+    QSplitter* splMidBottom = nullptr;
+    QFrame* pnlEntrustBottom = nullptr;
+    QFrame* PnlStatus = nullptr;
+    QLabel* pnlSocketStatus = nullptr;
+    QLabel* pnlHint = nullptr;
+    QLabel* pnlTradeIp = nullptr;
+    QLabel* pnlShowMode = nullptr;
+    QLabel* pnlTime = nullptr;
+    QTimer* TmrSystem = nullptr;
+    QTimer* TimrReconnect = nullptr;
+
+    // Main pages.
+    QWidget* TabsEntrust = nullptr;
+    QWidget* TabsQueryEntrust = nullptr;
+    QWidget* TabsQueryReal = nullptr;
+    QWidget* TabsHold = nullptr;
+    QWidget* TabsCurrent = nullptr;
+    QWidget* TabsPreEntrust = nullptr;
+    QWidget* TabsBankZz = nullptr;
+    QWidget* TabSModiPass = nullptr;
+    QWidget* TabSClientReport = nullptr;
+    QWidget* TabSConfig = nullptr;
+    QWidget* tsSeeOperator = nullptr;
+    QWidget* TabsServers = nullptr;
+    // Order pages.
+    QWidget* TabsNormalEntrust = nullptr;
+    QWidget* TabsCombineEntrust = nullptr;
+    QWidget* TabsStopEntrust = nullptr;
+    QWidget* TabsPriceSpringEntrust = nullptr;
+    QWidget* TabsBusinSpringEntrust = nullptr;
+    QWidget* TabsArbitrageEntrust = nullptr;
+    QWidget* TabsBatchEntrust = nullptr;
+    // Settings pages.
+    QWidget* TabSLogin = nullptr;
+    QWidget* TabSNormalConfig = nullptr;
+    QWidget* TabsEntrustOrder = nullptr;
+    QWidget* TabsBail = nullptr;
+    QWidget* TabSSelectPriceCode = nullptr;
+    QWidget* TabSCombineEntrustConfig = nullptr;
+    QWidget* TabSStopEntrustConfig = nullptr;
+    QWidget* TabSAutoUpgrade = nullptr;
+    QWidget* TabSCharacterLink = nullptr;
+    QWidget* TabSNewCombine = nullptr;
+    // Quote pages.
+    QWidget* TabSSelectedPrice = nullptr;
+    QWidget* TabSShPrice = nullptr;
+    QWidget* TabSDlPrice = nullptr;
+    QWidget* TabSZzPrice = nullptr;
+    QWidget* TabSSjPrice = nullptr;
+    QWidget* tsArbitrade = nullptr;
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Loss {
+        enum class Kind { Closed, Error } kind;
+        int error;
+    };
+    struct ChainInput {
+        QString group;  // suffix
+        QPointer<QWidget> control;
+        TInputCheckEvent check;
+    };
+
+    void buildUi();
+    void setUpSystemTimer();
+    bool checkStart();
+    void takeOverConnection();
+    void writeColumnVisibility();
+    void truncateParkedOrders();
+    void applyLooks(TNewList& list);
+    void showPagesByRights();
+    void loadOptions();
+    void fillCombos();
+    void openUdpChannels();
+    void registerChains();
+    void registerChainInput(const ChainInput& input);
+    void fillClientCombos();
+    void readLockOptions();
+    void setTitles();
+    bool sendPacked(const int* count);
+    void handleLoss(const Loss& loss);
+    void setSocketWord(bool connected);
+    void reloginClients();
+    void warning(const char* utf8);
+
+    MainEnvironment& env_;
+    AnswerDispatcher dispatcher_;
+    std::unique_ptr<SystemTimer> systemTimer_;
+    std::unique_ptr<UdpChannel> returns_;
+    std::unique_ptr<UdpChannel> quotes_;
+    std::vector<QPointer<TNewList>> lists_;
+    std::vector<ChainInput> chainInputs_;
+    std::vector<std::function<void(const IniFile&)>> optionLoaders_;
+    std::map<const QWidget*, std::function<void()>> refresh_;
+    std::vector<std::function<void()>> activateSteps_;
+    std::vector<Loss> pendingLosses_;
+    std::string lastSentFunction_;
+    int reconnectTag_ = 0;
+    int tickDepth_ = 0;
+    bool started_ = false;      // FormCreate ran to its end
+    bool looksLoaded_ = false;  // the looks step has run
+    bool chainsRegistered_ = false;
+    bool activated_ = false;
+    bool closing_ = false;
+};

@@ -1,0 +1,153 @@
+#include "look_store.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <fstream>
+
+#include "common/gbk.h"
+#include "common/ini_file.h"
+#include "common/new_function.h"
+
+namespace {
+
+// The key without '\' at either end, as it is written.
+std::string TrimKey(std::string_view key) {
+    while (!key.empty() && key.front() == '\\') key.remove_prefix(1);
+    while (!key.empty() && key.back() == '\\') key.remove_suffix(1);
+    return std::string(key);
+}
+
+// The key as the store compares it: trimmed, ASCII upper case.
+std::string FoldKey(std::string_view key) {
+    return UpperCaseAscii(TrimKey(key));
+}
+
+bool IsAtOrBelow(const std::string& folded, const std::string& key) {
+    if (folded.size() < key.size() || folded.compare(0, key.size(), key) != 0) return false;
+    return folded.size() == key.size() || folded[key.size()] == '\\';
+}
+
+bool Refuse(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+    return false;
+}
+
+}  // namespace
+
+const std::string& LookRoot() {
+    static const std::string root = G("Tarnvik电子有限公司\\Corvantis\\");
+    return root;
+}
+
+// ---- MemoryLookStore ----
+
+bool MemoryLookStore::KeyExists(std::string_view key) const {
+    const std::string k = FoldKey(key);
+    for (const auto& [path, values] : keys_)
+        if (IsAtOrBelow(path, k)) return true;
+    return false;
+}
+
+std::optional<std::string> MemoryLookStore::ReadValue(std::string_view key,
+                                                      std::string_view name) const {
+    const auto it = keys_.find(FoldKey(key));
+    if (it == keys_.end()) return std::nullopt;
+    const auto v = it->second.find(UpperCaseAscii(name));
+    if (v == it->second.end()) return std::nullopt;
+    return v->second;
+}
+
+bool MemoryLookStore::WriteValue(std::string_view key, std::string_view name,
+                                 std::string_view value, std::string* error) {
+    const std::string k = FoldKey(key);
+    if (k.empty() || name.empty()) return Refuse(error, "look store: empty key or value name");
+    keys_[k][UpperCaseAscii(name)] = std::string(value);
+    return true;
+}
+
+bool MemoryLookStore::DeleteTree(std::string_view key, std::string*) {
+    const std::string k = FoldKey(key);
+    for (auto it = keys_.begin(); it != keys_.end();) {
+        if (IsAtOrBelow(it->first, k))
+            it = keys_.erase(it);
+        else
+            ++it;
+    }
+    return true;
+}
+
+// ---- IniLookStore ----
+
+IniLookStore::IniLookStore(std::string path)
+    : path_(std::move(path)), ini_(std::make_unique<IniFile>(path_)) {
+    indexSections();
+}
+
+IniLookStore::~IniLookStore() = default;
+
+const std::string& IniLookStore::path() const {
+    return path_;
+}
+
+// IniFile does not list its sections: they are read from the file's header lines.
+void IniLookStore::indexSections() {
+    sections_.clear();
+    std::ifstream in(path_, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::string t = TrimStr(line);
+        if (t.size() >= 2 && t.front() == '[' && t.back() == ']')
+            sections_.push_back(FoldKey(TrimStr(std::string_view(t).substr(1, t.size() - 2))));
+    }
+}
+
+bool IniLookStore::KeyExists(std::string_view key) const {
+    const std::string k = FoldKey(key);
+    for (const std::string& s : sections_)
+        if (IsAtOrBelow(s, k)) return true;
+    return false;
+}
+
+std::optional<std::string> IniLookStore::ReadValue(std::string_view key,
+                                                   std::string_view name) const {
+    const std::string k = TrimKey(key);
+    if (!ini_->ValueExists(k, name)) return std::nullopt;
+    return ini_->ReadString(k, name);
+}
+
+bool IniLookStore::WriteValue(std::string_view key, std::string_view name, std::string_view value,
+                              std::string* error) {
+    const std::string k = FoldKey(key);
+    if (k.empty() || name.empty()) return Refuse(error, "look store: empty key or value name");
+    const QString folder = QFileInfo(QString::fromLocal8Bit(path_.c_str())).absolutePath();
+    if (!QDir().mkpath(folder))
+        return Refuse(error, "look store: cannot create the folder " + folder.toStdString());
+    if (!ini_->SetString(TrimKey(key), name, value))
+        return Refuse(error, "look store: the key or value cannot be stored in " + path_);
+    if (!ini_->save(error)) return false;
+    bool known = false;
+    for (const std::string& s : sections_) known = known || s == k;
+    if (!known) sections_.push_back(k);
+    return true;
+}
+
+bool IniLookStore::DeleteTree(std::string_view key, std::string* error) {
+    const std::string k = FoldKey(key);
+    bool changed = false;
+    for (auto it = sections_.begin(); it != sections_.end();) {
+        if (IsAtOrBelow(*it, k)) {
+            ini_->EraseSection(*it);
+            it = sections_.erase(it);
+            changed = true;
+        } else {
+            ++it;
+        }
+    }
+    return !changed || ini_->save(error);
+}
+
+std::string DefaultLookStorePath() {
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return (config + QStringLiteral("/Kestrion/looks.ini")).toLocal8Bit().toStdString();
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The place where the main window keeps its list looks between runs: a tree of keys, each holding
+// named text values, in the manner of the desktop registry under the current user. Key paths are
+// GBK, separated by '\', compared without regard to ASCII case; the looks live under kLookRoot.
+//
+// IniLookStore keeps the tree in one GBK ini file in the user's configuration folder (one section
+// per key, named by its whole path); MemoryLookStore keeps it in memory for tests.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class IniFile;
+
+// "Tarnvik电子有限公司\Corvantis\" in GBK: the root of every key of the program's looks.
+const std::string& LookRoot();
+
+class LookStore {
+public:
+    virtual ~LookStore() = default;
+
+    // True when the key exists: it holds a value, or a key below it does.
+    virtual bool KeyExists(std::string_view key) const = 0;
+    // The value `name` of the key; nothing when the key or the value is absent.
+    virtual std::optional<std::string> ReadValue(std::string_view key,
+                                                 std::string_view name) const = 0;
+    // Writes the value, creating the key. False when it could not be stored (`error` says why).
+    virtual bool WriteValue(std::string_view key, std::string_view name, std::string_view value,
+                            std::string* error = nullptr) = 0;
+    // Removes the key, its values and every key below it.
+    virtual bool DeleteTree(std::string_view key, std::string* error = nullptr) = 0;
+};
+
+class MemoryLookStore : public LookStore {
+public:
+    bool KeyExists(std::string_view key) const override;
+    std::optional<std::string> ReadValue(std::string_view key,
+                                         std::string_view name) const override;
+    bool WriteValue(std::string_view key, std::string_view name, std::string_view value,
+                    std::string* error = nullptr) override;
+    bool DeleteTree(std::string_view key, std::string* error = nullptr) override;
+
+private:
+    // Folded key path -> folded value name -> value.
+    std::map<std::string, std::map<std::string, std::string>> keys_;
+};
+
+class IniLookStore : public LookStore {
+public:
+    // The file need not exist; its folder is created with the first write.
+    explicit IniLookStore(std::string path);
+    ~IniLookStore() override;
+
+    const std::string& path() const;
+
+    bool KeyExists(std::string_view key) const override;
+    std::optional<std::string> ReadValue(std::string_view key,
+                                         std::string_view name) const override;
+    bool WriteValue(std::string_view key, std::string_view name, std::string_view value,
+                    std::string* error = nullptr) override;
+    bool DeleteTree(std::string_view key, std::string* error = nullptr) override;
+
+private:
+    void indexSections();
+
+    std::string path_;
+    std::unique_ptr<IniFile> ini_;
+    std::vector<std::string> sections_;  // folded key paths present in the file
+};
+
+// The looks file of this user: $XDG_CONFIG_HOME/Kestrion/looks.ini (~/.config/Kestrion/looks.ini
+// when the variable is unset).
+std::string DefaultLookStorePath();

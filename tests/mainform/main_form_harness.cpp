@@ -1,0 +1,99 @@
+#include <QApplication>
+#include "main_form_harness.h"
+
+#include <QDir>
+#include <QTest>
+
+#include "common/gbk.h"
+#include "common/net/trade_connection.h"
+#include "login/login_form.h"
+#include "support/qt_app.h"
+
+MainHarness::MainHarness()
+    : inputs(base.messages), env{base.ctx, base.socket, base.messages, base.clock,
+                                 looks,    inputs,      "1.0.0.0001"} {
+    env.beep = [this] { ++beeps; };
+    // The push server of this sim receives the notices of site 1.
+    base.folder.setIniValue("Kestrion.ini", "Address", "UdpPort1",
+                            std::to_string(base.sim.pushPort()));
+    env.pages.push_back([this](TfrmMain&) { ++pagesMade; });
+}
+
+MainHarness::~MainHarness() {
+    form.reset();
+}
+
+bool MainHarness::login(const char* account, const char* password, bool fund) {
+    base.open();
+    if (fund) base.form->mnuSwitchClick();
+    base.login(QString::fromUtf8(account), QString::fromUtf8(password));
+    if (!base.waitForOutcome() || !base.result.value_or(false)) return false;
+    // Free ports for the UDP channels: tests run side by side.
+    base.ctx.Operator.LocalPushPort = 0;
+    base.ctx.Operator.LocalQuotePort = 0;
+    return true;
+}
+
+void MainHarness::pretendLogin(int client, const std::string& rights) {
+    TROperator& op = base.ctx.Operator;
+    op.ClientNo = client;
+    op.ClientName = G("张三");
+    op.Password = "111111";
+    op.PasswordKind = 1;
+    op.Rights = rights;
+    op.QuotesOn = true;
+    op.BankOn = true;
+    op.ServerKind = "2006";
+    op.ShowFee = "1";
+    op.ShowMarginRatio = "0";
+    op.TradeHost = "127.0.0.1";
+    op.TradePort = base.sim.tradePort();
+    op.PushPort = base.sim.pushPort();
+    op.TradeSiteName = G("测试站点");
+    op.MaySend = true;
+    op.LocalPushPort = 0;
+    op.LocalQuotePort = 0;
+}
+
+TfrmMain* MainHarness::open() {
+    form = std::make_unique<TfrmMain>(env);
+    if (!form->FormCreate()) form.reset();
+    return form.get();
+}
+
+bool MainHarness::showAndActivate() {
+    if (!form) return false;
+    form->show();
+    form->activateWindow();
+    // Under a loaded machine the platform's activation can lag: make it the active window.
+    QApplication::setActiveWindow(form.get());
+    return QTest::qWaitForWindowActive(form.get(), 10000);
+}
+
+std::string MainHarness::clientFile(const std::string& name) const {
+    return env.clientFolder() + name;
+}
+
+std::string MainHarness::shownTexts() const {
+    return base.messages.texts().join(" | ").toStdString();
+}
+
+std::string TestOutputFolder() {
+    const QString dir = QStringLiteral(KES_BINARY_DIR "/test-output");
+    QDir().mkpath(dir);
+    return dir.toStdString() + "/";
+}
+
+bool HasPixelsNear(const QImage& image, const QColor& color, int minimum, int tolerance) {
+    int found = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - color.red()) <= tolerance &&
+                std::abs(c.green() - color.green()) <= tolerance &&
+                std::abs(c.blue() - color.blue()) <= tolerance && ++found >= minimum)
+                return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,336 @@
+// The answer dispatcher on a real trade connection to brokerage-sim, the sim scripted per case:
+// framing across and within arrivals, joining, ciphers, failures, handler errors and limits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "answer_packet.h"
+#include "common/gbk.h"
+#include "common/inflate.h"
+#include "common/net/trade_connection.h"
+#include "common/packet.h"
+#include "common/ui/message_service.h"
+#include "mainform/answer_dispatcher.h"
+#include "support/example_settings.h"
+#include "support/login_fixture.h"
+#include "support/qt_app.h"
+#include "support/sim_fixture.h"
+
+namespace {
+
+const std::string kRows = "1|a|\r\n2|b|\r\n";
+const std::string kEnd = "end|\r\n";
+const char* const kSentinel = "5403";  // answered last in every case
+
+std::string LongRows() {
+    std::string s;
+    for (int i = 0; s.size() < 60000; ++i) s += std::to_string(i * 7919 % 100003) + "|row|\r\n";
+    return s;
+}
+
+// What one handler call got.
+struct Handled {
+    std::string function;
+    char returnCode;
+    std::string text;
+};
+
+// A trade connection to the sim whose data events feed a dispatcher; everything the dispatcher
+// shows is recorded.
+class DispatchHarness {
+public:
+    DispatchHarness() {
+        ctx.Protocol = sim.protocol();
+        dispatcher = std::make_unique<AnswerDispatcher>(
+            ctx, [this] { statuses.push_back(ctx.StatusDisplay); },
+            [this](int kind) { alerts.push_back(kind); }, &messages);
+        dispatcher->unhandledFunction = [this](const Answer& a) {
+            unhandled.push_back(a.function);
+        };
+        dispatcher->packetProgress = [this](std::string_view, size_t joined) {
+            progress.push_back(joined);
+        };
+        QObject::connect(&conn, &TradeConnection::dataAvailable, [this] {
+            const std::string data = conn.readAll();
+            received += data.size();
+            dispatcher->TradeDataAvailable(data);
+        });
+        for (const char* f : {"5100", "5202", "5301", "5302", "5303", "5304", kSentinel}) record(f);
+    }
+
+    bool connect() {
+        return conn.connectTo("127.0.0.1", sim.tradePort()) &&
+               PumpUntil([&] { return conn.state() == TradeConnection::State::Connected; });
+    }
+
+    void record(const std::string& function) {
+        dispatcher->registerHandler(function, [this](const Answer& a) {
+            handled.push_back({a.function, a.returnCode, a.text});
+        });
+    }
+
+    bool send(const std::string& function) {
+        ctx.Operator.RequestFunction = function;
+        ctx.Operator.RequestBody = "0||80001|111111|";
+        int len = 0;
+        std::string error;
+        if (!PackRequest(ctx, ctx.SendBuffer, len, error)) return false;
+        ctx.Operator.MaySend = false;
+        return conn.send(ctx.SendBuffer.data(), len) == len;
+    }
+
+    bool sentinelHandled() const {
+        return !handled.empty() && handled.back().function == kSentinel;
+    }
+
+    std::vector<std::string> statusTexts(char kind) const {
+        std::vector<std::string> out;
+        for (const TRDisplay& s : statuses)
+            if (s.Kind == kind) out.push_back(s.Text);
+        return out;
+    }
+
+    struct AppFirst {
+        AppFirst() { WidgetTestApp(); }  // before the sim, which would make a core application
+    } app;
+    RunningSim sim;
+    ProgramContext ctx;
+    TradeConnection conn;
+    FakeMessageService messages;
+    std::unique_ptr<AnswerDispatcher> dispatcher;
+    std::vector<TRDisplay> statuses;
+    std::vector<int> alerts;
+    std::vector<Handled> handled;
+    std::vector<std::string> unhandled;
+    std::vector<size_t> progress;
+    size_t received = 0;
+};
+
+std::string Packets(const std::string& function, const std::string& body,
+                    const ProtocolSettings& settings) {
+    AnswerSpec spec;
+    spec.function = function;
+    spec.body = body;
+    return BuildAnswer(spec, AnswerOptions{}, settings);
+}
+
+struct DispatchCase {
+    const char* name;
+    std::function<void(DispatchHarness&)> script;  // scripts the sim, sets handlers
+    std::vector<std::string> requests;
+    std::vector<Handled> expected;  // handler calls before the sentinel's
+    // Holds once the case's answers are all in (before the sentinel request goes out); default:
+    // the expected handler calls and message boxes are there.
+    std::function<bool(DispatchHarness&)> settled;
+    std::function<void(DispatchHarness&)> check;  // further checks after the sentinel
+    bool maySendAfter = true;                     // before the sentinel
+};
+
+std::vector<DispatchCase> Cases() {
+    static const std::string longRows = LongRows();
+    return {
+        {"answer in single bytes",
+         [](DispatchHarness& h) { h.sim.script().answer("5301", kRows).inSingleBytes(); },
+         {"5301"},
+         {{"5301", '0', kRows}},
+         {},
+         [](DispatchHarness& h) {
+             EXPECT_EQ(h.statusTexts('0').front(), G("『查委托』返回成功！"));
+             EXPECT_TRUE(h.alerts.empty());
+         }},
+        {"two answers in one arrival",
+         [](DispatchHarness& h) {
+             h.sim.script().raw("5301", Packets("5301", kRows, h.sim.protocol()) +
+                                            Packets("5303", "x|\r\n", h.sim.protocol()));
+         },
+         {"5301"},
+         {{"5301", '0', kRows}, {"5303", '0', "x|\r\n"}}},
+        {"three-packet compressed answer",
+         [](DispatchHarness& h) {
+             const size_t zipped = DeflateZlib(longRows).size();
+             h.sim.script().answer("5302", longRows).compressed().splitAt((zipped + 2) / 3);
+         },
+         {"5302"},
+         {{"5302", '0', longRows}},
+         {},
+         [](DispatchHarness& h) {
+             const std::string working =
+                 G("正在处理『查成交』请等待...升级过程中其他页面将暂不可用！");
+             const std::vector<std::string> shown = h.statusTexts('0');
+             EXPECT_EQ(std::count(shown.begin(), shown.end(), working), 2);
+             ASSERT_EQ(h.progress.size(), 2u);
+             EXPECT_LT(h.progress[0], h.progress[1]);
+         }},
+        {"DES keeps its padding",
+         [](DispatchHarness& h) { h.sim.script().answer("5301", kRows).withCipher('1'); },
+         {"5301"},
+         {{"5301", '0', kRows + "    "}}},
+        {"unknown cipher kind: message, packet dropped, request still outstanding",
+         [](DispatchHarness& h) { h.sim.script().answer("5301", kRows).withCipher('7'); },
+         {"5301"},
+         {},
+         [](DispatchHarness& h) { return !h.messages.shown.empty(); },
+         [](DispatchHarness& h) {
+             ASSERT_EQ(h.messages.shown.size(), 1u);
+             EXPECT_EQ(h.messages.shown[0].text, U8("不支持该种加密方式"));
+             EXPECT_EQ(h.messages.shown[0].kind, MessageKind::Warning);
+         },
+         false},
+        {"bad start byte: buffer emptied",
+         [](DispatchHarness& h) { h.sim.script().answer("5301", kRows).withBadStart(); },
+         {"5301"},
+         {},
+         [](DispatchHarness& h) { return h.received >= 80 + kRows.size(); },
+         [](DispatchHarness& h) { EXPECT_EQ(h.statuses.size(), 1u); },  // the sentinel's
+         false},
+        {"failure: red status with the server's text, alert, the case still runs",
+         [](DispatchHarness& h) { h.sim.script().fail("5202", '1', G("可用资金不足")); },
+         {"5202"},
+         {{"5202", '1', ""}},
+         {},
+         [](DispatchHarness& h) {
+             EXPECT_EQ(h.statusTexts('1'),
+                       std::vector<std::string>{G("委托确认失败：可用资金不足")});
+             EXPECT_EQ(h.alerts, std::vector<int>{6});
+         }},
+        {"a failed packet drops what was joined before it",
+         [](DispatchHarness& h) {
+             AnswerSpec first;
+             first.function = "5301";
+             first.body = kRows + kRows;
+             AnswerOptions split;
+             split.compressAbove = 0;
+             split.packetBody = 8;
+             AnswerSpec failed;
+             failed.function = "5301";
+             failed.returnCode = '1';
+             failed.errorText = "x";
+             failed.body = "tail|\r\n";
+             const ProtocolSettings& p = h.sim.protocol();
+             h.sim.script().raw("5301", BuildAnswerPackets(first, split, p)[0] +
+                                            BuildAnswer(failed, AnswerOptions{}, p));
+         },
+         {"5301"},
+         {{"5301", '1', "tail|\r\n"}},
+         {},
+         [](DispatchHarness& h) {
+             EXPECT_EQ(h.statusTexts('1'), std::vector<std::string>{G("查委托失败：x")});
+         }},
+        {"login check failure: black status, no alert",
+         [](DispatchHarness& h) { h.sim.script().fail("5100", '1', G("密码错误")); },
+         {"5100"},
+         {{"5100", '1', ""}},
+         {},
+         [](DispatchHarness& h) {
+             EXPECT_EQ(h.statusTexts('0').front(), G("『客户校验』失败：密码错误"));
+             EXPECT_TRUE(h.statusTexts('1').empty());
+             EXPECT_TRUE(h.alerts.empty());
+         }},
+        {"a handler that throws: buffers emptied, shown, the next answer handled",
+         [](DispatchHarness& h) {
+             h.dispatcher->registerHandler(
+                 "5304", [](const Answer&) { throw std::runtime_error("bad field"); });
+             h.sim.script().answer("5304", kRows);
+         },
+         {"5304"},
+         {},
+         [](DispatchHarness& h) { return !h.statusTexts('1').empty(); },
+         [](DispatchHarness& h) {
+             EXPECT_EQ(h.statusTexts('1'),
+                       std::vector<std::string>{G("接收数据处理错误：") + "bad field"});
+         }},
+        {"inflate bomb refused",
+         [](DispatchHarness& h) {
+             h.sim.script().answer("5301", std::string(size_t{65} << 20, '0')).compressed();
+         },
+         {"5301"},
+         {},
+         [](DispatchHarness& h) { return !h.statusTexts('1').empty(); },
+         [](DispatchHarness& h) {
+             ASSERT_EQ(h.statusTexts('1').size(), 1u);
+             EXPECT_EQ(h.statusTexts('1')[0].rfind(G("接收数据处理错误："), 0), 0u);
+             EXPECT_TRUE(h.dispatcher->answerText().empty());
+         }},
+        {"a number of the table without a handler yet",
+         [](DispatchHarness& h) { h.sim.script().answer("5401", kRows); },
+         {"5401"},
+         {},
+         [](DispatchHarness& h) { return h.statuses.size() >= 2; },
+         [](DispatchHarness& h) {
+             EXPECT_EQ(h.statuses[1].Text, G("未定义[5401]"));
+             EXPECT_TRUE(h.unhandled.empty());
+         }},
+        {"a number outside the table",
+         [](DispatchHarness& h) { h.sim.script().answer("5305", kRows); },
+         {"5305"},
+         {},
+         [](DispatchHarness& h) { return !h.unhandled.empty(); },
+         [](DispatchHarness& h) { EXPECT_EQ(h.unhandled, std::vector<std::string>{"5305"}); }},
+    };
+}
+
+TEST(Dispatcher, ScriptedFaultsThroughTheTradeConnection) {
+    for (const DispatchCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        DispatchHarness h;
+        ASSERT_TRUE(h.sim.ok());
+        c.script(h);
+        h.sim.script().answer(kSentinel, kEnd);
+        ASSERT_TRUE(h.connect());
+
+        for (const std::string& f : c.requests) ASSERT_TRUE(h.send(f));
+        const auto settled = c.settled ? c.settled : [&c](DispatchHarness& x) {
+            return x.handled.size() >= c.expected.size();
+        };
+        ASSERT_TRUE(PumpUntil([&] { return settled(h); }, 15000));
+        EXPECT_EQ(h.ctx.Operator.MaySend, c.maySendAfter);
+        EXPECT_TRUE(h.dispatcher->recvBuffer().empty());
+
+        ASSERT_TRUE(h.send(kSentinel));
+        ASSERT_TRUE(PumpUntil([&] { return h.sentinelHandled(); }, 15000));
+        h.handled.pop_back();
+        ASSERT_EQ(h.handled.size(), c.expected.size());
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(h.handled[i].function, c.expected[i].function);
+            EXPECT_EQ(h.handled[i].returnCode, c.expected[i].returnCode);
+            EXPECT_EQ(h.handled[i].text, c.expected[i].text);
+        }
+        EXPECT_TRUE(h.ctx.Operator.MaySend);
+        if (c.check) c.check(h);
+    }
+}
+
+// A handler that lets a further data event run the dispatcher (as a modal box does) sees only
+// later bytes: every answer is dispatched once, in order.
+TEST(Dispatcher, NestedDataEventSeesOnlyLaterBytes) {
+    ProgramContext ctx;
+    ctx.Protocol = ExampleSettings();
+    AnswerDispatcher d(ctx, {}, {});
+    const std::string third = Packets("5303", "c|\r\n", ctx.Protocol);
+    std::vector<std::string> order;
+    d.registerHandler("5301", [&](const Answer& a) {
+        order.push_back(a.function);
+        d.TradeDataAvailable(third);
+    });
+    for (const char* f : {"5302", "5303"})
+        d.registerHandler(f, [&](const Answer& a) { order.push_back(a.function); });
+
+    d.TradeDataAvailable(Packets("5301", "a|\r\n", ctx.Protocol) +
+                         Packets("5302", "b|\r\n", ctx.Protocol));
+    EXPECT_EQ(order, (std::vector<std::string>{"5301", "5302", "5303"}));
+    EXPECT_TRUE(d.recvBuffer().empty());
+}
+
+TEST(Dispatcher, TableHoldsThePagesNumbers) {
+    for (const char* f : {"5100", "5309", "5431", "5455", "5510", "5998", "9003", "9004"})
+        EXPECT_TRUE(AnswerDispatcher::InDispatchTable(f)) << f;
+    for (const char* f : {"5105", "5305", "5454", "5456", "5999", "abc", ""})
+        EXPECT_FALSE(AnswerDispatcher::InDispatchTable(f)) << f;
+}
+
+}  // namespace
