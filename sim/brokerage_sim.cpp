@@ -2,6 +2,7 @@
 
 #include "login_handlers.h"
 #include "order_handlers.h"
+#include "query_handlers.h"
 #include "system_handlers.h"
 
 BrokerageSim::BrokerageSim(const ProtocolSettings& protocol, SimConfig config, QObject* parent)
@@ -26,6 +27,7 @@ BrokerageSim::BrokerageSim(const ProtocolSettings& protocol, SimConfig config, Q
     RegisterLoginHandlers(trade_.handlers(), office_);
     RegisterSystemHandlers(trade_.handlers(), office_);
     RegisterOrderHandlers(trade_.handlers(), orders_);
+    RegisterQueryHandlers(trade_.handlers(), orders_);
 
     office_.setPushSink([this](int client, char type, std::string_view record) {
         return push_.send(client, type, record);

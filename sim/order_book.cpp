@@ -361,7 +361,56 @@ void OrderBook::fill(SimOrder& o, const SimContract& c, int64_t hands, Price4 pr
         a.margin -= margin;
         a.balance += side == '1' ? value - cost : cost - value;
     }
-    pushReturn(o, Event::Filled, hands, price, std::to_string(++fills_));
+    SimFill f;
+    f.number = ++fills_;
+    f.order = o.number;
+    f.client = o.client;
+    f.date = office_.today();
+    f.time = office_.timeOfDay();
+    f.code = o.code;
+    f.exchange = o.exchange;
+    f.account = o.account;
+    f.openClose = o.openClose;
+    f.buySell = o.buySell;
+    f.price = price;
+    f.hands = hands;
+    f.handSize = terms.handSize;
+    f.fee = kFeePerHand * hands;
+    a.fees += f.fee;
+    fillList_.push_back(std::move(f));
+    pushReturn(o, Event::Filled, hands, price, std::to_string(fills_));
+}
+
+std::vector<const SimFill*> OrderBook::fillsOf(int client) const {
+    std::vector<const SimFill*> out;
+    for (const SimFill& f : fillList_)
+        if (f.client == client) out.push_back(&f);
+    return out;
+}
+
+const SimFlow& OrderBook::addFlow(int client, std::string flag, std::string flagName, Money4 amount,
+                                  std::string summary) {
+    SimAccount& a = account(client);
+    SimFlow f;
+    f.serial = static_cast<int64_t>(flows_.size()) + 1;
+    f.client = client;
+    f.date = office_.today();
+    f.flag = std::move(flag);
+    f.flagName = std::move(flagName);
+    f.summary = std::move(summary);
+    f.before = a.balance;
+    f.amount = amount;
+    a.balance += amount;
+    f.after = a.balance;
+    flows_.push_back(std::move(f));
+    return flows_.back();
+}
+
+std::vector<const SimFlow*> OrderBook::flowsOf(int client) const {
+    std::vector<const SimFlow*> out;
+    for (const SimFlow& f : flows_)
+        if (f.client == client) out.push_back(&f);
+    return out;
 }
 
 void OrderBook::pushReturn(const SimOrder& o, Event e, int64_t hands, Price4 price,

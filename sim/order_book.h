@@ -8,6 +8,7 @@
 //
 // Money is kept in whole ten-thousandths, like prices.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -84,8 +85,41 @@ struct SimHolding {
     int64_t total() const { return yesterday + today; }
 };
 
+// One fill of an order, as the fill query lists it.
+struct SimFill {
+    int64_t number = 0;  // fill serial, counted over the day from 1
+    int64_t order = 0;   // the order's number
+    int client = 0;
+    int date = 0;      // YYYYMMDD
+    std::string time;  // HH:MM:SS
+    std::string code;
+    std::string exchange;
+    std::string account;
+    char openClose = '1';
+    char buySell = '1';
+    Price4 price = 0;
+    int64_t hands = 0;
+    int handSize = 1;
+    Money4 fee = 0;
+};
+
+// One movement of a client's funds (deposit, withdrawal, transfer), as the fund-flow query lists
+// it.
+struct SimFlow {
+    int64_t serial = 0;  // counted over the day from 1
+    int client = 0;
+    int date = 0;          // YYYYMMDD
+    std::string flag;      // business flag code
+    std::string flagName;  // GBK
+    std::string summary;   // GBK
+    Money4 before = 0;
+    Money4 amount = 0;  // signed: a withdrawal is negative
+    Money4 after = 0;
+};
+
 struct SimAccount {
-    Money4 balance = 0;  // start funds plus closed profit
+    Money4 balance = 0;  // start funds plus closed profit and the fund movements
+    Money4 fees = 0;     // fees of the day's fills; taken from the equity
     Money4 margin = 0;   // margin of the holdings
     Money4 frozen = 0;   // margin held by opening orders
     // (contract code as configured, side '1' long / '2' short)
@@ -97,6 +131,8 @@ struct SimAccount {
 class OrderBook {
 public:
     static constexpr Money4 kStartFunds = 1'000'000 * kPriceUnit;
+    // The fee of one filled hand.
+    static constexpr Money4 kFeePerHand = 3 * kPriceUnit;
 
     // Refusal numbers; "2006" servers put them in brackets before the text.
     static constexpr int kMarketClosed = 251001;
@@ -162,6 +198,13 @@ public:
     const SimOrder* order(int64_t number) const;
     // The client's orders, newest first.
     std::vector<const SimOrder*> ordersOf(int client) const;
+    // The client's fills of the day, oldest first.
+    std::vector<const SimFill*> fillsOf(int client) const;
+    // A movement of the client's funds: the balance changes by `amount`.
+    const SimFlow& addFlow(int client, std::string flag, std::string flagName, Money4 amount,
+                           std::string summary);
+    // The client's fund movements of the day, oldest first.
+    std::vector<const SimFlow*> flowsOf(int client) const;
 
 private:
     SimOrder* find(int64_t number);
@@ -180,5 +223,7 @@ private:
     std::vector<std::unique_ptr<SimOrder>> orders_;  // by number, oldest first
     int64_t nextNumber_ = 1001;
     int64_t fills_ = 0;
+    std::deque<SimFill> fillList_;  // a deque: pointers to records stay valid
+    std::deque<SimFlow> flows_;
     bool marketOpen_ = true;
 };

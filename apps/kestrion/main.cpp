@@ -15,6 +15,13 @@
 #include "mainform/main_form.h"
 #include "platform/clock_setter.h"
 #include "platform/look_store.h"
+#include "platform/sound.h"
+#include "trading/normal_entrust_page.h"
+#include "trading/order_list_page.h"
+#include "trading/hold_page.h"
+#include "trading/query_busin_page.h"
+#include "trading/query_current_page.h"
+#include "trading/query_entrust_page.h"
 
 namespace {
 
@@ -50,6 +57,13 @@ int main(int argc, char** argv) {
     InputRegistry inputs(messages);
     IniLookStore looks(DefaultLookStorePath());
     MainEnvironment mainEnv{ctx, tradeSocket, messages, clock, looks, inputs, KESTRION_VERSION};
+    mainEnv.pages.push_back(&NormalEntrustPage::Make);
+    mainEnv.pages.push_back(&OrderListPage::Make);
+    mainEnv.pages.push_back(&QueryEntrustPage::Make);
+    mainEnv.pages.push_back(&QueryBusinPage::Make);
+    mainEnv.pages.push_back(&QueryCurrentPage::Make);
+    mainEnv.pages.push_back(&HoldPage::Make);
+    BeepSoundAlerts sounds([] { QApplication::beep(); });
     std::unique_ptr<TfrmMain> mainForm;
 
     ExecuteLogin(env, [&](bool ok) {
@@ -70,6 +84,7 @@ int main(int argc, char** argv) {
             QCoreApplication::exit(1);
             return;
         }
+        mainForm->playAlert = [&sounds](int kind) { sounds.PlaySoundAlert(kind); };
         mainForm->show();
     });
     const int result = app.exec();

@@ -20,6 +20,9 @@ inline size_t charLen(std::string_view s, size_t i) {
 // First sep at or after from that starts a character; npos when there is none. from must be a
 // character start.
 size_t findSep(std::string_view s, size_t from, char sep) {
+    // A separator below 0x40 is never the trail byte of a double-byte character: plain search.
+    if (static_cast<unsigned char>(sep) < 0x40)
+        return from >= s.size() ? std::string_view::npos : s.find(sep, from);
     const size_t n = s.size();
     size_t i = from;
     while (i < n) {

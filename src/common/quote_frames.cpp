@@ -94,12 +94,12 @@ QuoteIntake::Result QuoteIntake::feed(std::string_view datagram, const Ipv4Endpo
 
     const UdpFrameSplit split = SplitUdpFrames(text, "09", [&](const UdpFrameView& frame) {
         if (frame.type == '0') {
-            const std::string record(RecordOfBody(frame.body));
+            std::string record(RecordOfBody(frame.body));
             if (arbitrageTabActive && GetFieldView(record, 46, ',') == "F2") {
                 queues.LegQuoteCache.push(CacheLine(record, {4, 5, 7, 8}));
                 queues.ArbiQuoteQueue.push(record);
             }
-            queues.QuoteQueue.push(record);
+            queues.QuoteQueue.push(std::move(record));
             ++result.quotes;
         } else if (frame.type == '9') {
             std::string record = CombinationRecordOfBody(frame.body);

@@ -28,8 +28,10 @@
 #include "common/ui/message_service.h"
 #include "common/ui/new_list.h"
 #include "common/ui/qt_gbk.h"
-#include "common/udp_frames.h"
 #include "mainform/list_looks.h"
+#include "mainform/proxied_udp_channel.h"
+#include "mainform/quote_intake.h"
+#include "mainform/return_intake.h"
 #include "platform/look_store.h"
 
 namespace {
@@ -183,10 +185,16 @@ void TfrmMain::setUpSystemTimer() {
             done(true);
     };
     hooks.closeMainWindow = [this] { close(); };
+    // The intakes are made by FormCreate, after this.
     hooks.sendKeepConnect = [this](const std::string& client) {
-        if (UdpChannel* channel = WSocketRealBack())
-            channel->sendText(env_.ctx.Operator.TradeHost, env_.ctx.Operator.PushPort,
-                              KeepConnectNotice(client));
+        if (returnIntake_) returnIntake_->SendKeepConnect(client);
+    };
+    hooks.drainQuotes = [this](int maxPerQueue) {
+        if (quoteIntake_) quoteIntake_->DrainQuotes(maxPerQueue);
+    };
+    hooks.expireMarks = [this](int64_t nowMs) {
+        if (quoteIntake_) quoteIntake_->ExpireMarks(nowMs);
+        if (returnIntake_) returnIntake_->ExpireMarks(nowMs);
     };
     systemTimer_->registerAnswers(dispatcher_);
 }
@@ -368,6 +376,20 @@ bool TfrmMain::FormCreate() {
     RequestPage = TabsEntrust;
     RequestSubPage = TabsNormalEntrust;
 
+    // The quote lists and the returns list, before the pages that hook into them.
+    if (!quoteIntake_) {
+        quoteIntake_ = new MainQuoteIntake(*this, env_.clock);
+        returnIntake_ = new MainReturnIntake(*this, env_.clock);
+        quoteIntake_->hooks.errorRow = [this](const std::string& text) {
+            returnIntake_->AddErrorRow(text);
+        };
+        AddOptionLoader([this](const IniFile& normal) {
+            quoteIntake_->FlashPriceFlag = normal.ReadBool("Configs", "FlashPriceFlag", false);
+            returnIntake_->bOpenAutoFitDropParmeter =
+                normal.ReadBool("configs", "bOpenAutoFitDropParmeter", false);
+        });
+    }
+
     // The pages make their controls and register their lists, handlers and inputs.
     for (const auto& makePage : env_.pages)
         if (makePage) makePage(*this);
@@ -521,13 +543,16 @@ void TfrmMain::fillCombos() {
 
 void TfrmMain::openUdpChannels() {
     const TROperator& op = env_.ctx.Operator;
-    const UdpChannelFactory make = env_.udpChannels ? env_.udpChannels : DefaultUdpChannels();
+    const UdpChannelFactory make =
+        env_.udpChannels ? env_.udpChannels : DefaultUdpChannels(ProxiedUdpChannels());
     std::string error;
     returns_ = make(UdpChannel::Kind::Returns, op);
+    returnIntake_->attach(returns_.get());
     if (returns_ && !returns_->open(op.LocalPushPort, error))
         Q_EMIT returns_->channelError(QString::fromStdString(error));
     if (op.QuotesOn) {
         quotes_ = make(UdpChannel::Kind::Quotes, op);
+        quoteIntake_->attach(quotes_.get());
         if (quotes_ && !quotes_->open(op.LocalQuotePort, error))
             Q_EMIT quotes_->channelError(QString::fromStdString(error));
     }
@@ -617,10 +642,7 @@ void TfrmMain::FormActivate() {
         if (step) step();
 
     // Registers this client's return address with the push server.
-    const TROperator& op = env_.ctx.Operator;
-    if (returns_ && returns_->isReady())
-        returns_->sendText(op.TradeHost, op.PushPort,
-                           "\x02" + std::to_string(op.ClientNo) + "|LoginIn");
+    returnIntake_->FormActivated();
 }
 
 bool TfrmMain::event(QEvent* e) {

@@ -42,6 +42,8 @@ class SteadyClock;
 class TNewList;
 class TradeConnection;
 class TfrmMain;
+class MainQuoteIntake;
+class MainReturnIntake;
 
 // What the main window works with; owned by the program block (or a test).
 struct MainEnvironment {
@@ -150,6 +152,10 @@ public:
 
     UdpChannel* WSocketRealBack() const { return returns_.get(); }
     UdpChannel* WSocketPrice() const { return quotes_.get(); }
+    // The quote lists and the returns list with their channels' intake (made by FormCreate
+    // before the pages, so that the pages fill their hooks).
+    MainQuoteIntake* Quotes() const { return quoteIntake_; }
+    MainReturnIntake* Returns() const { return returnIntake_; }
 
     // ---- Hooks filled by other modules ----
     // Alert sounds (kind 0-6).
@@ -280,6 +286,8 @@ private:
     std::unique_ptr<SystemTimer> systemTimer_;
     std::unique_ptr<UdpChannel> returns_;
     std::unique_ptr<UdpChannel> quotes_;
+    MainQuoteIntake* quoteIntake_ = nullptr;    // children of the window
+    MainReturnIntake* returnIntake_ = nullptr;
     std::vector<QPointer<TNewList>> lists_;
     std::vector<ChainInput> chainInputs_;
     std::vector<std::function<void(const IniFile&)>> optionLoaders_;

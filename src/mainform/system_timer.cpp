@@ -312,6 +312,10 @@ void SystemTimer::keepAlive() {
 }
 
 void SystemTimer::drainQuotes() {
+    if (hooks.drainQuotes) {
+        hooks.drainQuotes(kQuotesPerTick);
+        return;
+    }
     auto drain = [](std::deque<std::string>& queue,
                     const std::function<void(const std::string&)>& apply) {
         for (int n = 0; apply && n < kQuotesPerTick && !queue.empty(); ++n) {

@@ -102,6 +102,9 @@ struct SystemTimerHooks {
     // Sends the UDP "KeepConnect" notice for a client number to the push server.
     std::function<void(const std::string& clientNo)> sendKeepConnect;
     // Applies one quote record / combination quote record.
+    // Drains the window's own quote queues, at most `maxPerQueue` records of each; when set it
+    // takes the place of the timer's queues below.
+    std::function<void(int maxPerQueue)> drainQuotes;
     std::function<void(const std::string& record)> applyQuote;
     std::function<void(const std::string& record)> applyArbiQuote;
     // Ends cell flashing and return highlighting, with the steady clock's time.

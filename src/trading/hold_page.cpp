@@ -1,0 +1,572 @@
+#include "hold_page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
+
+#include "common/gbk.h"
+#include "common/ini_file.h"
+#include "common/new_function.h"
+#include "common/packet.h"
+#include "common/ui/qt_gbk.h"
+#include "mainform/common_fields.h"
+#include "normal_entrust_page.h"
+#include "query_support.h"
+
+using namespace query_support;
+
+namespace {
+
+std::string FirstWord(const QString& text) {
+    const QString t = text.trimmed();
+    const int blank = t.indexOf(' ');
+    return QStringToGbk(blank < 0 ? t : t.left(blank));
+}
+
+// Selects the item whose second word is `word` (GBK); -1 when none.
+void SelectBySecondWord(QComboBox* box, const std::string& word) {
+    if (!box) return;
+    int found = -1;
+    for (int i = 0; i < box->count() && found < 0; ++i) {
+        const QStringList parts = box->itemText(i).trimmed().split(' ', Qt::SkipEmptyParts);
+        if (parts.size() > 1 && QStringToGbk(parts[1]) == word) found = i;
+    }
+    box->setCurrentIndex(found);
+}
+
+void SelectByFirstWord(QComboBox* box, const std::string& word) {
+    if (!box) return;
+    int found = -1;
+    for (int i = 0; i < box->count() && found < 0; ++i)
+        if (FirstWord(box->itemText(i)) == word) found = i;
+    box->setCurrentIndex(found);
+}
+
+std::string Cell(const TNewList& list, int row, int tag) {
+    if (row < 0 || row >= list.RowCount() || tag < 1) return {};
+    return GetField(list.DataLines()[static_cast<size_t>(row)], tag - 1, list.MaskChar());
+}
+
+}  // namespace
+
+void HoldPage::Make(TfrmMain& form) {
+    auto* page = new HoldPage(form);
+    if (NormalEntrustPage* entry = NormalEntrustPage::Of(form))
+        entry->queryHoldings = [page] { page->QueryHolds(); };
+}
+
+HoldPage* HoldPage::Of(const TfrmMain& form) {
+    return form.findChild<HoldPage*>(QStringLiteral("HoldPage"), Qt::FindDirectChildrenOnly);
+}
+
+HoldPage::HoldPage(TfrmMain& form) : QObject(&form), form_(form) {
+    setObjectName(QStringLiteral("HoldPage"));
+    buildUi();
+    buildEntryLists();
+    form.RegisterList(dxTreeListQueryFund);
+    for (TNewList* list : {dxTreeListHoldsInfo, NewListHoldInfo.data()})
+        if (list) form.RegisterList(list, HoldFieldDefs());
+    for (TNewList* list : {lstCombinehold, lstCombineNewListHoldInfo.data()})
+        if (list) form.RegisterList(list, CombineHoldFieldDefs());
+    form.AddOptionLoader([this](const IniFile& normal) { loadOptions(normal); });
+    form.SetPageRefresh(form.TabsHold, [this] {
+        if (bshowCombinehold) {
+            btnDropOpen->hide();
+            if (auto* box = form_.findChild<QCheckBox*>(QStringLiteral("CheckBoxShowDropOpen")))
+                box->setChecked(false);
+        }
+        QueryFund();
+    });
+    form.Dispatcher().registerHandler("5300", [this](const Answer& a) { Answer5300(a); });
+    form.Dispatcher().registerHandler("5303", [this](const Answer& a) { Answer5303(a); });
+}
+
+void HoldPage::buildUi() {
+    QWidget* page = form_.TabsHold;
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(2, 2, 2, 2);
+    outer->setSpacing(2);
+
+    // The funds panel: the static texts the answer fills (the fund list shows the same values).
+    auto* funds = new QFrame(page);
+    funds->setObjectName(QStringLiteral("pnlFunds"));
+    auto* grid = new QGridLayout(funds);
+    grid->setContentsMargins(2, 0, 2, 0);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(0);
+    int slot = 0;
+    const auto text = [&](QLabel*& label, const char* name, const char* caption) {
+        const int row = slot / 4, column = (slot % 4) * 2;
+        ++slot;
+        grid->addWidget(new QLabel(U(caption), funds), row, column);
+        label = new QLabel(funds);
+        label->setObjectName(QString::fromLatin1(name));
+        grid->addWidget(label, row, column + 1);
+    };
+    text(StxtFundRatio, "StxtFundRatio", "资金风险率：");
+    text(StxtCurrBala, "StxtCurrBala", "期初权益：");
+    text(StxtTotalBala, "StxtTotalBala", "当前权益：");
+    text(StxtEnableBala, "StxtEnableBala", "可用资金：");
+    text(StxtFetchBala, "StxtFetchBala", "可取资金：");
+    text(StxtPreBail, "StxtPreBail", "持仓保证金：");
+    text(StxtTodayBailFrozen, "StxtTodayBailFrozen", "挂单冻结：");
+    text(StxtHoldProfit, "StxtHoldProfit", "持仓盈亏(盯/浮)：");
+    text(StxtDropProfit, "StxtDropProfit", "平仓盈亏(盯/浮)：");
+    text(StxtDropProfit_T, "StxtDropProfit_T", "总盈亏：");
+    text(StxtInterest, "StxtInterest", "利息罚息：");
+    text(StxtTodayFare, "StxtTodayFare", "手续费：");
+    text(txtexchrisk, "txtexchrisk", "交易所风险率：");
+    text(StaticText2, "StaticText2", "质押金额：");
+    // The panel's values live on in the fund list; the panel itself stays out of sight.
+    funds->hide();
+    outer->addWidget(funds);
+
+    auto* bar = new QFrame(page);
+    bar->setObjectName(QStringLiteral("pnlHoldBar"));
+    auto* line = new QHBoxLayout(bar);
+    line->setContentsMargins(2, 0, 2, 0);
+    CboQueryHoldClientId = new QComboBox(bar);
+    CboQueryHoldClientId->setObjectName(QStringLiteral("CboQueryHoldClientId"));
+    CboQueryHoldClientId->setMinimumWidth(120);
+    chkCombinehold = new QCheckBox(U("持仓合并"), bar);
+    chkCombinehold->setObjectName(QStringLiteral("chkCombinehold"));
+    btnDropOpen = new QPushButton(U("反向开仓"), bar);
+    btnDropOpen->setObjectName(QStringLiteral("btnDropOpen"));
+    btnDropOpen->hide();
+    auto* hint =
+        new QLabel(U("四交易所均可双击『今开可用』或『历史开仓可用』进行平仓，郑州、大连还可"
+                     "双击『总可用』平仓。"),
+                   bar);
+    hint->setObjectName(QStringLiteral("lblHoldHint"));
+    line->addWidget(CboQueryHoldClientId);
+    line->addWidget(chkCombinehold);
+    line->addWidget(btnDropOpen);
+    line->addWidget(hint, 1);
+
+    dxTreeListQueryFund = new TNewList(page);
+    dxTreeListQueryFund->setObjectName(QStringLiteral("dxTreeListQueryFund"));
+    AddColumns(*dxTreeListQueryFund,
+               {{"1", 110}, {"2", 110}, {"3", 90}, {"4", 110}, {"5", 130}, {"6", 150}});
+    dxTreeListQueryFund->SetShowHeader(false);
+    dxTreeListQueryFund->setFixedHeight(110);
+    dxTreeListQueryFund->SetCellStyleHandler([this](int row, int column, TNewListCellStyle& s) {
+        if (s.selected) return;
+        const int tag = dxTreeListQueryFund->ColumnTag(column);
+        const QColor c = ColourOf(FundCellColour(tag, Cell(*dxTreeListQueryFund, row, tag)));
+        if (c.isValid()) s.textColor = c;
+    });
+    outer->addWidget(dxTreeListQueryFund);
+    outer->addWidget(bar);
+
+    auto* holder = new QWidget(page);
+    auto* stack = new QStackedLayout(holder);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    dxTreeListHoldsInfo = new TNewList(holder);
+    dxTreeListHoldsInfo->setObjectName(QStringLiteral("dxTreeListHoldsInfo"));
+    setUpList(*dxTreeListHoldsInfo, false);
+    lstCombinehold = new TNewList(holder);
+    lstCombinehold->setObjectName(QStringLiteral("lstCombinehold"));
+    setUpList(*lstCombinehold, true);
+    stack->addWidget(dxTreeListHoldsInfo);
+    stack->addWidget(lstCombinehold);
+    lstCombinehold->hide();
+    outer->addWidget(holder, 1);
+
+    connect(CboQueryHoldClientId, qOverload<int>(&QComboBox::activated), this,
+            [this] { CboQueryHoldClientIdChange(); });
+    connect(chkCombinehold, &QCheckBox::clicked, this, [this] { chkCombineholdClick(); });
+    connect(btnDropOpen, &QPushButton::clicked, this, [this] { btnDropOpenClick(); });
+    dxTreeListQueryFund->installEventFilter(this);
+}
+
+void HoldPage::buildEntryLists() {
+    auto* tab = form_.findChild<QWidget*>(QStringLiteral("TabsEntrustHoldHold"));
+    if (!tab) return;
+    auto* layout = new QStackedLayout(tab);
+    layout->setStackingMode(QStackedLayout::StackAll);
+    NewListHoldInfo = new TNewList(tab);
+    NewListHoldInfo->setObjectName(QStringLiteral("NewListHoldInfo"));
+    setUpList(*NewListHoldInfo, false);
+    // The entry page has no trading-code column.
+    NewListHoldInfo->SetColumnVisible(10, false);
+    lstCombineNewListHoldInfo = new TNewList(tab);
+    lstCombineNewListHoldInfo->setObjectName(QStringLiteral("lstCombineNewListHoldInfo"));
+    setUpList(*lstCombineNewListHoldInfo, true);
+    layout->addWidget(NewListHoldInfo);
+    layout->addWidget(lstCombineNewListHoldInfo);
+    lstCombineNewListHoldInfo->hide();
+}
+
+void HoldPage::setUpList(TNewList& list, bool combined) {
+    if (combined) {
+        AddColumns(list, {{"合约", 70},
+                          {"今买持量", 70},
+                          {"今卖持量", 70},
+                          {"总买持量", 70},
+                          {"总卖持量", 70},
+                          {"买均价", 80},
+                          {"卖均价", 80},
+                          {"盯市盈亏", 90},
+                          {"", 40}});
+    } else {
+        AddColumns(list, {{"合约", 70},
+                          {"买卖", 40},
+                          {"今开可用", 64},
+                          {"历史开可用", 70},
+                          {"总可用", 60},
+                          {"总持仓", 60},
+                          {"开仓均价", 80},
+                          {"履约保证金", 90},
+                          {"盯市盈亏", 90},
+                          {"浮动盈亏", 90},
+                          {"交易编码", 80},
+                          {"", 40}});
+    }
+    TNewList* self = &list;
+    list.SetCellStyleHandler([self, combined](int row, int column, TNewListCellStyle& s) {
+        const int tag = self->ColumnTag(column);
+        const std::string value = Cell(*self, row, tag);
+        if (combined) {
+            if (tag == 8) s.textColor = ColourOf(ProfitColour(value));
+            return;
+        }
+        if (s.selected) return;
+        const std::string trimmed = TrimStr(value);
+        if (trimmed == G("买入")) s.textColor = ColourOf(TextColour::Green);
+        if (trimmed == G("卖出")) s.textColor = ColourOf(TextColour::Blue);
+        if (tag == 9 || tag == 10) s.textColor = ColourOf(ProfitColour(value));
+    });
+    connectList(list, combined);
+}
+
+void HoldPage::connectList(TNewList& list, bool combined) {
+    TNewList* self = &list;
+    connect(&list, &QAbstractItemView::doubleClicked, this,
+            [this, self, combined](const QModelIndex& index) {
+                const int tag = self->ColumnTag(index.column());
+                if (combined)
+                    lstCombineholdDblClick(*self, tag);
+                else
+                    dxTreeListHoldsInfoDblClick(*self, tag);
+            });
+    list.installEventFilter(this);
+}
+
+void HoldPage::loadOptions(const IniFile& normal) {
+    bshowCombinehold = form_.Environment().ctx.Operator.ServerKind != "2006" &&
+                       normal.ReadBool("configs", "bshowCombinehold", false);
+    chkCombinehold->setChecked(bshowCombinehold);
+    showCombined();
+}
+
+void HoldPage::showCombined() {
+    lstCombinehold->setVisible(bshowCombinehold);
+    dxTreeListHoldsInfo->setVisible(!bshowCombinehold);
+    if (lstCombineNewListHoldInfo) lstCombineNewListHoldInfo->setVisible(bshowCombinehold);
+    if (NewListHoldInfo) NewListHoldInfo->setVisible(!bshowCombinehold);
+}
+
+std::string HoldPage::QueryClient() const {
+    if (!form_.PageShown(form_.TabsCombineEntrust))
+        return std::to_string(form_.Environment().ctx.Operator.ClientNo);
+    return FirstWord(CboQueryHoldClientId->currentText());
+}
+
+std::string HoldPage::QueryPassword() const {
+    if (!form_.PageShown(form_.TabsCombineEntrust))
+        return form_.Environment().ctx.Operator.Password;
+    const std::string client = QueryClient();
+    for (const std::string& line : form_.ClientAccounts)
+        if (GetField(line, 0) == client) return GetField(line, 2);
+    return {};
+}
+
+bool HoldPage::combinedDue() const {
+    return form_.Environment().ctx.Operator.ServerKind != "2006" && bshowCombinehold;
+}
+
+std::string HoldPage::holdsBody() const {
+    return CommonFields(form_.Environment().ctx.Operator) + "|||||1|" + QueryClient() + "|" +
+           QueryPassword() + "|";
+}
+
+void HoldPage::QueryFund() {
+    TROperator& op = form_.Environment().ctx.Operator;
+    op.MaySend = true;
+    op.RequestFunction = "5300";
+    op.RequestBody = CommonFields(op) + QueryClient() + "|" + QueryPassword() + "|";
+    form_.SendRequest();
+}
+
+void HoldPage::QueryHolds() {
+    TROperator& op = form_.Environment().ctx.Operator;
+    op.MaySend = true;
+    op.RequestFunction = "5303";
+    op.RequestBody = holdsBody();
+    if (combinedDue()) op.RequestBody += "|1|";
+    form_.SendRequest();
+}
+
+void HoldPage::CboQueryHoldClientIdChange() {
+    QueryFund();
+}
+
+void HoldPage::chkCombineholdClick() {
+    bshowCombinehold = chkCombinehold->isChecked();
+    QueryHolds();
+    IniFile normal(form_.Environment().clientFolder() + "LumbrookNormal.ini");
+    normal.WriteBool("configs", "bshowCombinehold", bshowCombinehold);
+    showCombined();
+    if (bshowCombinehold) {
+        btnDropOpen->hide();
+        auto* box = form_.findChild<QCheckBox*>(QStringLiteral("CheckBoxShowDropOpen"));
+        if (box && box->isChecked()) box->click();
+    }
+}
+
+bool HoldPage::dxTreeListHoldsInfoKeyDown(TNewList&, int key) {
+    if (form_.Environment().ctx.Operator.ServerKind != "2006") return false;
+    if (!PassQueryThrottle(form_)) return true;
+    if (key != Qt::Key_Down && key != Qt::Key_PageDown) return false;
+    TNewList& list = *dxTreeListHoldsInfo;
+    const int selected = SelectedRowOf(list);
+    if (selected < 0 || selected != list.RowCount() - 1 || list.Tag() != 0) return false;
+    TROperator& op = form_.Environment().ctx.Operator;
+    op.RequestFunction = "5303";
+    op.RequestBody = holdsBody() + HoldsPositionStr + "|";
+    // This request waits its turn: it is refused while an answer is outstanding.
+    if (form_.SendRequest()) list.SetTag(10);
+    return true;
+}
+
+void HoldPage::dxTreeListHoldsInfoDblClick(TNewList& list, int tag) {
+    const int row = SelectedRowOf(list);
+    if (row < 0 || form_.Environment().ctx.Operator.PasswordKind != 1) return;
+    const auto field = [&](const char* name) { return list.FieldByName(row, name).AsString(); };
+    const HoldColumn hit = tag == 3   ? HoldColumn::Today
+                           : tag == 4 ? HoldColumn::History
+                                      : HoldColumn::Total;
+    const ClosePrefill p = HoldClosePrefill(
+        field("Code"), field("Bs"), field("TodayOpenEnableAmount"), field("HisOpenEnableAmount"),
+        field("TotalEnableAmount"), field("ExchType"), hit);
+    if (p.exchType3) form_.Environment().ctx.Operator.ExchType = "3";
+    if (p.hands == 0) {
+        MsgBoxCentered(form_.Environment().messages, U("没有可平仓量！"), MessageKind::Information);
+        return;
+    }
+    const int agentIndex = CboQueryHoldClientId->currentIndex();
+    if (prefillOrder)
+        prefillOrder(p, agentIndex);
+    else
+        fillNormalEntry(p, false);
+}
+
+void HoldPage::lstCombineholdDblClick(TNewList& list, int tag) {
+    const int row = SelectedRowOf(list);
+    if (row < 0 || form_.Environment().ctx.Operator.PasswordKind != 1) return;
+    const auto field = [&](const char* name) { return list.FieldByName(row, name).AsString(); };
+    const CombineColumn hit = tag == 2   ? CombineColumn::TodayBuy
+                              : tag == 3 ? CombineColumn::TodaySell
+                              : tag == 4 ? CombineColumn::TotalBuy
+                              : tag == 5 ? CombineColumn::TotalSell
+                                         : CombineColumn::Other;
+    const auto p = CombineClosePrefill(
+        field("Code"), field("TodayOpenBuyEnableAmount"), field("TodayOpenSellEnableAmount"),
+        field("TotalBuyEnableAmount"), field("TotalSellEnableAmount"), field("ExchType"), hit);
+    if (!p) return;
+    if (p->exchType3) form_.Environment().ctx.Operator.ExchType = "3";
+    if (p->hands == 0) {
+        MsgBoxCentered(form_.Environment().messages, U("没有可平仓量！"), MessageKind::Information);
+        return;
+    }
+    const int agentIndex = CboQueryHoldClientId->currentIndex();
+    if (prefillOrder)
+        prefillOrder(*p, agentIndex);
+    else
+        fillNormalEntry(*p, false);
+}
+
+void HoldPage::btnDropOpenClick() {
+    TNewList& list = *dxTreeListHoldsInfo;
+    MessageService& messages = form_.Environment().messages;
+    if (list.RowCount() == 0) {
+        MsgBoxCentered(messages, U("没有持仓记录！"), MessageKind::Information);
+        return;
+    }
+    const int row = SelectedRowOf(list);
+    if (row < 0) {
+        MsgBoxCentered(messages, U("请选择一条持仓记录！"), MessageKind::Information);
+        return;
+    }
+    const auto field = [&](const char* name) { return list.FieldByName(row, name).AsString(); };
+    ClosePrefill p = HoldClosePrefill(field("Code"), field("Bs"), "0", "0",
+                                      field("TotalEnableAmount"), "", HoldColumn::Total);
+    if (p.hands <= 0) return;
+    if (prefillReverseOpen)
+        prefillReverseOpen(p);
+    else
+        fillNormalEntry(p, true);
+    QueryHolds();
+}
+
+// The normal order entry filled with the prefill: the order page shows, the code box runs its
+// enter and change handling, the direction and open/close items are chosen, the amount set and
+// the price or the amount box (whichever comes first) gets the focus.
+void HoldPage::fillNormalEntry(const ClosePrefill& p, bool reverseOpen) {
+    NormalEntrustPage* entry = NormalEntrustPage::Of(form_);
+    if (!entry) return;
+    form_.PageControlLumbrook->setCurrentWidget(form_.TabsEntrust);
+    form_.PageControlEntrust->setCurrentWidget(form_.TabsNormalEntrust);
+    QComboBox* code = entry->ComboBoxNormalEntrustCode;
+    entry->ComboBoxNormalEntrustCodeEnter(code);
+    code->setEditText(QStringFromGbk(p.code));
+    SelectBySecondWord(entry->ComboBoxNormalEntrustBs, p.direction);
+    if (reverseOpen)
+        SelectByFirstWord(entry->ComboBoxNormalEntrustHd, "5");
+    else
+        SelectBySecondWord(entry->ComboBoxNormalEntrustHd, p.openClose);
+    entry->ComboBoxNormalEntrustCodeChange(entry->ComboBoxNormalEntrustBs);
+    entry->ComboBoxNormalEntrustCodeChange(code);
+    entry->EdtNormalEntrustAmount->setText(QString::fromStdString(p.amount));
+    QLineEdit* first = entry->TabOrderOf(entry->EdtNormalEntrustPrice) <
+                               entry->TabOrderOf(entry->EdtNormalEntrustAmount)
+                           ? entry->EdtNormalEntrustPrice
+                           : entry->EdtNormalEntrustAmount;
+    first->setFocus();
+    first->selectAll();
+}
+
+void HoldPage::Answer5300(const Answer& a) {
+    if (!a.ok()) return;
+    std::string record;
+    ForEachRecord(a.text, [&](std::string_view r) {
+        if (record.empty()) record = std::string(r);
+    });
+    if (auto* canDraw = form_.findChild<QLabel*>(QStringLiteral("StxtCanDrawBala")))
+        canDraw->setText(
+            QStringFromGbk(FormatMoney(SafeStrToFloat(GetField(record, 3), 0), false)));
+    if (form_.PageControlLumbrook->currentWidget() != form_.TabsHold) return;
+
+    const FundsView v = MakeFundsView(record, form_.Environment().ctx.Operator);
+    const auto set = [](QLabel* label, const std::string& text) {
+        label->setText(QStringFromGbk(text));
+    };
+    set(StxtFundRatio, v.fundRatio);
+    set(txtexchrisk, v.exchRisk);
+    SetLabelColour(StxtFundRatio, v.fundRatioColour);
+    SetLabelColour(txtexchrisk, v.exchRiskColour);
+    set(StxtCurrBala, v.currBala);
+    set(StxtTotalBala, v.totalBala);
+    set(StxtEnableBala, v.enableBala);
+    set(StxtFetchBala, v.fetchBala);
+    set(StxtPreBail, v.preBail);
+    set(StxtHoldProfit, v.holdProfit);
+    set(StxtDropProfit, v.dropProfit);
+    set(StxtDropProfit_T, v.dropProfitT);
+    set(StxtTodayBailFrozen, v.frozen);
+    set(StxtInterest, v.interest);
+    set(StxtTodayFare, v.fare);
+    set(StaticText2, v.pledged);
+    SetLabelColour(StxtHoldProfit, v.holdProfitColour);
+    SetLabelColour(StxtDropProfit, v.dropProfitColour);
+    SetLabelColour(StxtDropProfit_T, v.dropProfitTColour);
+    dxTreeListQueryFund->ClearRows();
+    dxTreeListQueryFund->AddRows(v.rows);
+
+    // The holdings of the same client, with the explicit empty position.
+    TROperator& op = form_.Environment().ctx.Operator;
+    op.RequestFunction = "5303";
+    op.RequestBody = holdsBody() + "|";
+    if (combinedDue()) op.RequestBody += "1|";
+    form_.SendRequest();
+}
+
+void HoldPage::Answer5303(const Answer& a) {
+    HoldsReplyState = 0;
+    if (!a.ok()) {
+        HoldsReplyCount = 0;
+        HoldsReplyText.clear();
+        return;
+    }
+    QWidget* shown = form_.PageControlLumbrook->currentWidget();
+    const bool entryPage = shown == form_.TabsEntrust;
+    if (!entryPage && shown != form_.TabsHold) return;
+    TNewList* ordinary = entryPage ? NewListHoldInfo.data() : dxTreeListHoldsInfo;
+    TNewList* combined = entryPage ? lstCombineNewListHoldInfo.data() : lstCombinehold;
+    if (!ordinary || !combined) return;
+    const int remembered = std::max(0, SelectedRowOf(*ordinary));
+    const int top = ordinary->verticalScrollBar()->value();
+    const bool merged = combinedDue();
+    // A first page starts the reply text afresh; a following page adds to it.
+    const bool firstPage = entryPage || ordinary->Tag() == 0;
+    if (firstPage) {
+        HoldsReplyText.clear();
+        HoldsReplyCount = 0;
+    }
+
+    std::vector<std::string> lines;
+    if (merged) {
+        if (combined->Tag() == 0) combined->ClearRows();
+        ForEachRecord(a.text, [&](std::string_view r) { lines.push_back(CombineHoldRow(r)); });
+        combined->AddRows(std::move(lines));
+        if (combined->RowCount() > 0) {
+            combined->SelectRow(remembered < combined->RowCount() ? remembered : 0);
+            combined->setFocus();
+            combined->verticalScrollBar()->setValue(top);
+        }
+        combined->SetTag(0);
+        return;
+    }
+
+    if (entryPage || ordinary->Tag() == 0) ordinary->ClearRows();
+    NormalEntrustPage* entry = entryPage ? NormalEntrustPage::Of(form_) : nullptr;
+    ForEachRecord(a.text, [&](std::string_view r) {
+        lines.push_back(HoldRow(r));
+        if (!entryPage) HoldsPositionStr = GetField(r, 13);
+        HoldsReplyText += HoldReplyLine(r);
+        ++HoldsReplyCount;
+        if (entry) {
+            // The hands a reverse or close-holding order of this contract may use.
+            const std::string side = GetField(r, 3);
+            const std::string closing = side == "2" ? "1" : side == "1" ? "2" : "";
+            if (GetField(r, 2) == QStringToGbk(entry->ComboBoxNormalEntrustCode->currentText()) &&
+                !closing.empty() &&
+                FirstWord(entry->ComboBoxNormalEntrustBs->currentText()) == closing) {
+                const std::string hd = FirstWord(entry->ComboBoxNormalEntrustHd->currentText());
+                if (hd == "5" || hd == "6") {
+                    const QString max =
+                        QStringFromGbk(FormatIntMoney(SafeStrToFloat(GetField(r, 7), 0)));
+                    if (entry->StatMaxAmount) entry->StatMaxAmount->setText(max);
+                    if (entry->lblMaxAmount) entry->lblMaxAmount->setText(max);
+                }
+            }
+        }
+    });
+    ordinary->AddRows(std::move(lines));
+    if (ordinary->RowCount() == 0) return;
+    HoldsReplyState = 102;
+    ordinary->SelectRow(remembered < ordinary->RowCount() ? remembered : 0);
+    ordinary->setFocus();
+    ordinary->verticalScrollBar()->setValue(top);
+    if (!entryPage) ordinary->SetTag(0);
+}
+
+bool HoldPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* list = qobject_cast<TNewList*>(watched);
+        if (list) return dxTreeListHoldsInfoKeyDown(*list, static_cast<QKeyEvent*>(event)->key());
+    }
+    return QObject::eventFilter(watched, event);
+}

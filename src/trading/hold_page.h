@@ -1,0 +1,108 @@
+#pragma once
+// The funds and holdings page (TabsHold, "资金/持仓F7") and the holdings list under the normal
+// order entry (tab "持仓[2]"): the funds request 5300 with the funds panel and the fund list,
+// the holdings request 5303 with the ordinary and the combined lists, the holdings paging on
+// "2006" servers, the row colours, and the close and reverse-open orders prefilled from a
+// holdings row.
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <string>
+
+#include "query_rules.h"
+
+struct Answer;
+class IniFile;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QModelIndex;
+class QPushButton;
+class TNewList;
+class TfrmMain;
+
+class HoldPage : public QObject {
+    Q_OBJECT
+
+public:
+    static void Make(TfrmMain& form);
+    static HoldPage* Of(const TfrmMain& form);
+
+    explicit HoldPage(TfrmMain& form);
+
+    // 5300 for the query client.
+    void QueryFund();
+    // 5303, first page.
+    void QueryHolds();
+    void CboQueryHoldClientIdChange();
+    void chkCombineholdClick();
+    void btnDropOpenClick();
+    // The shared key handler of the holdings, combined and fund lists. True when the key was
+    // taken.
+    bool dxTreeListHoldsInfoKeyDown(TNewList& list, int key);
+    // A double click on a holdings row, on the column of that tag.
+    void dxTreeListHoldsInfoDblClick(TNewList& list, int columnTag);
+    void lstCombineholdDblClick(TNewList& list, int columnTag);
+    void Answer5300(const Answer& answer);
+    void Answer5303(const Answer& answer);
+
+    // The query client and its password.
+    std::string QueryClient() const;
+    std::string QueryPassword() const;
+
+    // ---- State ----
+    bool bshowCombinehold = false;
+    std::string HoldsPositionStr;
+    // The holdings reply of the external command interface.
+    std::string HoldsReplyText;
+    int HoldsReplyCount = 0;
+    int HoldsReplyState = 0;  // 102 when ready
+
+    // ---- Hooks ----
+    // Puts a prefilled close order into the order entry (agent client: `agentIndex` > 0, the
+    // item of the client box). Empty: the normal order page's inputs are filled here.
+    std::function<void(const ClosePrefill& prefill, int agentIndex)> prefillOrder;
+    // The reverse-open order of a holding (direction, code, hands); empty: filled here.
+    std::function<void(const ClosePrefill& prefill)> prefillReverseOpen;
+
+    // ---- Controls ----
+    QComboBox* CboQueryHoldClientId = nullptr;
+    QCheckBox* chkCombinehold = nullptr;
+    QPushButton* btnDropOpen = nullptr;
+    QLabel* StxtCurrBala = nullptr;
+    QLabel* StxtTotalBala = nullptr;
+    QLabel* StxtEnableBala = nullptr;
+    QLabel* StxtFetchBala = nullptr;
+    QLabel* StxtPreBail = nullptr;
+    QLabel* StxtHoldProfit = nullptr;
+    QLabel* StxtDropProfit = nullptr;
+    QLabel* StxtDropProfit_T = nullptr;
+    QLabel* StxtTodayBailFrozen = nullptr;
+    QLabel* StxtInterest = nullptr;
+    QLabel* StxtTodayFare = nullptr;
+    QLabel* txtexchrisk = nullptr;
+    QLabel* StaticText2 = nullptr;
+    QLabel* StxtFundRatio = nullptr;
+    TNewList* dxTreeListQueryFund = nullptr;
+    TNewList* dxTreeListHoldsInfo = nullptr;
+    TNewList* lstCombinehold = nullptr;
+    // Under the order entry (when the order page made its holdings tab).
+    QPointer<TNewList> NewListHoldInfo;
+    QPointer<TNewList> lstCombineNewListHoldInfo;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildUi();
+    void buildEntryLists();
+    void setUpList(TNewList& list, bool combined);
+    void loadOptions(const IniFile& normal);
+    std::string holdsBody() const;
+    bool combinedDue() const;
+    void showCombined();
+    void fillNormalEntry(const ClosePrefill& prefill, bool reverseOpen);
+    void connectList(TNewList& list, bool combined);
+
+    TfrmMain& form_;
+};

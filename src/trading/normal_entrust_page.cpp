@@ -1,0 +1,1025 @@
+#include "trading/normal_entrust_page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "common/code_tables.h"
+#include "common/gbk.h"
+#include "common/ini_file.h"
+#include "common/new_function.h"
+#include "common/order_log.h"
+#include "common/ui/message_service.h"
+#include "common/ui/new_list.h"
+#include "common/ui/qt_gbk.h"
+#include "mainform/answer_dispatcher.h"
+#include "mainform/main_form.h"
+#include "trading/order_log_lines.h"
+#include "trading/price_rules.h"
+
+namespace {
+
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+std::string Gbk(const QString& text) {
+    return QStringToGbk(text);
+}
+
+QString Qs(const std::string& gbk) {
+    return QStringFromGbk(gbk);
+}
+
+int IntDef(std::string_view text, int def) {
+    long long n = 0;
+    if (!TryParseInt(text, n) || n < INT32_MIN || n > INT32_MAX) return def;
+    return static_cast<int>(n);
+}
+
+// True when the GBK text holds the GBK character `ch` at a character boundary.
+bool HoldsGbk(std::string_view s, std::string_view ch) {
+    for (size_t i = 0; i + ch.size() <= s.size();) {
+        if (s.compare(i, ch.size(), ch) == 0) return true;
+        i += IsGbkLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+    }
+    return false;
+}
+
+std::string LowerCaseAscii(std::string_view s) {
+    std::string out(s);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const auto c = static_cast<unsigned char>(out[i]);
+        if (IsGbkLeadByte(c) && i + 1 < out.size()) {
+            ++i;
+        } else if (c >= 'A' && c <= 'Z') {
+            out[i] = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+QLabel* Caption(QWidget* parent, const char* name, const char* text) {
+    auto* label = new QLabel(U(text), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+QLabel* Value(QWidget* parent, const char* name, int minWidth = 60) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setMinimumWidth(minWidth);
+    return label;
+}
+
+QToolButton* Arrow(QWidget* parent, const char* name, Qt::ArrowType arrow) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setArrowType(arrow);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFixedSize(18, 11);
+    return button;
+}
+
+}  // namespace
+
+// ---- Making
+// ---------------------------------------------------------------------------------------
+
+void NormalEntrustPage::Make(TfrmMain& form) {
+    new NormalEntrustPage(form);
+}
+
+NormalEntrustPage* NormalEntrustPage::Of(const TfrmMain& form) {
+    return form.findChild<NormalEntrustPage*>(QStringLiteral("NormalEntrustPage"),
+                                              Qt::FindDirectChildrenOnly);
+}
+
+NormalEntrustPage::NormalEntrustPage(TfrmMain& form) : QObject(&form), form_(form) {
+    setObjectName(QStringLiteral("NormalEntrustPage"));
+    localTime = [] {
+        const std::time_t t = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&t, &local);
+        return local;
+    };
+    buildUi();
+
+    const QString suffix = QString::fromLatin1(kChain);
+    form.RegisterChainInput(suffix, ComboBoxNormalEntrustCode,
+                            [this](QWidget* s, bool& a) { QueryCodeInfo(s, a); });
+    form.RegisterChainInput(suffix, EdtNormalEntrustAmount,
+                            [this](QWidget* s, bool& a) { CheckBsSelected(s, a); });
+    form.RegisterChainInput(suffix, EdtNormalEntrustPrice,
+                            [this](QWidget* s, bool& a) { QueryMaxAmount(s, a); });
+    form.AddOptionLoader([this](const IniFile& normal) { loadOptions(normal); });
+    form.Dispatcher().registerHandler("5200", [this](const Answer& a) { Answer5200(a); });
+    form.Dispatcher().registerHandler("5201", [this](const Answer& a) { Answer5201(a); });
+    form.Dispatcher().registerHandler("5202", [this](const Answer& a) { Answer5202(a); });
+
+    // The system timer gives the order button back after its pause and after a time-out.
+    SystemTimerHooks& hooks = form.Timer().hooks;
+    hooks.enableNormalEntrust = [this, before = hooks.enableNormalEntrust] {
+        if (before) before();
+        BtnNormalEntrust->setEnabled(true);
+    };
+    hooks.requestTimedOut = [this, before = hooks.requestTimedOut] {
+        if (before) before();
+        BtnNormalEntrust->setEnabled(true);
+    };
+}
+
+void NormalEntrustPage::buildUi() {
+    QWidget* page = form_.TabsNormalEntrust;
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(2, 2, 2, 2);
+    outer->setSpacing(2);
+
+    // The inputs and the buttons share one panel: the chain validates inputs of one panel.
+    auto* panel = new QFrame(page);
+    panel->setObjectName(QStringLiteral("pnlNormalEntrust"));
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(3);
+
+    LblCode = Caption(panel, "LblCode", "合约代码");
+    lblBs = Caption(panel, "lblBs", "买卖");
+    lbHd = Caption(panel, "lbHd", "开平");
+    lblPrice = Caption(panel, "lblPrice", "委托价格");
+    lblAmount = Caption(panel, "lblAmount", "委托手数");
+
+    ComboBoxNormalEntrustCode = new QComboBox(panel);
+    ComboBoxNormalEntrustCode->setObjectName(QStringLiteral("ComboBoxNormalEntrustCode"));
+    ComboBoxNormalEntrustCode->setEditable(true);
+    ComboBoxNormalEntrustCode->setInsertPolicy(QComboBox::NoInsert);
+    ComboBoxNormalEntrustBs = new QComboBox(panel);
+    ComboBoxNormalEntrustBs->setObjectName(QStringLiteral("ComboBoxNormalEntrustBs"));
+    ComboBoxNormalEntrustHd = new QComboBox(panel);
+    ComboBoxNormalEntrustHd->setObjectName(QStringLiteral("ComboBoxNormalEntrustHd"));
+    EdtNormalEntrustPrice = new QLineEdit(panel);
+    EdtNormalEntrustPrice->setObjectName(QStringLiteral("EdtNormalEntrustPrice"));
+    EdtNormalEntrustAmount = new QLineEdit(panel);
+    EdtNormalEntrustAmount->setObjectName(QStringLiteral("EdtNormalEntrustAmount"));
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ComboBoxNormalEntrustCode, ComboBoxNormalEntrustBs, ComboBoxNormalEntrustHd,
+             EdtNormalEntrustPrice, EdtNormalEntrustAmount})
+        w->setMinimumWidth(90);
+
+    UpDownPriceUp = Arrow(panel, "UpDownPriceUp", Qt::UpArrow);
+    UpDownPriceDown = Arrow(panel, "UpDownPriceDown", Qt::DownArrow);
+    UpDownAmountUp = Arrow(panel, "UpDownAmountUp", Qt::UpArrow);
+    UpDownAmountDown = Arrow(panel, "UpDownAmountDown", Qt::DownArrow);
+    auto arrows = [panel](QToolButton* up, QToolButton* down) {
+        auto* box = new QWidget(panel);
+        auto* v = new QVBoxLayout(box);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(0);
+        up->setParent(box);
+        down->setParent(box);
+        v->addWidget(up);
+        v->addWidget(down);
+        return box;
+    };
+
+    chkEntrustHedge = new QCheckBox(U("套保"), panel);
+    chkEntrustHedge->setObjectName(QStringLiteral("chkEntrustHedge"));
+    chkShdlshijia = new QCheckBox(U("上海大连输入0转换涨跌停价格"), panel);
+    chkShdlshijia->setObjectName(QStringLiteral("chkShdlshijia"));
+    chkShdlshijia->setFocusPolicy(Qt::NoFocus);
+    chkShdlshijia->hide();
+    BtnNormalEntrust = new QPushButton(U("确认"), panel);
+    BtnNormalEntrust->setObjectName(QStringLiteral("BtnNormalEntrust"));
+    BrnNormalEntrustCancel = new QPushButton(U("取消"), panel);
+    BrnNormalEntrustCancel->setObjectName(QStringLiteral("BrnNormalEntrustCancel"));
+
+    grid->addWidget(LblCode, 0, 0);
+    grid->addWidget(ComboBoxNormalEntrustCode, 0, 1);
+    grid->addWidget(lblBs, 1, 0);
+    grid->addWidget(ComboBoxNormalEntrustBs, 1, 1);
+    grid->addWidget(lbHd, 2, 0);
+    grid->addWidget(ComboBoxNormalEntrustHd, 2, 1);
+    grid->addWidget(lblAmount, 3, 0);
+    grid->addWidget(EdtNormalEntrustAmount, 3, 1);
+    grid->addWidget(arrows(UpDownAmountUp, UpDownAmountDown), 3, 2);
+    grid->addWidget(lblPrice, 4, 0);
+    grid->addWidget(EdtNormalEntrustPrice, 4, 1);
+    grid->addWidget(arrows(UpDownPriceUp, UpDownPriceDown), 4, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(chkEntrustHedge);
+    buttons->addWidget(BtnNormalEntrust);
+    buttons->addWidget(BrnNormalEntrustCancel);
+    grid->addLayout(buttons, 5, 0, 1, 3);
+    grid->addWidget(chkShdlshijia, 6, 0, 1, 3);
+
+    // Contract data beside the inputs.
+    const std::pair<const char*, QLabel**> info[] = {
+        {"交易编码", &lblAccount},     {"可用资金", &lblEnableBala},
+        {"涨停价", &lblUpLimited},     {"跌停价", &lblDownLimited},
+        {"最大可委托", &lblMaxAmount}, {"资金可开", &lblenableMaxAmount},
+        {"买价", &lblNormalBuyPrice},  {"买量", &lblNormalBuyAmounmt},
+        {"卖价", &lblNormalSalePrice}, {"卖量", &lblNormalSaleAmount},
+    };
+    const char* names[] = {"lblAccount",         "lblEnableBala",       "lblUpLimited",
+                           "lblDownLimited",     "lblMaxAmount",        "lblenableMaxAmount",
+                           "lblNormalBuyPrice",  "lblNormalBuyAmounmt", "lblNormalSalePrice",
+                           "lblNormalSaleAmount"};
+    for (int i = 0; i < 10; ++i) {
+        const int row = i % 5;
+        const int col = 3 + (i / 5) * 2;
+        grid->addWidget(new QLabel(U(info[i].first), panel), row, col);
+        *info[i].second = Value(panel, names[i]);
+        grid->addWidget(*info[i].second, row, col + 1);
+    }
+    grid->setColumnStretch(7, 1);
+    outer->addWidget(panel);
+
+    // The contract's figures in one line.
+    auto* stat = new QFrame(page);
+    stat->setObjectName(QStringLiteral("pnlNormalEntrustStat"));
+    stat->setFrameShape(QFrame::StyledPanel);
+    auto* statLayout = new QHBoxLayout(stat);
+    statLayout->setContentsMargins(4, 0, 4, 0);
+    StatAccount = Value(stat, "StatAccount");
+    StatEnableBala = Value(stat, "StatEnableBala");
+    StatLastPrice = Value(stat, "StatLastPrice");
+    StatUpDownLimited = Value(stat, "StatUpDownLimited", 120);
+    StatMaxAmount = Value(stat, "StatMaxAmount");
+    for (QLabel* l : {StatAccount, StatEnableBala, StatLastPrice, StatUpDownLimited, StatMaxAmount})
+        statLayout->addWidget(l);
+    statLayout->addStretch(1);
+    outer->addWidget(stat);
+
+    // Orders and holdings under the entry.
+    PageControlEntrustHold = new QTabWidget(page);
+    PageControlEntrustHold->setObjectName(QStringLiteral("PageControlEntrustHold"));
+    TabsEntrustHoldEntrust = new QWidget(PageControlEntrustHold);
+    TabsEntrustHoldEntrust->setObjectName(QStringLiteral("TabsEntrustHoldEntrust"));
+    TabsEntrustHoldHold = new QWidget(PageControlEntrustHold);
+    TabsEntrustHoldHold->setObjectName(QStringLiteral("TabsEntrustHoldHold"));
+    PageControlEntrustHold->addTab(TabsEntrustHoldEntrust, U("委托[1]"));
+    PageControlEntrustHold->addTab(TabsEntrustHoldHold, U("持仓[2]"));
+    outer->addWidget(PageControlEntrustHold, 1);
+
+    tmrRecvMessage = new QTimer(this);
+    tmrRecvMessage->setObjectName(QStringLiteral("tmrRecvMessage"));
+    tmrRecvMessage->setInterval(kRecvMessageIntervalMs);
+    connect(tmrRecvMessage, &QTimer::timeout, this, &NormalEntrustPage::tmrRecvMessageTimer);
+
+    // The default field order: code, buy/sell, open/close, amount, price.
+    SetInputOrder({ComboBoxNormalEntrustCode, ComboBoxNormalEntrustBs, ComboBoxNormalEntrustHd,
+                   EdtNormalEntrustAmount, EdtNormalEntrustPrice});
+
+    connect(BtnNormalEntrust, &QPushButton::clicked, this,
+            [this] { BtnNormalEntrustClick(BtnNormalEntrust); });
+    connect(BrnNormalEntrustCancel, &QPushButton::clicked, this,
+            &NormalEntrustPage::BrnNormalEntrustCancelClick);
+    connect(UpDownPriceUp, &QToolButton::clicked, this, [this] { UpDownPriceClick(true); });
+    connect(UpDownPriceDown, &QToolButton::clicked, this, [this] { UpDownPriceClick(false); });
+    connect(UpDownAmountUp, &QToolButton::clicked, this, [this] { UpDownAmountClick(true); });
+    connect(UpDownAmountDown, &QToolButton::clicked, this, [this] { UpDownAmountClick(false); });
+    connect(ComboBoxNormalEntrustCode->lineEdit(), &QLineEdit::textEdited, this,
+            [this] { ComboBoxNormalEntrustCodeChange(ComboBoxNormalEntrustCode); });
+    connect(ComboBoxNormalEntrustBs, &QComboBox::activated, this,
+            [this] { ComboBoxNormalEntrustCodeChange(ComboBoxNormalEntrustBs); });
+    connect(ComboBoxNormalEntrustHd, &QComboBox::activated, this,
+            [this] { ComboBoxNormalEntrustCodeChange(ComboBoxNormalEntrustHd); });
+    connect(EdtNormalEntrustAmount, &QLineEdit::textEdited, this,
+            [this] { ComboBoxNormalEntrustCodeChange(EdtNormalEntrustAmount); });
+    for (QWidget* w : inputs()) w->installEventFilter(this);
+    BtnNormalEntrust->installEventFilter(this);
+}
+
+void NormalEntrustPage::loadOptions(const IniFile& normal) {
+    bEntrustHint = normal.ReadBool("configs", "bEntrustHint", false);
+    bShdlshijia = normal.ReadBool("configs", "bShdlshijia", false);
+    bNotClearLastOrderData = normal.ReadBool("configs", "bNotClearLastOrderData", false);
+    bAutoOrderToHold = normal.ReadBool("configs", "bAutoOrderToHold", false);
+    ShowDropOpen = normal.ReadBool("Quick", "ShowDropOpen", false);
+    ShowDropTodayDrop = normal.ReadBool("Quick", "ShowDropTodayDrop", false);
+}
+
+std::vector<QWidget*> NormalEntrustPage::inputs() const {
+    return {ComboBoxNormalEntrustCode, ComboBoxNormalEntrustBs, ComboBoxNormalEntrustHd,
+            EdtNormalEntrustPrice, EdtNormalEntrustAmount};
+}
+
+void NormalEntrustPage::SetInputOrder(const std::vector<QWidget*>& order) {
+    fieldOrder_ = order;
+    QWidget* previous = nullptr;
+    for (QWidget* w : fieldOrder_) {
+        if (previous) QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+    if (previous) {
+        QWidget::setTabOrder(previous, chkEntrustHedge);
+        QWidget::setTabOrder(chkEntrustHedge, BtnNormalEntrust);
+        QWidget::setTabOrder(BtnNormalEntrust, BrnNormalEntrustCancel);
+    }
+}
+
+int NormalEntrustPage::TabOrderOf(const QWidget* control) const {
+    const auto it = std::find(fieldOrder_.begin(), fieldOrder_.end(), control);
+    return static_cast<int>(it - fieldOrder_.begin());
+}
+
+// ---- Small helpers ------------------------------------------------------------------------------
+
+ProgramContext& NormalEntrustPage::ctx() const {
+    return form_.Environment().ctx;
+}
+
+void NormalEntrustPage::setStatus(char kind, const std::string& gbkText) {
+    ctx().StatusDisplay.Kind = kind;
+    ctx().StatusDisplay.Text = gbkText;
+    form_.ShowStatusHint();
+}
+
+void NormalEntrustPage::redStatus(const char* utf8) {
+    setStatus('1', G(utf8));
+}
+
+void NormalEntrustPage::alert() {
+    if (form_.playAlert) form_.playAlert(6);
+}
+
+void NormalEntrustPage::warn(const QString& text) {
+    MsgBoxCentered(form_.Environment().messages, text, MessageKind::Warning);
+}
+
+QString NormalEntrustPage::chainGroup() const {
+    return TfrmMain::ChainGroup(QString::fromLatin1(kChain));
+}
+
+void NormalEntrustPage::markChanged(QWidget* control) {
+    form_.Environment().inputs.MarkInputChanged(chainGroup(), control);
+}
+
+bool NormalEntrustPage::send(const std::string& function, const std::string& body) {
+    TROperator& op = ctx().Operator;
+    op.RequestFunction = function;
+    op.RequestBody = body;
+    op.MaySend = true;
+    return form_.SendRequest();
+}
+
+bool NormalEntrustPage::sendContractCheck(const std::string& code) {
+    return send("5200", CommonFields(ctx().Operator) + code + "|");
+}
+
+void NormalEntrustPage::setRoutingHere() {
+    form_.RequestPage = form_.TabsEntrust;
+    form_.RequestSubPage = form_.TabsNormalEntrust;
+}
+
+bool NormalEntrustPage::NormalPageActive() const {
+    return form_.PageControlLumbrook->currentWidget() == form_.TabsEntrust &&
+           form_.PageControlEntrust->currentWidget() == form_.TabsNormalEntrust;
+}
+
+std::tm NormalEntrustPage::now() const {
+    if (localTime) return localTime();
+    return std::tm{};
+}
+
+void NormalEntrustPage::writeLog(const std::string& record) {
+    std::string error;
+    const TROperator& op = ctx().Operator;
+    if (!AppendOrderLog(ctx().ExeDir, op.ClientNo, record, ctx().Protocol.logMask, now(), error))
+        setStatus('1', G("写委托日志失败：") + error);
+}
+
+void NormalEntrustPage::focusFirstInput() {
+    for (QWidget* w : fieldOrder_) {
+        if (TabOrderOf(w) == 0) {
+            if (w->isEnabled()) w->setFocus();
+            return;
+        }
+    }
+}
+
+void NormalEntrustPage::colourInputs(const QColor& color) {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ComboBoxNormalEntrustCode, ComboBoxNormalEntrustBs, ComboBoxNormalEntrustHd,
+             EdtNormalEntrustAmount, EdtNormalEntrustPrice, LblCode, lblBs, lbHd, lblAmount,
+             lblPrice}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::WindowText, color);
+        p.setColor(QPalette::Text, color);
+        p.setColor(QPalette::ButtonText, color);
+        w->setPalette(p);
+    }
+}
+
+// ---- Validators ---------------------------------------------------------------------------------
+
+void NormalEntrustPage::QueryCodeInfo(QWidget*, bool& accept) {
+    const std::string code = Gbk(ComboBoxNormalEntrustCode->currentText());
+    if (code.empty()) {
+        alert();
+        warn(U("合约代码输入非法不能为空！"));
+        markChanged(ComboBoxNormalEntrustCode);
+        accept = false;
+        return;
+    }
+    const bool sent = sendContractCheck(code);
+    LastCheckedCode = TrimStr(code);
+    if (!sent) {
+        accept = false;
+        alert();
+        markChanged(ComboBoxNormalEntrustCode);
+    }
+    setRoutingHere();
+    if (auto* combine = form_.findChild<QLabel*>(QStringLiteral("lblMaxAmountCombine")))
+        combine->clear();
+    StatMaxAmount->clear();
+}
+
+void NormalEntrustPage::CheckBsSelected(QWidget*, bool&) {
+    if (ComboBoxNormalEntrustBs->currentIndex() < 0) {
+        ComboBoxNormalEntrustBs->setFocus();
+        redStatus("请选择买卖方向！");
+    }
+}
+
+void NormalEntrustPage::QueryMaxAmount(QWidget* sender, bool& accept) {
+    std::string price = Gbk(EdtNormalEntrustPrice->text());
+    double parsed = 0;
+    if (!TryParseDecimal(price, parsed) && sender) {
+        if (TrimView(price).empty()) {
+            price = "0";
+        } else {
+            alert();
+            warn(U("委托价输入非法！"));
+            markChanged(EdtNormalEntrustPrice);
+            accept = false;
+            return;
+        }
+    }
+    const TROperator& op = ctx().Operator;
+    if (op.SkipMaxAmountCheck) return;
+    if (TabOrderOf(EdtNormalEntrustPrice) < TabOrderOf(ComboBoxNormalEntrustCode)) return;
+
+    // The limit test, not for a price typed on the price edit itself.
+    if (sender != EdtNormalEntrustPrice) {
+        const std::string up = Gbk(lblUpLimited->text());
+        const std::string down = Gbk(lblDownLimited->text());
+        const PriceLimitCheck check = CheckPriceLimits(price, up, down);
+        if (check.upperInvalid || check.lowerInvalid)
+            setStatus('1', G("涨跌停价不是数字，不检查：") + (check.upperInvalid ? up : down));
+        if (check.breach != LimitBreach::None) {
+            const bool below = check.breach == LimitBreach::BelowLower;
+            alert();
+            warn(below ? U("委托价小于跌停价:") + lblDownLimited->text()
+                       : U("委托价高于涨停价:") + lblUpLimited->text());
+            EdtNormalEntrustPrice->clear();
+            EdtNormalEntrustAmount->clear();
+            accept = false;
+            markChanged(EdtNormalEntrustPrice);
+            return;
+        }
+    }
+
+    const std::string hd = ItemWord(Gbk(ComboBoxNormalEntrustHd->currentText()), 0);
+    if (hd == "5" || hd == "6") return;
+    const std::string bs = ItemWord(Gbk(ComboBoxNormalEntrustBs->currentText()), 0);
+    const std::string body = CommonFields(op) + op.ExchType + "|" +
+                             Gbk(ComboBoxNormalEntrustCode->currentText()) + "|" + hd + "|" + bs +
+                             "|" + price + "|" + (chkEntrustHedge->isChecked() ? "0" : "1") + "|";
+    if (!send("5201", body)) {
+        accept = false;
+        markChanged(EdtNormalEntrustPrice);
+        alert();
+    }
+    setRoutingHere();
+}
+
+void NormalEntrustPage::RefreshCodeInfo() {
+    const std::string code = Gbk(ComboBoxNormalEntrustCode->currentText());
+    if (!TrimView(code).empty()) sendContractCheck(code);
+}
+
+// ---- Entry handlers -----------------------------------------------------------------------------
+
+void NormalEntrustPage::RebuildOpenCloseItems() {
+    const std::string& exch = ctx().Operator.ExchType;
+    std::vector<const char*> items;
+    if (exch == "1" || exch == "2" || exch == "4") {
+        items = {"1 开仓", "2 平仓"};
+        if (ShowDropOpen) items.push_back("5 反向开仓");
+    } else if (exch == "3") {
+        items = {"1 开仓", "2 平仓", "4 平今仓"};
+        if (ShowDropOpen) items.push_back("5 反向开仓");
+        if (ShowDropTodayDrop) items.push_back("6 平仓+平今");
+    } else {
+        return;
+    }
+    const int old = ComboBoxNormalEntrustHd->currentIndex();
+    const QSignalBlocker block(ComboBoxNormalEntrustHd);
+    ComboBoxNormalEntrustHd->clear();
+    for (const char* item : items) ComboBoxNormalEntrustHd->addItem(U(item));
+    // The old index again; the first item when the new list is shorter or nothing was chosen.
+    const int count = static_cast<int>(items.size());
+    ComboBoxNormalEntrustHd->setCurrentIndex(old >= 0 && old < count ? old : 0);
+}
+
+void NormalEntrustPage::ComboBoxNormalEntrustCodeEnter(QWidget* sender) {
+    RebuildOpenCloseItems();
+    if (sender == EdtNormalEntrustPrice) markChanged(EdtNormalEntrustPrice);
+    form_.Environment().inputs.ValidateInputsBefore(chainGroup(), sender);
+}
+
+void NormalEntrustPage::ComboBoxNormalEntrustCodeChange(QWidget* sender) {
+    if (sender == ComboBoxNormalEntrustBs) {
+        const std::string text = Gbk(ComboBoxNormalEntrustBs->currentText());
+        if (HoldsGbk(text, G("买"))) {
+            colourInputs(QColor(128, 0, 0));
+            ComboBoxNormalEntrustBs->setFocus();
+        } else if (HoldsGbk(text, G("卖"))) {
+            colourInputs(QColor(0, 128, 0));
+            ComboBoxNormalEntrustBs->setFocus();
+        }
+    }
+    ComboBoxNormalEntrustCode->lineEdit()->deselect();
+    if (sender == ComboBoxNormalEntrustCode) EdtNormalEntrustPrice->clear();
+    if (sender) markChanged(sender);
+}
+
+void NormalEntrustPage::ComboBoxNormalEntrustBsKeyPress(char key) {
+    if (key != '1' && key != '2') return;
+    ComboBoxNormalEntrustBs->setCurrentIndex(key == '1' ? 0 : 1);
+    ComboBoxNormalEntrustCodeChange(ComboBoxNormalEntrustBs);
+}
+
+void NormalEntrustPage::ComboBoxNormalEntrustCodeKeyPress(int key) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
+    if (quoteSubscribeDirty) quoteSubscribeDirty();
+    if (bAutoOrderToHold) {
+        form_.KeepFailHintOnce = true;
+        PageControlEntrustHold->setCurrentWidget(TabsEntrustHoldHold);
+        if (queryHoldings) queryHoldings();
+    }
+}
+
+void NormalEntrustPage::ComboBoxNormalEntrustHdExit() {
+    const std::string hd = ItemWord(Gbk(ComboBoxNormalEntrustHd->currentText()), 0);
+    if ((hd == "5" || hd == "6") && queryHoldings) queryHoldings();
+}
+
+void NormalEntrustPage::BtnNormalEntrustExit() {
+    QPalette p = BtnNormalEntrust->palette();
+    p.setColor(QPalette::ButtonText, Qt::black);
+    BtnNormalEntrust->setPalette(p);
+}
+
+void NormalEntrustPage::BrnNormalEntrustCancelClick() {
+    ComboBoxNormalEntrustCode->setEditText(QString());
+    EdtNormalEntrustAmount->clear();
+    EdtNormalEntrustPrice->clear();
+    focusFirstInput();
+}
+
+void NormalEntrustPage::UpDownPriceClick(bool up) {
+    // An empty price starts at one step (StepPriceText does that too).
+    const auto stepped = StepPriceText(Gbk(EdtNormalEntrustPrice->text()), UpDownPriceTag, up);
+    if (!stepped) {
+        alert();
+        warn(U("委托价输入非法！1"));
+        markChanged(EdtNormalEntrustPrice);
+        EdtNormalEntrustPrice->setFocus();
+        return;
+    }
+    EdtNormalEntrustPrice->setText(QString::fromStdString(*stepped));
+    EdtNormalEntrustPrice->setFocus();
+}
+
+void NormalEntrustPage::UpDownAmountClick(bool up) {
+    QString text = EdtNormalEntrustAmount->text();
+    if (text.isEmpty()) text = QStringLiteral("0");
+    long long amount = 0;
+    if (!TryParseInt(Gbk(text), amount)) {
+        alert();
+        warn(U("委托价手数非法！"));
+        markChanged(EdtNormalEntrustAmount);
+        EdtNormalEntrustAmount->setFocus();
+        return;
+    }
+    if (amount < 0) return;
+    if (up) {
+        amount += UpDownAmountTag;
+    } else if (amount > 1) {
+        amount -= UpDownAmountTag;
+        if (amount < 0) amount = 0;
+    }
+    EdtNormalEntrustAmount->setText(QString::number(amount));
+    EdtNormalEntrustAmount->setFocus();
+}
+
+void NormalEntrustPage::N4Click() {
+    if (!NormalPageActive()) return;
+    PageControlEntrustHold->setCurrentWidget(TabsEntrustHoldEntrust);
+    if (auto* list = form_.findChild<QWidget*>(QStringLiteral("dxTreeListEntrust")))
+        list->setFocus();
+    QTabBar* bar = PageControlEntrustHold->tabBar();
+    bar->setTabTextColor(0, bar->palette().color(QPalette::Highlight));
+    bar->setTabTextColor(1, bar->palette().color(QPalette::WindowText));
+}
+
+void NormalEntrustPage::N5Click() {
+    if (!NormalPageActive()) return;
+    PageControlEntrustHold->setCurrentWidget(TabsEntrustHoldHold);
+    if (auto* list = form_.findChild<QWidget*>(QStringLiteral("NewListHoldInfo"))) list->setFocus();
+    QTabBar* bar = PageControlEntrustHold->tabBar();
+    bar->setTabTextColor(1, bar->palette().color(QPalette::Highlight));
+    bar->setTabTextColor(0, bar->palette().color(QPalette::WindowText));
+}
+
+void NormalEntrustPage::tmrRecvMessageTimer() {
+    tmrRecvMessage->stop();
+    if (++RecvMessageTag > 7) {
+        if (form_.PageControlLumbrook->currentWidget() == form_.TabsEntrust &&
+            form_.PageControlEntrust->currentWidget() == form_.TabsNormalEntrust &&
+            PageControlEntrustHold->currentWidget() == TabsEntrustHoldEntrust && refreshEntrustList)
+            refreshEntrustList();
+        RecvMessageTag = 0;
+    }
+    tmrRecvMessage->start();
+}
+
+bool NormalEntrustPage::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::FocusIn:
+            if (watched == BtnNormalEntrust) {
+                form_.Environment().inputs.ValidateInputsBefore(chainGroup(), BtnNormalEntrust);
+            } else if (watched == ComboBoxNormalEntrustBs || watched == ComboBoxNormalEntrustHd) {
+                ComboBoxNormalEntrustCodeEnter(static_cast<QWidget*>(watched));
+            } else {
+                // The chain's own inputs: the registry has validated those before already.
+                RebuildOpenCloseItems();
+                if (watched == EdtNormalEntrustPrice) markChanged(EdtNormalEntrustPrice);
+            }
+            break;
+        case QEvent::FocusOut:
+            if (watched == ComboBoxNormalEntrustHd) ComboBoxNormalEntrustHdExit();
+            if (watched == BtnNormalEntrust) BtnNormalEntrustExit();
+            break;
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (watched == ComboBoxNormalEntrustBs && !key->text().isEmpty()) {
+                const char c = key->text().at(0).toLatin1();
+                if (c == '1' || c == '2') {
+                    ComboBoxNormalEntrustBsKeyPress(c);
+                    return true;
+                }
+            }
+            if (watched == ComboBoxNormalEntrustCode) ComboBoxNormalEntrustCodeKeyPress(key->key());
+            break;
+        }
+        default:
+            break;
+    }
+    return false;
+}
+
+// ---- The order button ---------------------------------------------------------------------------
+
+bool NormalEntrustPage::findHolding(bool buying, HoldingRow& out) const {
+    auto* list = form_.findChild<TNewList*>(QStringLiteral("NewListHoldInfo"));
+    if (!list) return false;
+    const std::string code = Gbk(ComboBoxNormalEntrustCode->currentText());
+    const std::string side = buying ? G("卖") : G("买");
+    for (int row = 0; row < list->RowCount(); ++row) {
+        try {
+            if (list->FieldByName(row, "Code").AsString() != code) continue;
+            const std::string bs = list->FieldByName(row, "Bs").AsString();
+            if (!HoldsGbk(bs, side)) continue;
+            out.code = code;
+            out.bs = bs;
+            out.exchType = TrimStr(list->FieldByName(row, "ExchType").AsString());
+            out.totalEnable = list->FieldByName(row, "TotalEnableAmount").AsInteger();
+            out.todayOpenEnable = list->FieldByName(row, "TodayOpenEnableAmount").AsInteger();
+            return true;
+        } catch (const std::exception&) {
+            // A row whose figures are no numbers is no holding to close.
+            continue;
+        }
+    }
+    return false;
+}
+
+bool NormalEntrustPage::sendOrders(const std::vector<Order>& orders, const std::string& code,
+                                   const std::string& price, bool hedge) {
+    const TROperator& op = ctx().Operator;
+    const std::string bs = ItemWord(Gbk(ComboBoxNormalEntrustBs->currentText()), 0);
+    for (const Order& o : orders) {
+        const std::string hands = std::to_string(o.hands);
+        const std::string body = CommonFields(op) + "||" + code + "|" + o.hd + "|" + bs + "|" +
+                                 price + "|" + hands + "|0|" + (hedge ? "0" : "1") + "|2|1";
+        if (!send("5202", body)) return false;
+        NormalOrderLogInput in;
+        in.clientNo = op.ClientNo;
+        in.account = Gbk(lblAccount->text());
+        in.exchType = op.ExchType;
+        in.code = code;
+        in.enteredOpenClose = Gbk(ComboBoxNormalEntrustHd->currentText());
+        in.sentOpenClose = o.hd;
+        in.buySell = Gbk(ComboBoxNormalEntrustBs->currentText());
+        in.hedge = hedge;
+        in.price = price;
+        in.hands = hands;
+        writeLog(NormalOrderLogRecord(now(), in));
+    }
+    return true;
+}
+
+void NormalEntrustPage::BtnNormalEntrustClick(QObject* sender) {
+    MessageService& messages = form_.Environment().messages;
+    const TROperator& op = ctx().Operator;
+    if (bEntrustHint && MsgBoxCentered(messages, U("确认下单？"), MessageKind::Question,
+                                       MessageButtons::YesNo) != MessageButton::Yes)
+        return;
+    const std::string hdItem = Gbk(ComboBoxNormalEntrustHd->currentText());
+    const std::string hd = ItemWord(hdItem, 0);
+    if (op.BillConfirmState == "1" && hd == "1") {
+        warn(U("您的最后一次帐单没有确认，只能平仓，不能开仓！"));
+        return;
+    }
+    const std::string amountText = TrimStr(Gbk(EdtNormalEntrustAmount->text()));
+    if (amountText.empty()) {
+        EdtNormalEntrustAmount->setFocus();
+        redStatus("请输入委托手数！");
+        return;
+    }
+    if (ComboBoxNormalEntrustBs->currentIndex() < 0) {
+        ComboBoxNormalEntrustBs->setFocus();
+        redStatus("请选择买卖方向！");
+        return;
+    }
+    long long amount = 0;
+    if (!TryParseInt(amountText, amount)) {
+        EdtNormalEntrustAmount->setFocus();
+        redStatus("委托手数输入非法！");
+        return;
+    }
+    if (amount < 1) {
+        EdtNormalEntrustAmount->setFocus();
+        redStatus("委托手数不能小于等于零！");
+        return;
+    }
+    std::string price = TrimStr(Gbk(EdtNormalEntrustPrice->text()));
+    double value = 0;
+    if (!price.empty() && !TryParseDecimal(price, value)) {
+        EdtNormalEntrustPrice->setFocus();
+        warn(U("价格输入非法"));
+        return;
+    }
+    if (value < 0) {
+        EdtNormalEntrustPrice->setFocus();
+        redStatus("委托价格不能小于零！");
+        return;
+    }
+    // A zero or empty price is a market order.
+    const bool exch23 = op.ExchType == "2" || op.ExchType == "3";
+    const std::string bsItem = Gbk(ComboBoxNormalEntrustBs->currentText());
+    const bool buying = HoldsGbk(bsItem, G("买"));
+    if (value == 0) {
+        if (!chkShdlshijia->isHidden() && bShdlshijia && exch23) {
+            price = TrimStr(Gbk(buying ? lblUpLimited->text() : lblDownLimited->text()));
+            value = SafeStrToFloat(price, 0);
+        }
+        if (value == 0 && op.ServerKind != "2006" && exch23) {
+            EdtNormalEntrustPrice->setFocus();
+            redStatus("当前合约不允许市价委托！");
+            return;
+        }
+        if (price.empty()) price = "0";
+    }
+    if (!TryParseDecimal(price, value) && sender) {
+        EdtNormalEntrustPrice->setFocus();
+        redStatus("委托价格输入非法！");
+        return;
+    }
+    if (hd != "1" && hd != "2" && hd != "4" && hd != "5" && hd != "6") {
+        ComboBoxNormalEntrustHd->setFocus();
+        redStatus("请选择开平方向！");
+        return;
+    }
+
+    BtnNormalEntrust->setEnabled(false);
+    PageControlEntrustHold->setCurrentWidget(TabsEntrustHoldEntrust);
+    const bool hedge = chkEntrustHedge->isChecked();
+    const std::string code = Gbk(ComboBoxNormalEntrustCode->currentText());
+
+    std::vector<Order> orders;
+    if (hd == "1" || hd == "2" || hd == "4") {
+        orders.push_back({hd, amount});
+    } else {
+        HoldingRow holding;
+        if (!findHolding(buying, holding) || holding.totalEnable < amount) {
+            warn(U("可用持仓不足！"));
+            BtnNormalEntrust->setEnabled(true);
+            return;
+        }
+        if (holding.exchType != "3") {
+            orders.push_back({"2", amount});
+        } else if (holding.todayOpenEnable < amount) {
+            if (holding.todayOpenEnable > 0) orders.push_back({"4", holding.todayOpenEnable});
+            orders.push_back({"2", amount - std::max(0LL, holding.todayOpenEnable)});
+        } else {
+            orders.push_back({"4", amount});
+        }
+        if (hd == "5") orders.push_back({"1", amount});
+    }
+
+    const bool allSent = sendOrders(orders, code, price, hedge);
+    // A refused send stops the click; no answer will enable the button for it.
+    if (!allSent) BtnNormalEntrust->setEnabled(true);
+    setRoutingHere();
+    RecvMessageTag = 0;
+    tmrRecvMessage->start();
+    OrderSentRefresh = true;
+}
+
+// ---- Answers ------------------------------------------------------------------------------------
+
+void NormalEntrustPage::clearEntryCaptions() {
+    for (QLabel* l : {lblAccount, lblEnableBala, lblDownLimited, lblUpLimited, StatAccount,
+                      StatEnableBala, StatLastPrice, StatUpDownLimited, StatMaxAmount})
+        l->clear();
+    if (auto* combine = form_.findChild<QLabel*>(QStringLiteral("lblMaxAmountCombine")))
+        combine->clear();
+}
+
+void NormalEntrustPage::Answer5200(const Answer& a) {
+    const bool normal = (form_.RequestPage == form_.TabsEntrust &&
+                         form_.RequestSubPage == form_.TabsNormalEntrust && NormalPageActive()) ||
+                        form_.PageControlLumbrook->currentWidget() == form_.TabsQueryEntrust;
+    if (!normal) return;  // the other entry pages answer for themselves
+    TROperator& op = ctx().Operator;
+    if (!a.ok()) {
+        if (form_.PageControlEntrust->currentWidget() != form_.TabsNormalEntrust) return;
+        markChanged(ComboBoxNormalEntrustCode);
+        if (ComboBoxNormalEntrustCode->isEnabled()) ComboBoxNormalEntrustCode->setFocus();
+        EdtNormalEntrustPrice->setToolTip(QString());
+        LastCheckedCode.clear();
+        return;
+    }
+    const std::string_view text = a.text;
+    const auto field = [&](int i) { return GetField(text, i); };
+    const auto trimmed = [&](int i) { return TrimStr(GetFieldView(text, i)); };
+
+    lblMaxAmount->clear();
+    StatMaxAmount->clear();
+    if (op.ServerKind == "2006") lblenableMaxAmount->clear();
+    op.ExchType = trimmed(26);
+    auto* hedgePre = form_.findChild<QCheckBox*>(QStringLiteral("chkEntrustHedgePre"));
+    const QString marketHint = U("价格输入0表示按市价委托");
+    for (QCheckBox* box : {chkEntrustHedge, hedgePre}) {
+        if (!box) continue;
+        if (op.ExchType == "4") box->setChecked(false);
+        box->setEnabled(op.ExchType != "4");
+    }
+    EdtNormalEntrustPrice->setToolTip(op.ExchType == "4" || op.ExchType == "1" ? marketHint
+                                                                               : QString());
+    const std::string* codes[] = {&op.ExchTradeCode1, &op.ExchTradeCode2, &op.ExchTradeCode3,
+                                  &op.ExchTradeCode4};
+    if (op.ExchType.size() == 1 && op.ExchType[0] >= '1' && op.ExchType[0] <= '4')
+        lblAccount->setText(Qs(*codes[op.ExchType[0] - '1']));
+    const QString funds = Qs(FormatMoney(SafeStrToFloat(field(0), 0), false));
+    lblEnableBala->setText(funds);
+    lblDownLimited->setText(Qs(field(25)));
+    lblUpLimited->setText(Qs(field(24)));
+    {
+        const QSignalBlocker block(ComboBoxNormalEntrustCode);
+        const QSignalBlocker blockEdit(ComboBoxNormalEntrustCode->lineEdit());
+        const std::string code = Gbk(ComboBoxNormalEntrustCode->currentText());
+        ComboBoxNormalEntrustCode->setEditText(Qs(op.ExchType == "1" || op.ExchType == "4"
+                                                      ? UpperCaseAscii(code)
+                                                      : LowerCaseAscii(code)));
+    }
+    if (quoteSubscribeDirty) quoteSubscribeDirty();
+    StatAccount->setText(lblAccount->text());
+    StatEnableBala->setText(funds);
+    StatLastPrice->setText(Qs(trimmed(8)));
+    StatUpDownLimited->setText(Qs(trimmed(25) + "~" + trimmed(24)));
+    UpDownPriceTag = TickHundredths(SafeStrToFloat(field(5), 0));
+    UpDownAmountTag = IntDef(field(6), 0);
+    if (form_.pnlPriceList && form_.pnlPriceList->isHidden()) {
+        EdtNormalEntrustPrice->setText(Qs(TrimZeros(trimmed(8))));
+        EdtNormalEntrustPrice->selectAll();
+        lblNormalBuyPrice->setText(Qs(trimmed(9)));
+        lblNormalBuyAmounmt->setText(Qs(trimmed(10)));
+        lblNormalSalePrice->setText(Qs(trimmed(12)));
+        lblNormalSaleAmount->setText(Qs(trimmed(13)));
+    }
+    if (IntDef(Gbk(EdtNormalEntrustAmount->text()), 0) > 0) {
+        bool accept = true;
+        QueryMaxAmount(nullptr, accept);
+    }
+}
+
+void NormalEntrustPage::Answer5201(const Answer& a) {
+    if (form_.RequestPage != form_.TabsEntrust || form_.RequestSubPage != form_.TabsNormalEntrust ||
+        !NormalPageActive())
+        return;
+    if (!a.ok()) {
+        markChanged(EdtNormalEntrustPrice);
+        return;
+    }
+    const std::string most = TrimStr(GetFieldView(a.text, 0));
+    lblMaxAmount->setText(Qs(most));
+    if (ctx().Operator.ServerKind == "2006")
+        lblenableMaxAmount->setText(Qs(TrimStr(GetFieldView(a.text, 2))));
+    StatMaxAmount->setText(Qs(most));
+    if (TabOrderOf(EdtNormalEntrustAmount) < TabOrderOf(EdtNormalEntrustPrice) &&
+        IntDef(most, 0) < IntDef(Gbk(EdtNormalEntrustAmount->text()), 0)) {
+        setStatus('1', G("超出最大可委托量[") + most + G("手]"));
+        alert();
+        markChanged(EdtNormalEntrustAmount);
+        if (EdtNormalEntrustAmount->isEnabled()) EdtNormalEntrustAmount->setFocus();
+    }
+}
+
+void NormalEntrustPage::Answer5202(const Answer& a) {
+    BtnNormalEntrust->setEnabled(true);
+    const std::string status = ctx().StatusDisplay.Text;
+    std::string tail;
+    if (!bNotClearLastOrderData && !form_.showDefaultBS)
+        ComboBoxNormalEntrustBs->setCurrentIndex(-1);
+    const TROperator& op = ctx().Operator;
+
+    if (form_.RequestPage == form_.TabsEntrust && form_.RequestSubPage == form_.TabsNormalEntrust &&
+        NormalPageActive()) {
+        if (a.ok()) {
+            if (refreshEntrustList) refreshEntrustList();
+            tail = OrderSentText(TrimStr(GetFieldView(a.text, 0)));
+            if (bNotClearLastOrderData) {
+                EdtNormalEntrustPrice->setFocus();
+            } else {
+                EdtNormalEntrustPrice->clear();
+                EdtNormalEntrustAmount->clear();
+                clearEntryCaptions();
+                focusFirstInput();
+            }
+            if (!op.SkipMaxAmountCheck) {
+                const std::string code = Gbk(ComboBoxNormalEntrustCode->currentText());
+                LastCheckedCode = TrimStr(code);
+                if (!sendContractCheck(code)) {
+                    ComboBoxNormalEntrustCode->setFocus();
+                    markChanged(ComboBoxNormalEntrustCode);
+                }
+                setRoutingHere();
+            }
+            // Last, so that the waiting texts of the requests just sent do not cover it.
+            setStatus('2', tail);
+        } else {
+            setStatus('1', FunctionName(5202) + G("失败：") + a.errorText);
+            bool priceFirst =
+                TabOrderOf(EdtNormalEntrustPrice) < TabOrderOf(EdtNormalEntrustAmount);
+            if (op.ServerKind == "2006") {
+                const size_t close = a.errorText.find(']');
+                const std::string number =
+                    close != std::string::npos && close > 1 ? a.errorText.substr(1, close - 1) : "";
+                priceFirst = number == "251018";
+                (priceFirst ? EdtNormalEntrustPrice : EdtNormalEntrustAmount)->setFocus();
+            } else {
+                (priceFirst ? EdtNormalEntrustAmount : EdtNormalEntrustPrice)->setFocus();
+            }
+        }
+        if (PageControlEntrustHold->currentWidget() == TabsEntrustHoldHold && queryHoldings)
+            queryHoldings();
+    } else if (form_.RequestPage == form_.TabsPreEntrust && !form_.RequestSubPage) {
+        if (a.ok()) {
+            tail = OrderSentText(TrimStr(GetFieldView(a.text, 0)));
+            setStatus('2', tail);
+            const size_t line = a.text.find("\r\n");
+            long long parked = 0;
+            if (line == std::string::npos || !TryParseInt(a.text.substr(line + 2, 3), parked)) {
+                setStatus('1', tail + G("，预埋单号不是数字，预埋单状态未更新"));
+            } else if (parkedOrderAnswered) {
+                parkedOrderAnswered(static_cast<int>(parked), a);
+            }
+        } else {
+            tail = a.errorText.substr(0, a.errorText.find("\r\n"));
+            if (tail.empty()) tail = a.errorText;
+            setStatus('1', tail);
+            if (parkedOrderAnswered) parkedOrderAnswered(-1, a);
+        }
+    }
+    writeLog(OrderAnswerLogRecord(now(), status, tail));
+}

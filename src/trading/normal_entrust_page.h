@@ -1,0 +1,194 @@
+#pragma once
+// The normal order page (TabsNormalEntrust, "普通委托"): the entry of one futures order with its
+// validation chain "NormalEntrust" (code -> contract check 5200, amount -> buy/sell chosen,
+// price -> price check 5201), the order button with its checks, market-order rule and the split
+// of the entry-only open/close items "5 反向开仓" and "6 平仓+平今" into real orders (5202), the
+// order-log lines, the 5200/5201/5202 answers and the small handlers of the entry panel. Below
+// the entry lies PageControlEntrustHold with the orders tab (filled by the order list page) and
+// the holdings tab.
+//
+// Made by Make() from the main window's page factories; the page is a child of the window and
+// found again with Of().
+#include <QObject>
+#include <QPointer>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct Answer;
+class IniFile;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class QWidget;
+class TNewList;
+class TfrmMain;
+struct ProgramContext;
+
+class NormalEntrustPage : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr const char* kChain = "NormalEntrust";
+    static constexpr int kRecvMessageIntervalMs = 1000;
+
+    // The page factory of the main window's environment.
+    static void Make(TfrmMain& form);
+    // The page of `form`; null when it was not made.
+    static NormalEntrustPage* Of(const TfrmMain& form);
+
+    explicit NormalEntrustPage(TfrmMain& form);
+
+    // ---- Validators of the chain ----
+    void QueryCodeInfo(QWidget* sender, bool& accept);
+    void CheckBsSelected(QWidget* sender, bool& accept);
+    // Sender null: called by the 5200 answer (limit check, then 5201).
+    void QueryMaxAmount(QWidget* sender, bool& accept);
+    // 5200 for the entry's code without any check (withdraw answer, quote click, pushes).
+    void RefreshCodeInfo();
+
+    // ---- Handlers of the entry panel ----
+    // Sender null: an external order, whose inputs were filled by the caller.
+    void BtnNormalEntrustClick(QObject* sender);
+    void BrnNormalEntrustCancelClick();
+    void BtnNormalEntrustExit();
+    void ComboBoxNormalEntrustCodeEnter(QWidget* sender);
+    void ComboBoxNormalEntrustCodeChange(QWidget* sender);
+    void ComboBoxNormalEntrustBsKeyPress(char key);
+    void ComboBoxNormalEntrustCodeKeyPress(int key);
+    void ComboBoxNormalEntrustHdExit();
+    void UpDownPriceClick(bool up);
+    void UpDownAmountClick(bool up);
+    void N4Click();
+    void N5Click();
+    void tmrRecvMessageTimer();
+    // Rebuilds the open/close items for the operator record's exchange.
+    void RebuildOpenCloseItems();
+
+    // ---- Answers ----
+    void Answer5200(const Answer& answer);
+    void Answer5201(const Answer& answer);
+    void Answer5202(const Answer& answer);
+
+    // True while the order page and its normal sub-page are the pages shown.
+    bool NormalPageActive() const;
+    // The place of an input in the user's field order (0 first); the order button comes last.
+    int TabOrderOf(const QWidget* control) const;
+    // Puts the five inputs (code, buy/sell, open/close, price, amount in any order) into that
+    // field order.
+    void SetInputOrder(const std::vector<QWidget*>& inputs);
+
+    // ---- Options (LumbrookNormal.ini, read at start) ----
+    bool bEntrustHint = false;
+    bool bShdlshijia = false;
+    bool bNotClearLastOrderData = false;
+    bool bAutoOrderToHold = false;
+    bool ShowDropOpen = false;
+    bool ShowDropTodayDrop = false;
+
+    // ---- State ----
+    std::string LastCheckedCode;  // GBK
+    bool OrderSentRefresh = false;
+    int UpDownPriceTag = 0;   // price tick in hundredths (truncated)
+    int UpDownAmountTag = 0;  // minimum open hands
+    int RecvMessageTag = 0;   // ticks of tmrRecvMessage
+
+    // ---- Hooks of other pages ----
+    // Refreshes the order list (the order list page sets it).
+    std::function<void()> refreshEntrustList;
+    // Queries the holdings (5303) into NewListHoldInfo.
+    std::function<void()> queryHoldings;
+    // The quote subscription is due again (the system timer's QuoteSubscribeDirty).
+    std::function<void()> quoteSubscribeDirty;
+    // A parked order's answer: its parked number (nothing when the answer holds none) and the
+    // answer itself.
+    std::function<void(int parkedNo, const Answer& answer)> parkedOrderAnswered;
+    // The local time of the order-log lines.
+    std::function<std::tm()> localTime;
+
+    // ---- Controls ----
+    QComboBox* ComboBoxNormalEntrustCode = nullptr;
+    QComboBox* ComboBoxNormalEntrustBs = nullptr;
+    QComboBox* ComboBoxNormalEntrustHd = nullptr;
+    QLineEdit* EdtNormalEntrustAmount = nullptr;
+    QLineEdit* EdtNormalEntrustPrice = nullptr;
+    QCheckBox* chkEntrustHedge = nullptr;
+    QCheckBox* chkShdlshijia = nullptr;
+    QToolButton* UpDownPriceUp = nullptr;
+    QToolButton* UpDownPriceDown = nullptr;
+    QToolButton* UpDownAmountUp = nullptr;
+    QToolButton* UpDownAmountDown = nullptr;
+    QPushButton* BtnNormalEntrust = nullptr;
+    QPushButton* BrnNormalEntrustCancel = nullptr;
+    QLabel* LblCode = nullptr;
+    QLabel* lblBs = nullptr;
+    QLabel* lbHd = nullptr;
+    QLabel* lblAmount = nullptr;
+    QLabel* lblPrice = nullptr;
+    QLabel* lblAccount = nullptr;
+    QLabel* lblEnableBala = nullptr;
+    QLabel* lblUpLimited = nullptr;
+    QLabel* lblDownLimited = nullptr;
+    QLabel* lblMaxAmount = nullptr;
+    QLabel* lblenableMaxAmount = nullptr;
+    QLabel* lblNormalBuyPrice = nullptr;
+    QLabel* lblNormalBuyAmounmt = nullptr;
+    QLabel* lblNormalSalePrice = nullptr;
+    QLabel* lblNormalSaleAmount = nullptr;
+    QLabel* StatAccount = nullptr;
+    QLabel* StatEnableBala = nullptr;
+    QLabel* StatLastPrice = nullptr;
+    QLabel* StatUpDownLimited = nullptr;
+    QLabel* StatMaxAmount = nullptr;
+    QTabWidget* PageControlEntrustHold = nullptr;
+    QWidget* TabsEntrustHoldEntrust = nullptr;
+    QWidget* TabsEntrustHoldHold = nullptr;
+    QTimer* tmrRecvMessage = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct HoldingRow {
+        std::string code, bs, exchType;
+        long long totalEnable = 0;
+        long long todayOpenEnable = 0;
+    };
+    // One order of a click.
+    struct Order {
+        std::string hd;  // the code sent: "1", "2" or "4"
+        long long hands = 0;
+    };
+
+    void buildUi();
+    void loadOptions(const IniFile& normal);
+    ProgramContext& ctx() const;
+    void setStatus(char kind, const std::string& gbkText);
+    void redStatus(const char* utf8);
+    void alert();
+    void warn(const QString& text);
+    QString chainGroup() const;
+    void markChanged(QWidget* control);
+    bool send(const std::string& function, const std::string& body);
+    bool sendContractCheck(const std::string& code);
+    void setRoutingHere();
+    bool findHolding(bool buying, HoldingRow& out) const;
+    bool sendOrders(const std::vector<Order>& orders, const std::string& code,
+                    const std::string& price, bool hedge);
+    void writeLog(const std::string& record);
+    std::tm now() const;
+    void focusFirstInput();
+    void clearEntryCaptions();
+    void colourInputs(const QColor& color);
+    std::vector<QWidget*> inputs() const;
+
+    TfrmMain& form_;
+    std::vector<QWidget*> fieldOrder_;  // the five inputs in the user's order
+};

@@ -1,0 +1,446 @@
+#include "trading/order_list_page.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "common/gbk.h"
+#include "common/ini_file.h"
+#include "common/new_function.h"
+#include "common/order_log.h"
+#include "common/steady_clock.h"
+#include "common/ui/message_service.h"
+#include "common/ui/new_list.h"
+#include "common/ui/qt_gbk.h"
+#include "mainform/answer_dispatcher.h"
+#include "mainform/main_form.h"
+#include "trading/normal_entrust_page.h"
+#include "trading/order_log_lines.h"
+#include "trading/order_record.h"
+
+namespace {
+
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// The field of a row by name; empty when the list has no such field.
+std::string Field(const TNewList& list, int row, std::string_view name) {
+    try {
+        return list.FieldByName(row, name).AsString();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// The first chosen row; -1 when none is.
+int FirstSelected(const TNewList& list) {
+    const std::vector<int> rows = list.SelectedRows();
+    return rows.empty() ? -1 : rows.front();
+}
+
+// The combo's item whose second word equals `word`; -1 when none does.
+int ItemBySecondWord(const QComboBox& combo, const std::string& word) {
+    std::vector<std::string> items;
+    for (int i = 0; i < combo.count(); ++i) items.push_back(QStringToGbk(combo.itemText(i)));
+    return FindLineByField(items, 1, ' ', word);
+}
+
+}  // namespace
+
+void OrderListPage::Make(TfrmMain& form) {
+    NormalEntrustPage* entry = NormalEntrustPage::Of(form);
+    if (!entry) return;
+    new OrderListPage(form, *entry);
+}
+
+OrderListPage* OrderListPage::Of(const TfrmMain& form) {
+    return form.findChild<OrderListPage*>(QStringLiteral("OrderListPage"),
+                                          Qt::FindDirectChildrenOnly);
+}
+
+std::vector<std::string> OrderListPage::FieldDefs() {
+    return {"EntrustNo|ftInteger",
+            "Status|ftString",
+            "Code|ftString",
+            "Bs|ftString",
+            "Hd|ftString",
+            "Price|ftInteger",
+            "EntrustAmount|ftInteger",
+            "BusinAmount|ftInteger",
+            "Hedge|ftString",
+            "ExchType|ftString",
+            "Account|ftString",
+            "i_client_no|ftInteger",
+            "ErrorMessage|ftString",
+            "position_str|ftString",
+            "futu_entrust_prop|ftString",
+            "sarbicodeid|ftString",
+            "weave_type|ftString"};
+}
+
+OrderListPage::OrderListPage(TfrmMain& form, NormalEntrustPage& entry)
+    : QObject(&form), form_(form), entry_(entry) {
+    setObjectName(QStringLiteral("OrderListPage"));
+    localTime = [] {
+        const std::time_t t = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&t, &local);
+        return local;
+    };
+    buildUi();
+    form.RegisterList(dxTreeListEntrust, FieldDefs());
+    form.AddOptionLoader([this](const IniFile& normal) {
+        DoubleClickWithdrw = normal.ReadBool("Quick", "DoubleClickWithdrw", false);
+        WithdrwEntrust = normal.ReadBool("Quick", "WithdrwEntrust", false);
+    });
+    form.Dispatcher().registerHandler("5301", [this](const Answer& a) { Answer5301(a); });
+    form.Dispatcher().registerHandler("5203", [this](const Answer& a) { Answer5203(a); });
+    entry_.refreshEntrustList = [this] {
+        RefreshEntrustList();
+        dxTreeListEntrust->scrollToTop();
+    };
+    form.SetPageRefresh(form.TabsNormalEntrust, [this] { RefreshEntrustList(); });
+    connect(entry_.PageControlEntrustHold, &QTabWidget::currentChanged, this, [this](int) {
+        if (entry_.PageControlEntrustHold->currentWidget() == entry_.TabsEntrustHoldEntrust)
+            RefreshEntrustList();
+    });
+}
+
+void OrderListPage::buildUi() {
+    QWidget* tab = entry_.TabsEntrustHoldEntrust;
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    CheckBoxEntrustEnter = new QCheckBox(U("显示可撤"), tab);
+    CheckBoxEntrustEnter->setObjectName(QStringLiteral("CheckBoxEntrustEnter"));
+    CheckBoxEntrustEnter->setChecked(true);
+    layout->addWidget(CheckBoxEntrustEnter);
+
+    dxTreeListEntrust = new TNewList(tab);
+    dxTreeListEntrust->setObjectName(QStringLiteral("dxTreeListEntrust"));
+    dxTreeListEntrust->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    const std::pair<const char*, int> columns[] = {
+        {"委托号", 60}, {"状态", 50},     {"合约", 60}, {"买卖", 40},
+        {"开平", 50},   {"委托价格", 70}, {"委手", 45}, {"成手", 45},
+    };
+    for (const auto& [caption, width] : columns) dxTreeListEntrust->AddColumn(U(caption), width);
+    dxTreeListEntrust->NumberColumns();
+    layout->addWidget(dxTreeListEntrust, 1);
+
+    // Row colours: buy green, sell blue, open olive, close navy (not for selected cells).
+    dxTreeListEntrust->SetCellStyleHandler([this](int row, int column, TNewListCellStyle& style) {
+        if (style.selected) return;
+        const auto& lines = dxTreeListEntrust->DataLines();
+        if (row < 0 || row >= static_cast<int>(lines.size())) return;
+        const int tag = dxTreeListEntrust->ColumnTag(column);
+        if (tag < 1) return;
+        const std::string text = TrimStr(GetFieldView(lines[row], tag - 1));
+        if (text == G("买入"))
+            style.textColor = QColor(0, 128, 0);
+        else if (text == G("卖出"))
+            style.textColor = QColor(0, 0, 255);
+        else if (text == G("开仓"))
+            style.textColor = QColor(128, 128, 0);
+        else if (text == G("平仓") || text == G("平今仓"))
+            style.textColor = QColor(0, 0, 128);
+    });
+
+    pmDel = new QMenu(dxTreeListEntrust);
+    pmDel->setObjectName(QStringLiteral("pmDel"));
+    mnuEntrustDel = pmDel->addAction(U("撤单"));
+    mnuEntrustDel->setObjectName(QStringLiteral("mnuEntrustDel"));
+    mnuEntrustDel->setShortcut(QKeySequence(Qt::Key_Delete));
+    mnuEntrustDelAll = pmDel->addAction(U("全部撤单"));
+    mnuEntrustDelAll->setObjectName(QStringLiteral("mnuEntrustDelAll"));
+    mnuEntrustDelAll->setShortcut(QKeySequence(Qt::Key_Minus));
+    connect(mnuEntrustDel, &QAction::triggered, this, &OrderListPage::mnuEntrustDelClick);
+    connect(mnuEntrustDelAll, &QAction::triggered, this, &OrderListPage::mnuEntrustDelAllClick);
+    dxTreeListEntrust->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(dxTreeListEntrust, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pmDel->popup(dxTreeListEntrust->mapToGlobal(at)); });
+
+    connect(CheckBoxEntrustEnter, &QCheckBox::clicked, this,
+            &OrderListPage::CheckBoxEntrustEnterClick);
+    connect(dxTreeListEntrust, &QAbstractItemView::doubleClicked, this,
+            &OrderListPage::dxTreeListEntrustDblClick);
+    connect(dxTreeListEntrust, &QAbstractItemView::clicked, this,
+            &OrderListPage::dxTreeListEntrustClick);
+    dxTreeListEntrust->installEventFilter(this);
+}
+
+ProgramContext& OrderListPage::ctx() const {
+    return form_.Environment().ctx;
+}
+
+void OrderListPage::setStatus(char kind, const std::string& gbkText) {
+    ctx().StatusDisplay.Kind = kind;
+    ctx().StatusDisplay.Text = gbkText;
+    form_.ShowStatusHint();
+}
+
+bool OrderListPage::send(const std::string& function, const std::string& body) {
+    TROperator& op = ctx().Operator;
+    op.RequestFunction = function;
+    op.RequestBody = body;
+    op.MaySend = true;
+    return form_.SendRequest();
+}
+
+std::tm OrderListPage::now() const {
+    return localTime ? localTime() : std::tm{};
+}
+
+bool OrderListPage::normalPageActive() const {
+    return entry_.NormalPageActive();
+}
+
+bool OrderListPage::option(const char* boxName, bool fallback) const {
+    if (const auto* box = form_.findChild<QCheckBox*>(QString::fromLatin1(boxName)))
+        return box->isChecked();
+    return fallback;
+}
+
+void OrderListPage::writeLog(const std::string& record) {
+    std::string error;
+    if (!AppendOrderLog(ctx().ExeDir, ctx().Operator.ClientNo, record, ctx().Protocol.logMask,
+                        now(), error))
+        setStatus('1', G("写委托日志失败：") + error);
+}
+
+// ---- Requests -----------------------------------------------------------------------------------
+
+std::string OrderListPage::body5301(const std::string& position, bool firstPage) const {
+    const TROperator& op = ctx().Operator;
+    const std::tm t = now();
+    const std::string today = std::to_string(TodayAsInt(t));
+    const char* statuses = CheckBoxEntrustEnter->isChecked() ? kOpenStatuses : kAllStatuses;
+    return CommonFields(op) + "|" + today + "|" + today + "|" + position + "|2|" + statuses + "|" +
+           (firstPage ? "0.00" : "") + "|" + std::to_string(op.ClientNo) + "|" + op.Password + "|";
+}
+
+void OrderListPage::RefreshEntrustList() {
+    dxTreeListEntrust->SetTag(0);
+    send("5301", body5301("99999999", true));
+    form_.RequestPage = form_.TabsEntrust;
+    form_.RequestSubPage = form_.TabsNormalEntrust;
+}
+
+void OrderListPage::CheckBoxEntrustEnterClick() {
+    RefreshEntrustList();
+}
+
+void OrderListPage::dxTreeListEntrustKeyDown(int key) {
+    TNewList& list = *dxTreeListEntrust;
+    if (key == Qt::Key_Down || key == Qt::Key_PageDown) {
+        const int row = FirstSelected(list);
+        if (row < 0 || row != list.RowCount() - 1) return;
+        const int64_t nowMs = form_.Environment().clock.nowMs();
+        if (form_.HasQueried && nowMs - form_.LastQueryTimeMs < form_.MinQueryIntervalMs) {
+            MsgBoxCentered(form_.Environment().messages, U("你查询的频率太快了，请减慢按键速度！"),
+                           MessageKind::Warning);
+            return;
+        }
+        form_.LastQueryTimeMs = nowMs;
+        form_.HasQueried = true;
+        const std::string position =
+            list.RowCount() == 0 || LastEntrustPosition.empty() ? "99999999" : LastEntrustPosition;
+        list.SetTag(10);
+        send("5301", body5301(position, false));
+    } else if (key == Qt::Key_Delete) {
+        WithdrawSelected(list, true);
+    }
+}
+
+bool OrderListPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == dxTreeListEntrust && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_PageDown || key == Qt::Key_Delete) {
+            dxTreeListEntrustKeyDown(key);
+            return key == Qt::Key_Delete;
+        }
+    }
+    return false;
+}
+
+void OrderListPage::dxTreeListEntrustClick() {
+    const int row = dxTreeListEntrust->currentIndex().row();
+    if (row < 0) return;
+    dxTreeListEntrust->setToolTip(QStringFromGbk(Field(*dxTreeListEntrust, row, "ErrorMessage")));
+}
+
+// ---- Withdrawals --------------------------------------------------------------------------------
+
+bool OrderListPage::withdrawRow(TNewList& list, int row, bool writeLog, bool& sendFailed) {
+    const std::string status = TrimStr(Field(list, row, "Status"));
+    if (!IsWithdrawableStatus(status)) {
+        MsgBoxCentered(form_.Environment().messages,
+                       U("您选的一笔委托状态为[") + QStringFromGbk(status) + U("]时不可撤单！"),
+                       MessageKind::Warning);
+        return false;
+    }
+    const TROperator& op = ctx().Operator;
+    if (!send("5203", CommonFields(op) + Field(list, row, "EntrustNo") + "|")) {
+        sendFailed = true;
+        return false;
+    }
+    if (writeLog) {
+        WithdrawLogInput in;
+        in.clientNo = op.ClientNo;
+        in.account = Field(list, row, "Account");
+        in.exchType = Field(list, row, "ExchType");
+        in.code = Field(list, row, "Code");
+        in.hd = Field(list, row, "Hd");
+        in.bs = Field(list, row, "Bs");
+        in.hedge = Field(list, row, "Hedge");
+        in.hedgeIsCode = &list == dxTreeListEntrust;
+        in.price = Field(list, row, "Price");
+        in.entrustAmount = Field(list, row, "EntrustAmount");
+        this->writeLog(WithdrawLogRecord(now(), in));
+    }
+    return true;
+}
+
+void OrderListPage::WithdrawSelected(TNewList& list, bool writeLog) {
+    const std::vector<int> rows = list.SelectedRows();
+    if (rows.empty() || ctx().Operator.PasswordKind != 1) return;
+    if (MsgBoxCentered(form_.Environment().messages, U("真的要撤消所选的委托单吗？"),
+                       MessageKind::Information, MessageButtons::YesNo) != MessageButton::Yes)
+        return;
+    bool failed = false;
+    for (int row : rows) {
+        withdrawRow(list, row, writeLog, failed);
+        if (failed) break;
+    }
+    ctx().Operator.MaySend = true;
+}
+
+void OrderListPage::WithdrawAll(TNewList& list, bool writeLog) {
+    if (ctx().Operator.PasswordKind != 1) return;
+    if (MsgBoxCentered(form_.Environment().messages, U("真的要撤消全部委托单吗？"),
+                       MessageKind::Information, MessageButtons::YesNo) != MessageButton::Yes)
+        return;
+    bool failed = false;
+    for (int row = 0; row < list.RowCount() && !failed; ++row) {
+        if (!IsWithdrawableStatus(TrimStr(Field(list, row, "Status")))) continue;
+        withdrawRow(list, row, writeLog, failed);
+    }
+    ctx().Operator.MaySend = true;
+}
+
+void OrderListPage::refillEntry(TNewList& list, int row) {
+    entry_.ComboBoxNormalEntrustCode->setEditText(QStringFromGbk(Field(list, row, "Code")));
+    entry_.ComboBoxNormalEntrustBs->setCurrentIndex(
+        ItemBySecondWord(*entry_.ComboBoxNormalEntrustBs, TrimStr(Field(list, row, "Bs"))));
+    entry_.ComboBoxNormalEntrustHd->setCurrentIndex(
+        ItemBySecondWord(*entry_.ComboBoxNormalEntrustHd, TrimStr(Field(list, row, "Hd"))));
+    entry_.EdtNormalEntrustAmount->setText(QStringFromGbk(Field(list, row, "EntrustAmount")));
+}
+
+void OrderListPage::dxTreeListEntrustDblClick() {
+    TNewList& list = *dxTreeListEntrust;
+    const int row = list.currentIndex().row();
+    if (ctx().Operator.PasswordKind != 1 || row < 0 || list.SelectedRows().empty()) return;
+    MessageService& messages = form_.Environment().messages;
+    if (option("ChkBoxDoubleClickWithdrw", DoubleClickWithdrw) &&
+        MsgBoxCentered(messages, U("真的要撤消所选的委托单吗？"), MessageKind::Information,
+                       MessageButtons::YesNo) != MessageButton::Yes)
+        return;
+    bool failed = false;
+    if (withdrawRow(list, row, true, failed) && option("CheckBoxWithdrwEntrust", WithdrwEntrust))
+        refillEntry(list, row);
+    ctx().Operator.MaySend = true;
+}
+
+void OrderListPage::mnuEntrustDelClick() {
+    if (normalPageActive() && dxTreeListEntrust->hasFocus()) {
+        WithdrawSelected(*dxTreeListEntrust, true);
+        return;
+    }
+    auto* query = form_.findChild<TNewList*>(QStringLiteral("dxTreeListQueryEntrust"));
+    if (query && form_.PageControlLumbrook->currentWidget() == form_.TabsQueryEntrust &&
+        query->hasFocus()) {
+        if (query->SelectedRows().empty() || ctx().Operator.PasswordKind != 1) return;
+        const auto* history = form_.findChild<QCheckBox*>(QStringLiteral("chkboxEntrustHis"));
+        if (history && history->isChecked()) {
+            MsgBoxCentered(form_.Environment().messages, U("正在查询历史委托纪录，不能撤单！"),
+                           MessageKind::Warning);
+            return;
+        }
+        WithdrawSelected(*query, false);
+    }
+}
+
+void OrderListPage::mnuEntrustDelAllClick() {
+    if (form_.PageControlLumbrook->currentWidget() == form_.TabsQueryEntrust) {
+        if (auto* query = form_.findChild<TNewList*>(QStringLiteral("dxTreeListQueryEntrust")))
+            WithdrawAll(*query, false);
+        return;
+    }
+    if (normalPageActive()) WithdrawAll(*dxTreeListEntrust, true);
+}
+
+// ---- Answers ------------------------------------------------------------------------------------
+
+void OrderListPage::Answer5301(const Answer& a) {
+    const TROperator& op = ctx().Operator;
+    if (a.ok()) {
+        const std::vector<OrderRecord> records = ParseOrderRecords(a.text);
+        if (!form_.RequestPage && !form_.RequestSubPage) {
+            for (const OrderRecord& r : records)
+                if (repriceUpdate) repriceUpdate(r);
+        } else if (form_.RequestPage == form_.TabsEntrust &&
+                   form_.RequestSubPage == form_.TabsNormalEntrust && normalPageActive()) {
+            TNewList& list = *dxTreeListEntrust;
+            const int selected = FirstSelected(list);
+            const int top = list.verticalScrollBar()->value();
+            if (list.Tag() == 0) list.ClearRows();
+            std::vector<std::string> lines;
+            for (const OrderRecord& r : records) {
+                if (repriceUpdate) repriceUpdate(r);
+                OrderListRow row = MakeOrderListRow(r);
+                // A server that sends no status text: the text of its code in the kind's table.
+                std::string& status = row.fields[static_cast<int>(OrderListColumn::Status)];
+                if (TrimView(status).empty()) status = r.statusName(op.ServerKind);
+                lines.push_back(row.text());
+                LastEntrustPosition = r.text(OrderField::PositionStr);
+            }
+            list.AddRows(std::move(lines));
+            if (list.RowCount() > 0 && entry_.OrderSentRefresh) {
+                entry_.OrderSentRefresh = false;
+                const bool sending = TrimStr(Field(list, 0, "Status")) == G("正报");
+                if (sending && !(structuredReturnSeen && structuredReturnSeen()))
+                    entry_.RecvMessageTag = 6;
+                if (sending && applyHeldReturn) applyHeldReturn();
+            }
+            if (list.RowCount() > 0) {
+                list.SelectRow(selected >= 0 && selected < list.RowCount() ? selected : 0);
+                list.verticalScrollBar()->setValue(top);
+            }
+        }
+        if (queryAnswer) queryAnswer(a);
+    }
+    if (exchangeOffsetsUnknown && exchangeOffsetsUnknown())
+        send("5506", CommonFields(op) + op.LoginEcho + "|");
+}
+
+void OrderListPage::Answer5203(const Answer& a) {
+    writeLog(WithdrawAnswerLogRecord(now(), ctx().StatusDisplay.Text));
+    if (!a.ok()) return;
+    setStatus('2', G("撤单委托发送成功"));
+    const bool queryShown = form_.PageControlLumbrook->currentWidget() == form_.TabsQueryEntrust;
+    const bool normalShown = normalPageActive();
+    if (normalShown || queryShown) entry_.RefreshCodeInfo();
+    if (queryShown)
+        QTimer::singleShot(kRefreshDelayMs, this, [this] {
+            if (queryEntrusts) queryEntrusts();
+        });
+    if (normalShown) QTimer::singleShot(kRefreshDelayMs, this, [this] { RefreshEntrustList(); });
+}

@@ -1,0 +1,110 @@
+#pragma once
+// The order list under the normal order entry (tab TabsEntrustHoldEntrust, "委托[1]"): today's
+// orders from the order answer 5301, paging by key, the withdrawal of one, of the chosen or of
+// all rows (5203) with their order-log lines, the 5203 answer, the refill of the entry from a
+// withdrawn row, the row colours and the row hint.
+//
+// The list keeps its own paging position; the order query page keeps its own. The 5301 answer
+// is shared with the order query page and the cancel-and-reprice queue: they get their part
+// through the hooks below.
+#include <QObject>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct Answer;
+class IniFile;
+class OrderRecord;
+class NormalEntrustPage;
+class QCheckBox;
+class QMenu;
+class QAction;
+class TNewList;
+class TfrmMain;
+struct ProgramContext;
+
+class OrderListPage : public QObject {
+    Q_OBJECT
+
+public:
+    // The status sets of the request: withdrawable or on their way, and all.
+    static constexpr const char* kOpenStatuses = "12567ABE";
+    static constexpr const char* kAllStatuses = "1234567ABCEF";
+    static constexpr int kRefreshDelayMs = 100;
+
+    // The page factory; made after the normal order page, whose orders tab it fills.
+    static void Make(TfrmMain& form);
+    static OrderListPage* Of(const TfrmMain& form);
+
+    OrderListPage(TfrmMain& form, NormalEntrustPage& entry);
+
+    // The field definitions of the list's row texts.
+    static std::vector<std::string> FieldDefs();
+
+    void RefreshEntrustList();
+    // Down (key 40) or Page Down (34) on the last row: the next page; Delete (46): withdraw.
+    void dxTreeListEntrustKeyDown(int key);
+    void dxTreeListEntrustDblClick();
+    void dxTreeListEntrustClick();
+    void mnuEntrustDelClick();
+    void mnuEntrustDelAllClick();
+    void CheckBoxEntrustEnterClick();
+
+    // Withdraws the chosen rows of `list` after asking; with `writeLog` each sent withdrawal
+    // writes its order-log line. A refused send stops at that row.
+    void WithdrawSelected(TNewList& list, bool writeLog);
+    // Withdraws every withdrawable row of `list`, top to bottom, after asking.
+    void WithdrawAll(TNewList& list, bool writeLog);
+
+    void Answer5301(const Answer& answer);
+    void Answer5203(const Answer& answer);
+
+    // The position text of the last record the list received ("" before the first).
+    std::string LastEntrustPosition;
+    // Options (LumbrookNormal.ini [Quick]); a settings box of the same name wins when it exists.
+    bool DoubleClickWithdrw = false;  // ChkBoxDoubleClickWithdrw, "双击委托撤单提示"
+    bool WithdrwEntrust = false;      // CheckBoxWithdrwEntrust, "撤单后自动填单"
+
+    // ---- Hooks of other pages ----
+    // The cancel-and-reprice queue's update for each order record of a 5301 answer.
+    std::function<void(const OrderRecord&)> repriceUpdate;
+    // The order query page's part of a 5301 answer.
+    std::function<void(const Answer&)> queryAnswer;
+    // Runs the order query again (after a withdrawal while the order query page shows).
+    std::function<void()> queryEntrusts;
+    // True once a structured return has come in.
+    std::function<bool()> structuredReturnSeen;
+    // Applies a pushed return that was held back because its row was not listed yet; false when
+    // none is held.
+    std::function<bool()> applyHeldReturn;
+    // True while all four exchange time offsets are still 0 (5506 is asked for).
+    std::function<bool()> exchangeOffsetsUnknown;
+    std::function<std::tm()> localTime;
+
+    // ---- Controls ----
+    QCheckBox* CheckBoxEntrustEnter = nullptr;
+    TNewList* dxTreeListEntrust = nullptr;
+    QMenu* pmDel = nullptr;
+    QAction* mnuEntrustDel = nullptr;
+    QAction* mnuEntrustDelAll = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildUi();
+    ProgramContext& ctx() const;
+    void setStatus(char kind, const std::string& gbkText);
+    bool send(const std::string& function, const std::string& body);
+    std::string body5301(const std::string& position, bool firstPage) const;
+    bool option(const char* boxName, bool fallback) const;
+    bool withdrawRow(TNewList& list, int row, bool writeLog, bool& sendFailed);
+    void writeLog(const std::string& record);
+    void refillEntry(TNewList& list, int row);
+    std::tm now() const;
+    bool normalPageActive() const;
+
+    TfrmMain& form_;
+    NormalEntrustPage& entry_;
+};

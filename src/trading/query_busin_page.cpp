@@ -1,0 +1,318 @@
+#include "query_busin_page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <vector>
+
+#include "common/ini_file.h"
+#include "common/new_function.h"
+#include "common/packet.h"
+#include "common/ui/qt_gbk.h"
+#include "mainform/common_fields.h"
+#include "query_support.h"
+
+using namespace query_support;
+
+namespace {
+
+constexpr int kPanelHeight = 30;
+constexpr int kHistoryPanelHeight = 50;
+constexpr const char* kFirstPosition = "99999999";
+
+}  // namespace
+
+void QueryBusinPage::Make(TfrmMain& form) {
+    new QueryBusinPage(form);
+}
+
+QueryBusinPage* QueryBusinPage::Of(const TfrmMain& form) {
+    return form.findChild<QueryBusinPage*>(QStringLiteral("QueryBusinPage"),
+                                           Qt::FindDirectChildrenOnly);
+}
+
+QueryBusinPage::QueryBusinPage(TfrmMain& form) : QObject(&form), form_(form) {
+    setObjectName(QStringLiteral("QueryBusinPage"));
+    today = [] { return QDate::currentDate(); };
+    buildUi();
+    form.RegisterList(dxTreeListQueryBusin, QueryBusinFieldDefs());
+    form.SetPageRefresh(form.TabsQueryReal, [this] { QueryBusins(); });
+    form.AddOptionLoader([this](const IniFile& normal) {
+        ShowTotal = normal.ReadBool("FormSize", "ShowTotal", true);
+        dxTreeListQueryBusin->SetShowFooter(ShowTotal);
+    });
+    form.Dispatcher().registerHandler("5302", [this](const Answer& a) { Answer5302(a); });
+    // A next page whose answer never came must not leave the list disabled.
+    SystemTimerHooks& hooks = form.Timer().hooks;
+    hooks.requestTimedOut = [this, before = hooks.requestTimedOut] {
+        if (before) before();
+        dxTreeListQueryBusin->setEnabled(true);
+    };
+}
+
+void QueryBusinPage::buildUi() {
+    QWidget* page = form_.TabsQueryReal;
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(2, 2, 2, 2);
+    outer->setSpacing(2);
+
+    pnlQueryBusin = new QFrame(page);
+    pnlQueryBusin->setObjectName(QStringLiteral("pnlQueryBusin"));
+    pnlQueryBusin->setFixedHeight(kPanelHeight);
+    auto* rows = new QVBoxLayout(pnlQueryBusin);
+    rows->setContentsMargins(2, 0, 2, 0);
+    rows->setSpacing(0);
+    auto* line1 = new QHBoxLayout;
+    auto* line2 = new QHBoxLayout;
+    rows->addLayout(line1);
+    rows->addLayout(line2);
+
+    EdtQueryBusinCode = new QLineEdit(pnlQueryBusin);
+    EdtQueryBusinCode->setObjectName(QStringLiteral("EdtQueryBusinCode"));
+    EdtQueryBusinCode->setMaximumWidth(90);
+    CboQueryBusinClientId = new QComboBox(pnlQueryBusin);
+    CboQueryBusinClientId->setObjectName(QStringLiteral("CboQueryBusinClientId"));
+    CboQueryBusinClientId->setMinimumWidth(120);
+    CboQueryBusinClientId->setVisible(false);
+    const auto radio = [&](QRadioButton*& r, const char* name, const char* caption) {
+        r = new QRadioButton(U(caption), pnlQueryBusin);
+        r->setObjectName(QString::fromLatin1(name));
+        connect(r, &QRadioButton::clicked, this, [this] { rbtnBusinDetailClick(); });
+    };
+    radio(rbtnBusinDetail, "rbtnBusinDetail", "分笔成交明细");
+    radio(rbtnBusinEntrust, "rbtnBusinEntrust", "按委托汇总");
+    radio(rbtnBusinPrice, "rbtnBusinPrice", "按成交价位汇总");
+    radio(rbtncode, "rbtncode", "按合约汇总");
+    rbtnBusinDetail->setChecked(true);
+    chkboxRealHis = new QCheckBox(U("查历史"), pnlQueryBusin);
+    chkboxRealHis->setObjectName(QStringLiteral("chkboxRealHis"));
+    line1->addWidget(new QLabel(U("合约代码"), pnlQueryBusin));
+    line1->addWidget(EdtQueryBusinCode);
+    line1->addWidget(CboQueryBusinClientId);
+    for (QWidget* w : std::initializer_list<QWidget*>{rbtnBusinDetail, rbtnBusinEntrust,
+                                                      rbtnBusinPrice, rbtncode, chkboxRealHis})
+        line1->addWidget(w);
+    line1->addStretch(1);
+
+    lblQueryBusinStart = new QLabel(U("起始日期"), pnlQueryBusin);
+    lblQueryBusinStart->setObjectName(QStringLiteral("lblQueryBusinStart"));
+    DateTimeQueryBusinStart = new QDateEdit(pnlQueryBusin);
+    DateTimeQueryBusinStart->setObjectName(QStringLiteral("DateTimeQueryBusinStart"));
+    lblQueryBusinEnd = new QLabel(U("终止日期"), pnlQueryBusin);
+    lblQueryBusinEnd->setObjectName(QStringLiteral("lblQueryBusinEnd"));
+    DateTimeQueryBusinEnd = new QDateEdit(pnlQueryBusin);
+    DateTimeQueryBusinEnd->setObjectName(QStringLiteral("DateTimeQueryBusinEnd"));
+    BtnQueryBusin = new QPushButton(U("查询"), pnlQueryBusin);
+    BtnQueryBusin->setObjectName(QStringLiteral("BtnQueryBusin"));
+    for (QDateEdit* d : {DateTimeQueryBusinStart, DateTimeQueryBusinEnd}) {
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setCalendarPopup(true);
+    }
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{lblQueryBusinStart, DateTimeQueryBusinStart,
+                                         lblQueryBusinEnd, DateTimeQueryBusinEnd, BtnQueryBusin}) {
+        line2->addWidget(w);
+        w->hide();
+    }
+    line2->addStretch(1);
+    outer->addWidget(pnlQueryBusin);
+
+    dxTreeListQueryBusin = new TNewList(page);
+    dxTreeListQueryBusin->setObjectName(QStringLiteral("dxTreeListQueryBusin"));
+    AddColumns(*dxTreeListQueryBusin, {{"资产帐号", 70},
+                                       {"成交日期", 70},
+                                       {"成交编号", 60},
+                                       {"委托号", 60},
+                                       {"合约", 60},
+                                       {"买卖", 40},
+                                       {"开平", 50},
+                                       {"成交价格", 70},
+                                       {"成交手数", 60},
+                                       {"成交时间", 64},
+                                       {"交易编码", 80},
+                                       {"手续费", 60},
+                                       {"", 40}});
+    dxTreeListQueryBusin->SetShowFooter(ShowTotal);
+    dxTreeListQueryBusin->SetFooterTextHandler([this](int column) -> std::optional<QString> {
+        if (!ShowTotal) return std::nullopt;
+        switch (dxTreeListQueryBusin->ColumnTag(column)) {
+            case 1:
+                return U("累计[") + QString::number(dxTreeListQueryBusin->RowCount()) + ']';
+            case 9:
+                return QString::number(TotalBusinAmount);
+            default:
+                return std::nullopt;
+        }
+    });
+    outer->addWidget(dxTreeListQueryBusin, 1);
+
+    connect(BtnQueryBusin, &QPushButton::clicked, this, [this] { BtnQueryBusinClick(); });
+    connect(chkboxRealHis, &QCheckBox::clicked, this, [this] { chkboxRealHisClick(); });
+    connect(CboQueryBusinClientId, qOverload<int>(&QComboBox::activated), this,
+            [this] { QueryBusins(); });
+    dxTreeListQueryBusin->installEventFilter(this);
+    EdtQueryBusinCode->installEventFilter(this);
+}
+
+bool QueryBusinPage::history() const {
+    return chkboxRealHis->isChecked();
+}
+
+std::string QueryBusinPage::SummaryMode() const {
+    if (rbtnBusinEntrust->isChecked()) return "1";
+    if (rbtnBusinPrice->isChecked()) return "2";
+    if (rbtncode->isChecked()) return "3";
+    return "0";
+}
+
+std::string QueryBusinPage::body(bool firstPage) const {
+    const TROperator& op = form_.Environment().ctx.Operator;
+    const std::string day = DateText(today());
+    const std::string start = history() ? DateText(DateTimeQueryBusinStart->date()) : day;
+    std::string end = history() ? DateText(DateTimeQueryBusinEnd->date()) : day;
+    std::string position = kFirstPosition;
+    const TNewList& list = *dxTreeListQueryBusin;
+    const int last = list.RowCount() - 1;
+    if (!firstPage && last >= 0) {
+        position = SummaryMode() == "1" ? list.FieldByName(last, "position_str").AsString()
+                                        : LastBusinPosition;
+        if (history()) end = list.FieldByName(last, "BusinDate").AsString();
+    }
+    const QueryClientPart part = MakeQueryClientPart(
+        form_.PageShown(form_.TabsCombineEntrust),
+        QStringToGbk(CboQueryBusinClientId->currentText()), form_.ClientAccounts, op);
+    std::string b = CommonFields(op) + QStringToGbk(EdtQueryBusinCode->text().toLower()) + "|" +
+                    start + "|" + end + "|" + position + "|2|" + part.client + "|" + SummaryMode() +
+                    "|";
+    if (part.password) b += *part.password + "|";
+    return b;
+}
+
+void QueryBusinPage::QueryBusins() {
+    TROperator& op = form_.Environment().ctx.Operator;
+    op.MaySend = true;
+    op.RequestFunction = "5302";
+    op.RequestBody = body(true);
+    dxTreeListQueryBusin->SetTag(0);
+    form_.SendRequest();
+}
+
+void QueryBusinPage::BtnQueryBusinClick() {
+    MessageService& messages = form_.Environment().messages;
+    const QDate start = DateTimeQueryBusinStart->date(), end = DateTimeQueryBusinEnd->date();
+    switch (CheckHistoryRange(start.toJulianDay(), end.toJulianDay(), today().toJulianDay())) {
+        case HistoryRangeCheck::StartAfterToday:
+            MsgBoxCentered(messages, U("历史查询起始日期不能大于当前日期！"), MessageKind::Warning);
+            return;
+        case HistoryRangeCheck::EndBeforeStart:
+            MsgBoxCentered(messages, U("历史查询结束日期不能小于起始日期！"), MessageKind::Warning);
+            return;
+        case HistoryRangeCheck::TooLong:
+            MsgBoxCentered(messages, U("查询时间不能超过30天"), MessageKind::Warning);
+            return;
+        case HistoryRangeCheck::Ok:
+            break;
+    }
+    if (!PassQueryThrottle(form_)) return;
+    QueryBusins();
+}
+
+void QueryBusinPage::chkboxRealHisClick() {
+    const bool on = history();
+    pnlQueryBusin->setFixedHeight(on ? kHistoryPanelHeight : kPanelHeight);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{lblQueryBusinStart, DateTimeQueryBusinStart,
+                                         lblQueryBusinEnd, DateTimeQueryBusinEnd, BtnQueryBusin})
+        w->setVisible(on);
+    for (QRadioButton* r : {rbtnBusinEntrust, rbtnBusinPrice, rbtncode}) r->setEnabled(!on);
+    if (on) {
+        const QDate yesterday = today().addDays(-1);
+        DateTimeQueryBusinStart->setDate(yesterday);
+        DateTimeQueryBusinEnd->setDate(yesterday);
+        rbtnBusinDetail->setChecked(true);
+        DateTimeQueryBusinStart->setFocus();
+    } else {
+        QueryBusins();
+    }
+}
+
+void QueryBusinPage::rbtnBusinDetailClick() {
+    if (rbtnBusinDetail->isChecked()) {
+        chkboxRealHis->setEnabled(true);
+    } else {
+        if (chkboxRealHis->isChecked()) {
+            chkboxRealHis->setChecked(false);
+            chkboxRealHisClick();
+        }
+        chkboxRealHis->setEnabled(false);
+    }
+    QueryBusins();
+}
+
+bool QueryBusinPage::dxTreeListQueryBusinKeyDown(int key) {
+    if (key != Qt::Key_Down && key != Qt::Key_PageDown) return false;
+    TNewList& list = *dxTreeListQueryBusin;
+    const int selected = SelectedRowOf(list);
+    if (selected < 0 || selected != list.RowCount() - 1 || list.Tag() != 0) return false;
+    if (!PassQueryThrottle(form_)) return false;
+    TROperator& op = form_.Environment().ctx.Operator;
+    op.MaySend = true;
+    op.RequestFunction = "5302";
+    op.RequestBody = body(false);
+    list.setEnabled(false);
+    if (form_.SendRequest())
+        list.SetTag(10);
+    else
+        list.setEnabled(true);  // no answer will come to enable it
+    return true;
+}
+
+void QueryBusinPage::Answer5302(const Answer& a) {
+    TNewList& list = *dxTreeListQueryBusin;
+    list.setEnabled(true);
+    if (!a.ok()) return;
+    const int selected = SelectedRowOf(list);
+    const int top = list.verticalScrollBar()->value();
+    if (list.Tag() == 0) {
+        list.ClearRows();
+        TotalBusinAmount = 0;
+    }
+    const bool showFee = form_.Environment().ctx.Operator.ShowFee == "1";
+    std::vector<std::string> lines;
+    ForEachRecord(a.text, [&](std::string_view r) {
+        lines.push_back(QueryBusinRow(r, showFee));
+        long long hands = 0;
+        if (TryParseInt(GetFieldView(r, 7), hands)) TotalBusinAmount += hands;
+        LastBusinPosition = GetField(r, 16);
+    });
+    list.AddRows(std::move(lines));
+    if (list.RowCount() > 0) {
+        list.SelectRow(selected >= 0 && selected < list.RowCount() ? selected : 0);
+        list.verticalScrollBar()->setValue(top);
+    }
+    list.SetTag(0);
+    list.viewport()->update();
+    list.setFocus();
+}
+
+bool QueryBusinPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (watched == dxTreeListQueryBusin) return dxTreeListQueryBusinKeyDown(key);
+        if (watched == EdtQueryBusinCode && (key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            !history()) {
+            QueryBusins();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,177 @@
+#include "query_current_page.h"
+
+#include <QDateEdit>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <vector>
+
+#include "common/ini_file.h"
+#include "common/new_function.h"
+#include "common/packet.h"
+#include "mainform/common_fields.h"
+#include "query_support.h"
+
+using namespace query_support;
+
+void QueryCurrentPage::Make(TfrmMain& form) {
+    new QueryCurrentPage(form);
+}
+
+QueryCurrentPage* QueryCurrentPage::Of(const TfrmMain& form) {
+    return form.findChild<QueryCurrentPage*>(QStringLiteral("QueryCurrentPage"),
+                                             Qt::FindDirectChildrenOnly);
+}
+
+QueryCurrentPage::QueryCurrentPage(TfrmMain& form) : QObject(&form), form_(form) {
+    setObjectName(QStringLiteral("QueryCurrentPage"));
+    today = [] { return QDate::currentDate(); };
+    buildUi();
+    form.RegisterList(dxTreeListQueryCurrent, QueryCurrentFieldDefs());
+    form.AddOptionLoader([this](const IniFile& normal) {
+        if (form_.Environment().ctx.Operator.ServerKind == "2006")
+            sQueryMode = normal.ReadString("configs", "sQueryMode", "0");
+    });
+    form.Dispatcher().registerHandler("5304", [this](const Answer& a) { Answer5304(a); });
+}
+
+void QueryCurrentPage::buildUi() {
+    QWidget* page = form_.TabsCurrent;
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(2, 2, 2, 2);
+    outer->setSpacing(2);
+    auto* panel = new QFrame(page);
+    panel->setObjectName(QStringLiteral("pnlQueryCurrent"));
+    auto* line = new QHBoxLayout(panel);
+    line->setContentsMargins(2, 0, 2, 0);
+    DateTimeQueryCurrentStart = new QDateEdit(panel);
+    DateTimeQueryCurrentStart->setObjectName(QStringLiteral("DateTimeQueryCurrentStart"));
+    DateTimeQueryCurrentEnd = new QDateEdit(panel);
+    DateTimeQueryCurrentEnd->setObjectName(QStringLiteral("DateTimeQueryCurrentEnd"));
+    for (QDateEdit* d : {DateTimeQueryCurrentStart, DateTimeQueryCurrentEnd}) {
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setCalendarPopup(true);
+        d->setDate(today());
+    }
+    BtnQueryCurrent = new QPushButton(U("查询"), panel);
+    BtnQueryCurrent->setObjectName(QStringLiteral("BtnQueryCurrent"));
+    line->addWidget(new QLabel(U("起始日期"), panel));
+    line->addWidget(DateTimeQueryCurrentStart);
+    line->addWidget(new QLabel(U("终止日期"), panel));
+    line->addWidget(DateTimeQueryCurrentEnd);
+    line->addWidget(BtnQueryCurrent);
+    line->addStretch(1);
+    outer->addWidget(panel);
+
+    dxTreeListQueryCurrent = new TNewList(page);
+    dxTreeListQueryCurrent->setObjectName(QStringLiteral("dxTreeListQueryCurrent"));
+    AddColumns(*dxTreeListQueryCurrent, {{"资产帐号", 70},
+                                         {"日期", 70},
+                                         {"流水号", 80},
+                                         {"业务标志", 60},
+                                         {"业务名称", 80},
+                                         {"发生前金额", 90},
+                                         {"发生金额", 90},
+                                         {"发生后金额", 90},
+                                         {"摘要", 120},
+                                         {"", 40}});
+    outer->addWidget(dxTreeListQueryCurrent, 1);
+
+    connect(BtnQueryCurrent, &QPushButton::clicked, this, [this] { BtnQueryCurrentClick(); });
+    dxTreeListQueryCurrent->installEventFilter(this);
+}
+
+std::string QueryCurrentPage::body(bool firstPage) const {
+    const TROperator& op = form_.Environment().ctx.Operator;
+    const TNewList& list = *dxTreeListQueryCurrent;
+    std::string start = DateText(DateTimeQueryCurrentStart->date());
+    std::string position = "0";
+    if (!firstPage && list.RowCount() > 0) {
+        start = list.FieldByName(list.RowCount() - 1, "Date").AsString();
+        position = LastCurrentPosition;
+    }
+    std::string clients;
+    if (form_.PageShown(form_.TabsCombineEntrust)) {
+        clients = "0,";
+        for (size_t i = 0; i < form_.ClientAccounts.size(); ++i) {
+            if (i) clients += ',';
+            clients += GetField(form_.ClientAccounts[i], 0);
+        }
+    }
+    std::string b = CommonFields(op) + start + "|" + DateText(DateTimeQueryCurrentEnd->date()) +
+                    "|" + position + "|1|" + clients + "|";
+    if (op.ServerKind == "2006") b += sQueryMode + "|";
+    return b;
+}
+
+void QueryCurrentPage::QueryCurrents() {
+    TROperator& op = form_.Environment().ctx.Operator;
+    op.MaySend = true;
+    op.RequestFunction = "5304";
+    op.RequestBody = body(true);
+    form_.SendRequest();
+}
+
+void QueryCurrentPage::BtnQueryCurrentClick() {
+    MessageService& messages = form_.Environment().messages;
+    const QDate start = DateTimeQueryCurrentStart->date(), end = DateTimeQueryCurrentEnd->date();
+    switch (CheckHistoryRange(start.toJulianDay(), end.toJulianDay(), today().toJulianDay())) {
+        case HistoryRangeCheck::StartAfterToday:
+            MsgBoxCentered(messages, U("历史查询起始日期不能大于当前日期！"), MessageKind::Warning);
+            return;
+        case HistoryRangeCheck::EndBeforeStart:
+            MsgBoxCentered(messages, U("历史查询结束日期不能小于起始日期！"), MessageKind::Warning);
+            return;
+        case HistoryRangeCheck::TooLong:
+            MsgBoxCentered(messages, U("查询时间不能超过30天"), MessageKind::Warning);
+            return;
+        case HistoryRangeCheck::Ok:
+            break;
+    }
+    if (!PassQueryThrottle(form_)) return;
+    dxTreeListQueryCurrent->ClearRows();
+    dxTreeListQueryCurrent->SetTag(0);
+    QueryCurrents();
+}
+
+void QueryCurrentPage::dxTreeListQueryCurrentKeyDown(int key) {
+    if (key != Qt::Key_Down && key != Qt::Key_PageDown) return;
+    TNewList& list = *dxTreeListQueryCurrent;
+    const int selected = SelectedRowOf(list);
+    if (selected < 0 || selected != list.RowCount() - 1) return;
+    if (!PassQueryThrottle(form_)) return;
+    TROperator& op = form_.Environment().ctx.Operator;
+    op.MaySend = true;
+    op.RequestFunction = "5304";
+    op.RequestBody = body(false);
+    if (form_.SendRequest()) list.SetTag(10);
+}
+
+void QueryCurrentPage::Answer5304(const Answer& a) {
+    // A failed answer has an empty body: on a fresh list it empties the list.
+    TNewList& list = *dxTreeListQueryCurrent;
+    const int selected = SelectedRowOf(list);
+    const int top = list.verticalScrollBar()->value();
+    if (list.Tag() == 0) list.ClearRows();
+    const bool kind2006 = form_.Environment().ctx.Operator.ServerKind == "2006";
+    std::vector<std::string> lines;
+    ForEachRecord(a.ok() ? std::string_view(a.text) : std::string_view(), [&](std::string_view r) {
+        lines.push_back(QueryCurrentRow(r));
+        LastCurrentPosition = GetField(r, kind2006 ? 9 : 5);
+    });
+    list.AddRows(std::move(lines));
+    if (list.RowCount() > 0) {
+        list.SelectRow(selected >= 0 && selected < list.RowCount() ? selected : 0);
+        list.verticalScrollBar()->setValue(top);
+    }
+}
+
+bool QueryCurrentPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == dxTreeListQueryCurrent && event->type() == QEvent::KeyPress)
+        dxTreeListQueryCurrentKeyDown(static_cast<QKeyEvent*>(event)->key());
+    return QObject::eventFilter(watched, event);
+}

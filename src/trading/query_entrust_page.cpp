@@ -1,0 +1,373 @@
+#include "query_entrust_page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <vector>
+
+#include "common/ini_file.h"
+#include "common/new_function.h"
+#include "common/ui/qt_gbk.h"
+#include "mainform/common_fields.h"
+#include "order_list_page.h"
+#include "order_record.h"
+#include "query_support.h"
+
+using namespace query_support;
+
+namespace {
+
+constexpr int kPanelHeight = 30;
+constexpr int kHistoryPanelHeight = 50;
+constexpr const char* kFirstPosition = "99999999";
+
+}  // namespace
+
+void QueryEntrustPage::Make(TfrmMain& form) {
+    auto* page = new QueryEntrustPage(form);
+    if (OrderListPage* orders = OrderListPage::Of(form)) {
+        orders->queryAnswer = [page](const Answer& a) { page->QueryEntrustAnswer(a); };
+        orders->queryEntrusts = [page] { page->QueryEntrusts(); };
+        page->repriceUpdate = [orders](const OrderRecord& r) {
+            if (orders->repriceUpdate) orders->repriceUpdate(r);
+        };
+        page->withdrawRows = [orders](TNewList& list, bool all) {
+            if (all)
+                orders->WithdrawAll(list, false);
+            else
+                orders->WithdrawSelected(list, false);
+        };
+        page->withdrawFocused = [orders](TNewList& list) { orders->WithdrawSelected(list, false); };
+    } else {
+        form.Dispatcher().registerHandler("5301",
+                                          [page](const Answer& a) { page->QueryEntrustAnswer(a); });
+    }
+}
+
+QueryEntrustPage* QueryEntrustPage::Of(const TfrmMain& form) {
+    return form.findChild<QueryEntrustPage*>(QStringLiteral("QueryEntrustPage"),
+                                             Qt::FindDirectChildrenOnly);
+}
+
+QueryEntrustPage::QueryEntrustPage(TfrmMain& form) : QObject(&form), form_(form) {
+    setObjectName(QStringLiteral("QueryEntrustPage"));
+    today = [] { return QDate::currentDate(); };
+    buildUi();
+    form.RegisterList(dxTreeListQueryEntrust, QueryEntrustFieldDefs());
+    form.SetPageRefresh(form.TabsQueryEntrust, [this] { QueryEntrusts(); });
+    form.AddOptionLoader([this](const IniFile& normal) {
+        ShowTotal = normal.ReadBool("FormSize", "ShowTotal", true);
+        dxTreeListQueryEntrust->SetShowFooter(ShowTotal);
+    });
+}
+
+void QueryEntrustPage::buildUi() {
+    QWidget* page = form_.TabsQueryEntrust;
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(2, 2, 2, 2);
+    outer->setSpacing(2);
+
+    pnlQueryEntrust = new QFrame(page);
+    pnlQueryEntrust->setObjectName(QStringLiteral("pnlQueryEntrust"));
+    pnlQueryEntrust->setFixedHeight(kPanelHeight);
+    auto* rows = new QVBoxLayout(pnlQueryEntrust);
+    rows->setContentsMargins(2, 0, 2, 0);
+    rows->setSpacing(0);
+    auto* line1 = new QHBoxLayout;
+    auto* line2 = new QHBoxLayout;
+    rows->addLayout(line1);
+    rows->addLayout(line2);
+
+    auto* codeCaption = new QLabel(U("合约代码"), pnlQueryEntrust);
+    EdtQueryEntrustCode = new QLineEdit(pnlQueryEntrust);
+    EdtQueryEntrustCode->setObjectName(QStringLiteral("EdtQueryEntrustCode"));
+    EdtQueryEntrustCode->setMaximumWidth(90);
+    CboQueryEntrustClientId = new QComboBox(pnlQueryEntrust);
+    CboQueryEntrustClientId->setObjectName(QStringLiteral("CboQueryEntrustClientId"));
+    CboQueryEntrustClientId->setMinimumWidth(120);
+    CheckBoxHideWitdrw = new QCheckBox(U("隐藏撤消"), pnlQueryEntrust);
+    CheckBoxHideWitdrw->setObjectName(QStringLiteral("CheckBoxHideWitdrw"));
+    CheckBoxHideBusin = new QCheckBox(U("隐藏已成"), pnlQueryEntrust);
+    CheckBoxHideBusin->setObjectName(QStringLiteral("CheckBoxHideBusin"));
+    chkboxEntrustHis = new QCheckBox(U("查历史"), pnlQueryEntrust);
+    chkboxEntrustHis->setObjectName(QStringLiteral("chkboxEntrustHis"));
+    line1->addWidget(codeCaption);
+    line1->addWidget(EdtQueryEntrustCode);
+    line1->addWidget(CboQueryEntrustClientId);
+    line1->addWidget(CheckBoxHideWitdrw);
+    line1->addWidget(CheckBoxHideBusin);
+    line1->addWidget(chkboxEntrustHis);
+    line1->addStretch(1);
+
+    lblQueryEntrustStart = new QLabel(U("起始日期"), pnlQueryEntrust);
+    lblQueryEntrustStart->setObjectName(QStringLiteral("lblQueryEntrustStart"));
+    DateTimeQueryEntrustStart = new QDateEdit(pnlQueryEntrust);
+    DateTimeQueryEntrustStart->setObjectName(QStringLiteral("DateTimeQueryEntrustStart"));
+    lblQueryEntrustEnd = new QLabel(U("终止日期"), pnlQueryEntrust);
+    lblQueryEntrustEnd->setObjectName(QStringLiteral("lblQueryEntrustEnd"));
+    DateTimeQueryEntrustEnd = new QDateEdit(pnlQueryEntrust);
+    DateTimeQueryEntrustEnd->setObjectName(QStringLiteral("DateTimeQueryEntrustEnd"));
+    btnQueryEntrust = new QPushButton(U("查询"), pnlQueryEntrust);
+    btnQueryEntrust->setObjectName(QStringLiteral("btnQueryEntrust"));
+    for (QDateEdit* d : {DateTimeQueryEntrustStart, DateTimeQueryEntrustEnd}) {
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setCalendarPopup(true);
+    }
+    line2->addWidget(lblQueryEntrustStart);
+    line2->addWidget(DateTimeQueryEntrustStart);
+    line2->addWidget(lblQueryEntrustEnd);
+    line2->addWidget(DateTimeQueryEntrustEnd);
+    line2->addWidget(btnQueryEntrust);
+    line2->addStretch(1);
+    for (QWidget* w : std::initializer_list<QWidget*>{lblQueryEntrustStart,
+                                                      DateTimeQueryEntrustStart, lblQueryEntrustEnd,
+                                                      DateTimeQueryEntrustEnd, btnQueryEntrust})
+        w->hide();
+    // The client box serves agents only.
+    CboQueryEntrustClientId->setVisible(false);
+    outer->addWidget(pnlQueryEntrust);
+
+    dxTreeListQueryEntrust = new TNewList(page);
+    dxTreeListQueryEntrust->setObjectName(QStringLiteral("dxTreeListQueryEntrust"));
+    AddColumns(
+        *dxTreeListQueryEntrust,
+        {{"委托日期", 70}, {"委托时间", 64}, {"委托号", 60},   {"合约", 60},     {"买卖", 40},
+         {"开平", 50},     {"委托价格", 70}, {"委托手数", 60}, {"成交手数", 60}, {"成交均价", 70},
+         {"状态", 60},     {"冻结资金", 80}, {"资产帐号", 70}, {"价格类型", 60}, {"组合合约", 60},
+         {"委托属性", 60}, {"交易编码", 80}, {"", 60},         {"", 40},         {"委托类型", 70},
+         {"", 40},         {"", 60},         {"", 40},         {"", 40}});
+    dxTreeListQueryEntrust->SetShowFooter(ShowTotal);
+    dxTreeListQueryEntrust->SetFooterTextHandler([this](int column) -> std::optional<QString> {
+        if (!ShowTotal) return std::nullopt;
+        switch (dxTreeListQueryEntrust->ColumnTag(column)) {
+            case 1:
+                return U("累计[") + QString::number(dxTreeListQueryEntrust->RowCount()) + ']';
+            case 8:
+                return QString::number(TotalEntrustAmount);
+            case 9:
+                return QString::number(TotalBusinAmount);
+            default:
+                return std::nullopt;
+        }
+    });
+    outer->addWidget(dxTreeListQueryEntrust, 1);
+
+    auto* details = new QFrame(page);
+    details->setObjectName(QStringLiteral("pnlQueryEntrustDetail"));
+    auto* detailLine = new QHBoxLayout(details);
+    detailLine->setContentsMargins(2, 0, 2, 0);
+    const auto detail = [&](QLabel*& label, const char* name, const char* caption) {
+        detailLine->addWidget(new QLabel(U(caption), details));
+        label = new QLabel(details);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setMinimumWidth(60);
+        detailLine->addWidget(label);
+    };
+    detail(StxtEntrustAccount, "StxtEntrustAccount", "交易编码：");
+    detail(StxtEntrustHedge, "StxtEntrustHedge", "投保：");
+    detail(StxtEntrustType, "StxtEntrustType", "委托属性：");
+    detail(StxtEntrustConfirmSerial, "StxtEntrustConfirmSerial", "主场单号：");
+    detail(StxtEntrustFrozen, "StxtEntrustFrozen", "强平原因：");
+    detail(StaticText1, "StaticText1", "说明：");
+    detailLine->addStretch(1);
+    outer->addWidget(details);
+
+    connect(btnQueryEntrust, &QPushButton::clicked, this, [this] { btnQueryEntrustClick(); });
+    connect(chkboxEntrustHis, &QCheckBox::clicked, this, [this] { chkboxEntrustHisClick(); });
+    connect(CheckBoxHideWitdrw, &QCheckBox::clicked, this, [this] { CheckBoxHideBusinClick(); });
+    connect(CheckBoxHideBusin, &QCheckBox::clicked, this, [this] { CheckBoxHideBusinClick(); });
+    connect(CboQueryEntrustClientId, qOverload<int>(&QComboBox::activated), this,
+            [this] { QueryEntrusts(); });
+    connect(dxTreeListQueryEntrust, &QAbstractItemView::clicked, this,
+            [this] { dxTreeListQueryEntrustClick(); });
+    connect(dxTreeListQueryEntrust, &QAbstractItemView::doubleClicked, this,
+            [this] { dxTreeListQueryEntrustDblClick(); });
+    dxTreeListQueryEntrust->installEventFilter(this);
+    EdtQueryEntrustCode->installEventFilter(this);
+}
+
+bool QueryEntrustPage::history() const {
+    return chkboxEntrustHis->isChecked();
+}
+
+std::string QueryEntrustPage::StatusSet() const {
+    return EntrustStatusSet(CheckBoxHideWitdrw->isChecked(), CheckBoxHideBusin->isChecked());
+}
+
+std::string QueryEntrustPage::body(bool firstPage) const {
+    const TROperator& op = form_.Environment().ctx.Operator;
+    const std::string day = DateText(today());
+    const std::string start = history() ? DateText(DateTimeQueryEntrustStart->date()) : day;
+    std::string end = history() ? DateText(DateTimeQueryEntrustEnd->date()) : day;
+    std::string position = kFirstPosition;
+    TNewList& list = *dxTreeListQueryEntrust;
+    if (!firstPage && list.RowCount() > 0) {
+        position = LastEntrustPosition;
+        if (history()) end = list.FieldByName(list.RowCount() - 1, "EntrustDate").AsString();
+    }
+    const QueryClientPart part = MakeQueryClientPart(
+        form_.PageShown(form_.TabsCombineEntrust),
+        QStringToGbk(CboQueryEntrustClientId->currentText()), form_.ClientAccounts, op);
+    std::string b = CommonFields(op) + QStringToGbk(EdtQueryEntrustCode->text().toLower()) + "|" +
+                    start + "|" + end + "|" + position + "|2|" + StatusSet() + "||" + part.client +
+                    "|";
+    if (part.password) b += *part.password + "|";
+    return b;
+}
+
+bool QueryEntrustPage::send() {
+    form_.RequestPage = form_.TabsQueryEntrust;
+    form_.RequestSubPage = nullptr;
+    return form_.SendRequest();
+}
+
+void QueryEntrustPage::QueryEntrusts() {
+    TROperator& op = form_.Environment().ctx.Operator;
+    op.MaySend = true;
+    op.RequestFunction = "5301";
+    op.RequestBody = body(true);
+    dxTreeListQueryEntrust->SetTag(0);
+    send();
+}
+
+void QueryEntrustPage::btnQueryEntrustClick() {
+    MessageService& messages = form_.Environment().messages;
+    const QDate start = DateTimeQueryEntrustStart->date(), end = DateTimeQueryEntrustEnd->date();
+    switch (CheckHistoryRange(start.toJulianDay(), end.toJulianDay(), today().toJulianDay())) {
+        case HistoryRangeCheck::StartAfterToday:
+            MsgBoxCentered(messages, U("历史查询起始日期不能大于当前日期！"), MessageKind::Warning);
+            return;
+        case HistoryRangeCheck::EndBeforeStart:
+            MsgBoxCentered(messages, U("历史查询结束日期不能小于起始日期！"), MessageKind::Warning);
+            return;
+        case HistoryRangeCheck::TooLong:
+            MsgBoxCentered(messages, U("查询时间不能超过30天！"), MessageKind::Warning);
+            return;
+        case HistoryRangeCheck::Ok:
+            break;
+    }
+    if (!PassQueryThrottle(form_)) return;
+    QueryEntrusts();
+}
+
+void QueryEntrustPage::chkboxEntrustHisClick() {
+    const bool on = history();
+    pnlQueryEntrust->setFixedHeight(on ? kHistoryPanelHeight : kPanelHeight);
+    for (QWidget* w : std::initializer_list<QWidget*>{lblQueryEntrustStart,
+                                                      DateTimeQueryEntrustStart, lblQueryEntrustEnd,
+                                                      DateTimeQueryEntrustEnd, btnQueryEntrust})
+        w->setVisible(on);
+    if (on) {
+        const QDate yesterday = today().addDays(-1);
+        DateTimeQueryEntrustStart->setDate(yesterday);
+        DateTimeQueryEntrustEnd->setDate(yesterday);
+        DateTimeQueryEntrustStart->setFocus();
+    } else {
+        QueryEntrusts();
+    }
+}
+
+void QueryEntrustPage::CheckBoxHideBusinClick() {
+    QueryEntrusts();
+}
+
+bool QueryEntrustPage::dxTreeListQueryEntrustKeyDown(int key) {
+    TNewList& list = *dxTreeListQueryEntrust;
+    if (key == Qt::Key_Delete) {
+        const TROperator& op = form_.Environment().ctx.Operator;
+        if (list.SelectedRows().empty() || op.PasswordKind != 1) return false;
+        if (history()) {
+            MsgBoxCentered(form_.Environment().messages, U("正在查询历史委托纪录，不能撤单！"),
+                           MessageKind::Warning);
+            return true;
+        }
+        if (withdrawRows) withdrawRows(list, false);
+        return true;
+    }
+    if (key != Qt::Key_Down && key != Qt::Key_PageDown) return false;
+    const int selected = SelectedRowOf(list);
+    if (selected < 0 || selected != list.RowCount() - 1 || list.Tag() != 0) return false;
+    if (!PassQueryThrottle(form_)) return false;
+    TROperator& op = form_.Environment().ctx.Operator;
+    op.MaySend = true;
+    op.RequestFunction = "5301";
+    op.RequestBody = body(false);
+    // The mark goes on only for a request that left: a refused send leaves the list fresh.
+    if (send()) list.SetTag(10);
+    return false;
+}
+
+void QueryEntrustPage::dxTreeListQueryEntrustClick() {
+    TNewList& list = *dxTreeListQueryEntrust;
+    const int row = SelectedRowOf(list);
+    if (list.RowCount() == 0 || row < 0) return;
+    const auto field = [&](const char* name) {
+        return QStringFromGbk(list.FieldByName(row, name).AsString());
+    };
+    const QString error = field("ErrorMessage");
+    list.setToolTip(error);
+    StxtEntrustFrozen->setText(field("forceclose_reason_name"));
+    StxtEntrustConfirmSerial->setText(field("ConfirmSerial"));
+    StxtEntrustAccount->setText(field("Account"));
+    StxtEntrustHedge->setText(field("Hedge"));
+    StxtEntrustType->setText(field("weave_type"));
+    StaticText1->setText(error);
+    StaticText1->setToolTip(error);
+}
+
+void QueryEntrustPage::dxTreeListQueryEntrustDblClick() {
+    const TROperator& op = form_.Environment().ctx.Operator;
+    if (op.PasswordKind != 1 || SelectedRowOf(*dxTreeListQueryEntrust) < 0 || history()) return;
+    if (withdrawFocused) withdrawFocused(*dxTreeListQueryEntrust);
+}
+
+void QueryEntrustPage::QueryEntrustAnswer(const Answer& a) {
+    if (form_.RequestPage != form_.TabsQueryEntrust || !a.ok()) return;
+    TNewList& list = *dxTreeListQueryEntrust;
+    const int selected = SelectedRowOf(list);
+    const int top = list.verticalScrollBar()->value();
+    if (list.Tag() == 0) {
+        list.ClearRows();
+        TotalEntrustAmount = 0;
+        TotalBusinAmount = 0;
+    }
+    std::vector<std::string> lines;
+    for (const OrderRecord& r : ParseOrderRecords(a.text)) {
+        if (repriceUpdate) repriceUpdate(r);
+        lines.push_back(QueryEntrustRow(r));
+        TotalEntrustAmount += r.entrustAmount().value_or(0);
+        TotalBusinAmount += r.businAmount().value_or(0);
+        LastEntrustPosition = r.text(OrderField::PositionStr);
+    }
+    list.AddRows(std::move(lines));
+    if (list.RowCount() > 0) {
+        list.SelectRow(selected >= 0 && selected < list.RowCount() ? selected : 0);
+        list.verticalScrollBar()->setValue(top);
+    }
+    list.SetTag(0);
+    list.setEnabled(true);
+    list.viewport()->update();
+    list.setFocus();
+    dxTreeListQueryEntrustClick();
+}
+
+bool QueryEntrustPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (watched == dxTreeListQueryEntrust) return dxTreeListQueryEntrustKeyDown(key);
+        if (watched == EdtQueryEntrustCode && (key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            !history()) {
+            QueryEntrusts();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

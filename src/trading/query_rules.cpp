@@ -1,0 +1,393 @@
+#include "query_rules.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "common/code_tables.h"
+#include "common/gbk.h"
+#include "common/new_function.h"
+#include "common/operator_record.h"
+#include "order_record.h"
+
+namespace {
+
+std::string Join(const std::vector<std::string>& fields) {
+    std::string line;
+    for (const std::string& f : fields) (line += f) += '|';
+    return line;
+}
+
+std::string FirstWord(std::string_view text) {
+    const std::string_view t = TrimView(text);
+    const size_t blank = t.find(' ');
+    return std::string(blank == std::string_view::npos ? t : t.substr(0, blank));
+}
+
+// StrToIntDef(text, 0).
+long long IntOr0(std::string_view text) {
+    long long n = 0;
+    return TryParseInt(text, n) ? n : 0;
+}
+
+std::string BsText(std::string_view code) {
+    if (code == "1") return G("买入");
+    if (code == "2") return G(" 卖出");
+    return std::string(code);
+}
+
+std::string HdText(std::string_view code) {
+    if (code == "1") return G("开仓");
+    if (code == "2") return G(" 平仓");
+    if (code == "4") return G(" 平今仓");
+    return std::string(code);
+}
+
+std::string Money(std::string_view text) {
+    return FormatMoney(SafeStrToFloat(text, 0), false);
+}
+
+// Field `i` of a record (fields end with '|').
+std::string F(std::string_view record, int i) {
+    return GetField(record, i);
+}
+
+}  // namespace
+
+bool QueryThrottlePasses(int64_t nowMs, int64_t intervalMs, int64_t& lastMs, bool& hasLast) {
+    if (hasLast && nowMs - lastMs < intervalMs) return false;
+    lastMs = nowMs;
+    hasLast = true;
+    return true;
+}
+
+HistoryRangeCheck CheckHistoryRange(int64_t startDay, int64_t endDay, int64_t today) {
+    if (startDay > today) return HistoryRangeCheck::StartAfterToday;
+    if (endDay < startDay) return HistoryRangeCheck::EndBeforeStart;
+    if (endDay - startDay > 30) return HistoryRangeCheck::TooLong;
+    return HistoryRangeCheck::Ok;
+}
+
+const char* EntrustStatusSet(bool hideWithdrawn, bool hideFilled) {
+    if (hideWithdrawn) return hideFilled ? "12567ABEF" : "12567ABCEF";
+    return hideFilled ? "1234567ABEF" : "1234567ABCEF";
+}
+
+std::string FixedTwo(double value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", value);
+    std::string s = buf;
+    if (s == "-0.00") s = "0.00";
+    return s;
+}
+
+double AverageFillPrice(const OrderRecord& r) {
+    const double filled = SafeStrToFloat(r.text(OrderField::BusinAmount), 1);
+    if (filled < 1) return 0;
+    double multiplier = SafeStrToFloat(r.text(OrderField::Multiplier), 1);
+    if (multiplier <= 0) multiplier = 1;
+    const double value = SafeStrToFloat(r.text(OrderField::BusinBalance), 0);
+    const double scaled = value / filled / multiplier * 10000;
+    // A quotient such as 29.99999999 stands for 30: cut only what lies beyond rounding noise.
+    const double cut = std::trunc(scaled + (scaled >= 0 ? 1e-6 : -1e-6));
+    return cut / 10000;
+}
+
+std::string EntrustKindText(std::string_view code) {
+    static const char* const kTexts[] = {"普通单",     "代理委托单", "止损止盈单", "行情触发单",
+                                         "成交触发单", "套利单",     "批量委托",   "抄盘委托"};
+    const std::string_view c = TrimView(code);
+    if (c.size() == 1 && c[0] >= '0' && c[0] <= '7') return G(kTexts[c[0] - '0']);
+    return G("未知委托");
+}
+
+std::vector<std::string> QueryEntrustFieldDefs() {
+    return {"EntrustDate|ftInteger", "EntrustTime|ftInteger",
+            "EntrustNo|ftInteger",   "Code|ftString",
+            "Bs|ftString",           "Hd|ftString",
+            "Price|ftInteger",       "EntrustAmount|ftInteger",
+            "BusinAmount|ftInteger", "BusinPrice|ftInteger",
+            "Status|ftString",       "FrozenBala|ftFloat",
+            "i_client_no|ftInteger", "futu_entrust_prop|ftString",
+            "sarbicodeid|ftString",  "weave_type|ftString",
+            "Account|ftString",      "ConfirmSerial|ftString",
+            "Hedge|ftString",        "CombineType|ftString",
+            "ExchType|ftString",     "ErrorMessage|ftString",
+            "position_str|ftString", "forceclose_reason_name|ftString"};
+}
+
+std::string QueryEntrustRow(const OrderRecord& r) {
+    const auto t = [&](OrderField f) { return r.text(f); };
+    const std::string& hedge = t(OrderField::Hedge);
+    return Join({t(OrderField::Date),
+                 t(OrderField::EntrustTime),
+                 t(OrderField::EntrustNo),
+                 t(OrderField::Code),
+                 BsText(t(OrderField::BuySell)),
+                 HdText(t(OrderField::OpenClose)),
+                 FormatMoneyStr(t(OrderField::Price), false),
+                 FormatIntMoney(SafeStrToFloat(t(OrderField::EntrustAmount), 0)),
+                 FormatIntMoney(SafeStrToFloat(t(OrderField::BusinAmount), 0)),
+                 FixedTwo(AverageFillPrice(r)),
+                 t(OrderField::StatusText),
+                 FormatMoneyStr(t(OrderField::FrozenFunds), false),
+                 t(OrderField::ClientNo),
+                 OrderPriceTypeText(t(OrderField::PriceType)),
+                 t(OrderField::CombinationCode),
+                 OrderKindText(t(OrderField::OrderProperty)),
+                 t(OrderField::Account),
+                 t(OrderField::ConfirmSerial),
+                 hedge == "1"   ? G("投机")
+                 : hedge == "2" ? G("套保")
+                                : std::string(),
+                 EntrustKindText(t(OrderField::EntrustKind)),
+                 t(OrderField::ExchType),
+                 t(OrderField::ErrorMessage),
+                 t(OrderField::PositionStr),
+                 t(OrderField::ForceCloseReason)});
+}
+
+QueryClientPart MakeQueryClientPart(bool agent, std::string_view choice,
+                                    const std::vector<std::string>& accounts,
+                                    const TROperator& op) {
+    QueryClientPart part;
+    if (!agent) {
+        part.client = std::to_string(op.ClientNo);
+        part.password = op.Password;
+        return part;
+    }
+    const std::string word = FirstWord(choice);
+    if (word == G("全部")) {
+        part.client = "0,";
+        for (size_t i = 0; i < accounts.size(); ++i) {
+            if (i) part.client += ',';
+            part.client += GetField(accounts[i], 0);
+        }
+    } else {
+        part.client = word;
+    }
+    for (const std::string& line : accounts)
+        if (GetField(line, 0) == word) {
+            part.password = GetField(line, 2);
+            break;
+        }
+    return part;
+}
+
+std::vector<std::string> QueryBusinFieldDefs() {
+    return {"i_client_no|ftInteger", "BusinDate|ftInteger",  "DetailSerial|ftInteger",
+            "EntrustNo|ftString",    "Code|ftString",        "Bs|ftString",
+            "Hd|ftString",           "BusinPrice|ftInteger", "BusinAmount|ftInteger",
+            "BusinTime|ftInteger",   "Account|ftString",     "BusinFare|ftInteger",
+            "position_str|ftString"};
+}
+
+std::string QueryBusinRow(std::string_view r, bool showFee) {
+    return Join({F(r, 14), F(r, 0), F(r, 15), F(r, 12), F(r, 3), BsText(F(r, 5)), HdText(F(r, 4)),
+                 FixedTwo(SafeStrToFloat(F(r, 6), 0)), F(r, 7), F(r, 11), F(r, 2),
+                 showFee ? F(r, 8) : std::string(), F(r, 16)});
+}
+
+std::vector<std::string> QueryCurrentFieldDefs() {
+    return {"ClientId|ftString", "Date|ftInteger",       "Serial|ftString",   "BusinFlag|ftString",
+            "FlagName|ftString", "PreBala|ftFloat",      "OccurBala|ftFloat", "PostBala|ftFloat",
+            "Summary|ftString",  "position_str|ftString"};
+}
+
+std::string QueryCurrentRow(std::string_view r) {
+    return Join({F(r, 6), F(r, 0), F(r, 5), F(r, 1), F(r, 2), Money(F(r, 7)), Money(F(r, 3)),
+                 Money(F(r, 8)), F(r, 4), F(r, 9)});
+}
+
+std::vector<std::string> HoldFieldDefs() {
+    return {"Code|ftString",
+            "Bs|ftString",
+            "TodayOpenEnableAmount|ftInteger",
+            "HisOpenEnableAmount|ftInteger",
+            "TotalEnableAmount|ftInteger",
+            "TotalAmount|ftInteger",
+            "OpenAvgPrice|ftFloat",
+            "Bail|ftFloat",
+            "HoldProfit|ftFloat",
+            "HoldProfitF|ftFloat",
+            "Account|ftString",
+            "ExchType|ftString"};
+}
+
+std::string HoldRow(std::string_view r) {
+    const long long today = IntOr0(F(r, 10)), total = IntOr0(F(r, 7));
+    return Join({F(r, 2), BsText(F(r, 3)), std::to_string(today), std::to_string(total - today),
+                 std::to_string(total), std::to_string(IntOr0(F(r, 5))), Money(F(r, 4)),
+                 Money(F(r, 8)), Money(F(r, 11)), Money(F(r, 12)), F(r, 1), F(r, 0)});
+}
+
+std::vector<std::string> CombineHoldFieldDefs() {
+    return {"Code|ftString",
+            "TodayOpenBuyEnableAmount|ftInteger",
+            "TodayOpenSellEnableAmount|ftInteger",
+            "TotalBuyEnableAmount|ftInteger",
+            "TotalSellEnableAmount|ftInteger",
+            "BuyAvgPrice|ftFloat",
+            "SellAvgPrice|ftFloat",
+            "HoldProfit|ftFloat",
+            "ExchType|ftString"};
+}
+
+std::string CombineHoldRow(std::string_view r) {
+    return Join({F(r, 0), F(r, 1), F(r, 2), F(r, 3), F(r, 4), Money(F(r, 5)), Money(F(r, 6)),
+                 Money(F(r, 7)), F(r, 8)});
+}
+
+std::string HoldReplyLine(std::string_view r) {
+    return Join({F(r, 2), BsText(F(r, 3)), "1", FormatIntMoney(SafeStrToFloat(F(r, 7), 0)),
+                 FormatIntMoney(SafeStrToFloat(F(r, 5), 0)),
+                 FormatIntMoney(SafeStrToFloat(F(r, 10), 0))}) +
+           "\r\n";
+}
+
+FundsView MakeFundsView(std::string_view r, const TROperator& op) {
+    FundsView v;
+    // Field 12 is there when the record has more than twelve fields.
+    size_t separators = 0;
+    for (char c : r) separators += c == '|';
+    const bool hasExchRisk = separators > 12;
+
+    v.fundRatio = "0.00%";
+    v.exchRisk = "0.00%";
+    double f1 = 0, f4 = 0;
+    const bool equityNumber = TryParseDecimal(F(r, 1), f1);
+    const bool marginNumber = TryParseDecimal(F(r, 4), f4);
+    if (equityNumber && std::fabs(f1) >= 0.001) {
+        if (marginNumber) v.fundRatio = FixedTwo(f4 / f1 * 100) + "%";
+        if (hasExchRisk) {
+            const double f12 = SafeStrToFloat(F(r, 12), 0);
+            v.exchRisk = FixedTwo(f12) + "%";
+            v.exchRiskColour = f12 >= 100 ? TextColour::Red : TextColour::Blue;
+        }
+    }
+    // The colour reads the equity with 1 for a text that is no number; a zero equity leaves it.
+    const double divisor = SafeStrToFloat(F(r, 1), 1);
+    if (divisor != 0)
+        v.fundRatioColour =
+            SafeStrToFloat(F(r, 4), 0) / divisor * 100 >= 90 ? TextColour::Red : TextColour::Blue;
+
+    const double f5 = SafeStrToFloat(F(r, 5), 0), f6 = SafeStrToFloat(F(r, 6), 0);
+    const double f7 = SafeStrToFloat(F(r, 7), 0), f8 = SafeStrToFloat(F(r, 8), 0);
+    v.currBala = Money(F(r, 0));
+    v.totalBala = Money(F(r, 1));
+    v.enableBala = Money(F(r, 2));
+    v.fetchBala = Money(F(r, 3));
+    v.preBail = Money(F(r, 4));
+    v.holdProfit = FormatMoney(f5, false) + "/" + FormatMoney(f6, false);
+    v.dropProfit = FormatMoney(f7, false) + "/" + FormatMoney(f8, false);
+    v.dropProfitT = FormatMoney(f7 + f5, false) + "/" + FormatMoney(f8 + f6, false);
+    v.frozen = Money(F(r, 9));
+    v.interest = Money(F(r, 10));
+    v.fare = Money(F(r, 11));
+    v.pledged = Money(F(r, 13));
+    v.holdProfitColour = f5 + 0.0001 >= 0 ? TextColour::Red : TextColour::Green;
+    v.dropProfitColour = f7 + 0.0001 >= 0 ? TextColour::Red : TextColour::Green;
+    v.dropProfitTColour = f7 + f5 + 0.0001 >= 0 ? TextColour::Red : TextColour::Green;
+
+    v.rows.push_back(Join({G("资金风险率："), v.fundRatio, G("可用资金："), v.enableBala,
+                           G("平仓盈亏(盯/浮)："), v.dropProfit}));
+    v.rows.push_back(Join({G("期初权益："), v.currBala, G("可取资金："), v.fetchBala,
+                           G("持仓盈亏(盯/浮)："), v.holdProfit}));
+    v.rows.push_back(Join(
+        {G("当前权益："), v.totalBala, G("挂单冻结："), v.frozen, G("总盈亏："), v.dropProfitT}));
+    if (op.FeeRowFlag != "1" && op.ServerKind != "2006") {
+        v.rows.push_back(Join({G("持仓保证金："), v.preBail, G("质押金额："), v.pledged,
+                               G("交易所风险率："), v.exchRisk}));
+    } else {
+        v.rows.push_back(Join(
+            {G("持仓保证金："), v.preBail, G("质押金额："), v.pledged, G("手续费："), v.fare}));
+        if (op.ShowExchRisk == "1")
+            v.rows.push_back(Join({G("交易所风险率："), v.exchRisk, "", "", "", ""}));
+    }
+    return v;
+}
+
+TextColour ProfitColour(std::string_view value) {
+    return SafeStrToFloat(RemoveCommas(value), 0) + 0.0001 > 0 ? TextColour::Red
+                                                               : TextColour::Green;
+}
+
+TextColour FundCellColour(int tag, std::string_view value) {
+    if (tag == 2) {
+        if (value.find('%') == std::string_view::npos) return TextColour::Maroon;
+        const std::string number(value.substr(0, value.find('%')));
+        return SafeStrToFloat(RemoveCommas(number), 0) > 100 ? TextColour::Red : TextColour::Blue;
+    }
+    if (tag == 4 || tag == 6) {
+        const size_t slash = value.find('/');
+        if (slash == std::string_view::npos) return TextColour::Black;
+        return ProfitColour(value.substr(0, slash));
+    }
+    return TextColour::Unchanged;
+}
+
+long long PrefillHands(std::string_view text) {
+    long long n = 0;
+    if (!TryParseInt(RemoveCommas(text), n) || n < 0) return 0;
+    return n;
+}
+
+namespace {
+
+ClosePrefill Prefill(std::string_view code, const char* direction, const char* openClose,
+                     long long hands, bool exchType3) {
+    ClosePrefill p;
+    p.code = std::string(code);
+    p.direction = G(direction);
+    p.openClose = G(openClose);
+    p.hands = hands;
+    p.amount = std::to_string(hands > 1000 ? 1000 : hands);
+    p.exchType3 = exchType3;
+    return p;
+}
+
+}  // namespace
+
+ClosePrefill HoldClosePrefill(std::string_view code, std::string_view bs, std::string_view today,
+                              std::string_view history, std::string_view total,
+                              std::string_view exchange, HoldColumn hit) {
+    const char* direction = TrimStr(bs) != G("买入") ? "买入" : "卖出";
+    const long long t = PrefillHands(today), h = PrefillHands(history), all = PrefillHands(total);
+    const bool ex3 = TrimView(exchange) == "3";
+    const auto make = [&](const char* hd, long long hands) {
+        return Prefill(code, direction, hd, hands, ex3);
+    };
+    switch (hit) {
+        case HoldColumn::Today:
+            if (ex3) return t == 0 ? make("平仓", h) : make("平今仓", t);
+            return make("平仓", t == 0 ? h : t);
+        case HoldColumn::History:
+            if (ex3) return h == 0 ? make("平今仓", t) : make("平仓", h);
+            return make("平仓", h == 0 ? t : h);
+        default:
+            if (ex3) return t == 0 ? make("平仓", h) : make("平今仓", t);
+            return make("平仓", all);
+    }
+}
+
+std::optional<ClosePrefill> CombineClosePrefill(std::string_view code, std::string_view todayBuy,
+                                                std::string_view todaySell,
+                                                std::string_view totalBuy,
+                                                std::string_view totalSell,
+                                                std::string_view exchange, CombineColumn hit) {
+    const bool ex3 = TrimView(exchange) == "3";
+    const long long tb = PrefillHands(todayBuy), ts = PrefillHands(todaySell);
+    switch (hit) {
+        case CombineColumn::TodayBuy:
+            return Prefill(code, "卖出", ex3 ? "平今仓" : "平仓", tb, ex3);
+        case CombineColumn::TodaySell:
+            return Prefill(code, "买入", ex3 ? "平今仓" : "平仓", ts, ex3);
+        case CombineColumn::TotalBuy:
+            if (ex3 && tb >= 1) return Prefill(code, "卖出", "平今仓", tb, false);
+            return Prefill(code, "卖出", "平仓", PrefillHands(totalBuy), false);
+        case CombineColumn::TotalSell:
+            if (ex3 && ts >= 1) return Prefill(code, "买入", "平今仓", ts, false);
+            return Prefill(code, "买入", "平仓", PrefillHands(totalSell), false);
+        default:
+            return std::nullopt;
+    }
+}

@@ -1,0 +1,89 @@
+#pragma once
+// Small helpers shared by the query pages and the holdings page: the throttle with its warning,
+// the lists' columns, the day numbers of the date pickers and label colours.
+#include <QColor>
+#include <QDate>
+#include <QLabel>
+#include <QPalette>
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "common/steady_clock.h"
+#include "common/ui/message_service.h"
+#include "common/ui/new_list.h"
+#include "mainform/main_form.h"
+#include "query_rules.h"
+
+namespace query_support {
+
+inline QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// The query throttle of the main window; `divisor` shortens the interval (the page change uses
+// a quarter of it). A refusal shows the warning and sends nothing.
+inline bool PassQueryThrottle(TfrmMain& form, int64_t divisor = 1) {
+    MainEnvironment& env = form.Environment();
+    if (QueryThrottlePasses(env.clock.nowMs(), form.MinQueryIntervalMs / divisor,
+                            form.LastQueryTimeMs, form.HasQueried))
+        return true;
+    MsgBoxCentered(env.messages, U("你查询的频率太快了，请减慢按键速度！"), MessageKind::Warning);
+    return false;
+}
+
+// The first selected row; -1 when the list is empty or nothing is selected.
+inline int SelectedRowOf(const TNewList& list) {
+    const std::vector<int> rows = list.SelectedRows();
+    return rows.empty() ? -1 : rows.front();
+}
+
+struct ColumnSpec {
+    const char* caption;  // UTF-8; empty: a hidden column
+    int width;
+};
+
+// One column per field, in field order, so that each column's Tag names its field; columns are
+// named <list>Column<tag> (the names the saved looks use).
+inline void AddColumns(TNewList& list, const std::vector<ColumnSpec>& columns) {
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const ColumnSpec& c = columns[i];
+        const int column =
+            list.AddColumn(U(c.caption), c.width,
+                           list.objectName() + QStringLiteral("Column") + QString::number(i + 1));
+        list.SetColumnTag(column, static_cast<int>(i) + 1);
+        if (!*c.caption) list.SetColumnVisible(column, false);
+    }
+}
+
+// YYYYMMDD of a date.
+inline std::string DateText(const QDate& d) {
+    return d.toString(QStringLiteral("yyyyMMdd")).toStdString();
+}
+
+inline QColor ColourOf(TextColour c) {
+    switch (c) {
+        case TextColour::Red:
+            return Qt::red;
+        case TextColour::Blue:
+            return Qt::blue;
+        case TextColour::Green:
+            return QColor(0, 128, 0);
+        case TextColour::Black:
+            return Qt::black;
+        case TextColour::Maroon:
+            return QColor(128, 0, 0);
+        default:
+            return {};
+    }
+}
+
+inline void SetLabelColour(QLabel* label, TextColour c) {
+    const QColor colour = ColourOf(c);
+    if (!label || !colour.isValid()) return;
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+}
+
+}  // namespace query_support

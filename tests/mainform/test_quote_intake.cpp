@@ -1,0 +1,245 @@
+// The quote lists of the main window: rows rebuilt from quote records, the change marks and
+// their flashing on the steady clock, the queues drained 51 a tick, the follow-price rule, and
+// datagrams accepted only from the quote server.
+#include <gtest/gtest.h>
+
+#include <QHostAddress>
+#include <QTabWidget>
+#include <string>
+#include <vector>
+
+#include "common/gbk.h"
+#include "common/new_function.h"
+#include "common/ui/new_list.h"
+#include "main_form_harness.h"
+#include "mainform/quote_intake.h"
+
+namespace {
+
+// A quote record of 47 fields: the given ones set, the rest "0".
+std::string Record(const std::vector<std::pair<int, std::string>>& set) {
+    std::vector<std::string> f(47, "0");
+    for (const auto& [i, v] : set) f[static_cast<size_t>(i)] = v;
+    std::string r;
+    for (size_t i = 0; i < f.size(); ++i) r += (i ? "," : "") + f[i];
+    return r;
+}
+
+// A cu0705 record: settlement 68500, open 68400, last 68520, bid 68510 x 3, ask 68530 x 4,
+// high 68600, low 68300, average 68450, change 20, volume 9, interest 7, limits, Shanghai.
+std::string Cu(const std::string& last = "68520", const std::string& change = "20") {
+    return Record({{0, "cu0705"},
+                   {1, "68500"},
+                   {2, "68400"},
+                   {3, last},
+                   {4, "68510"},
+                   {5, "3"},
+                   {7, "68530"},
+                   {8, "4"},
+                   {10, "68600"},
+                   {11, "68300"},
+                   {12, "68450"},
+                   {13, change},
+                   {14, "9"},
+                   {15, "7"},
+                   {17, "71920"},
+                   {18, "65080"},
+                   {19, "3"},
+                   {30, "68500"},
+                   {46, "F3"}});
+}
+
+std::string Frame(char type, const std::string& body) {
+    char len[6];
+    std::snprintf(len, sizeof len, "%05zu", body.size());
+    return std::string(1, type) + len + body;
+}
+
+const std::string kEmptyRow = "cu0705|CU|-|-|-|-|-|-|-|-|-|-|-|-|";
+
+TEST(QuoteRows, RebuildShowsDashesWherePricesAreMissing) {
+    struct Case {
+        const char* name;
+        std::string record;
+        std::vector<std::pair<int, std::string>> expect;  // row field -> text
+    };
+    const Case cases[] = {
+        {"whole record",
+         Cu(),
+         {{0, "cu0705"},
+          {1, "CU"},
+          {2, "68520"},
+          {3, "68510"},
+          {4, "3"},
+          {5, "68530"},
+          {6, "4"},
+          {7, "9"},
+          {8, "7"},
+          {9, "20"},
+          {10, "0.03%"},
+          {11, "68600"},
+          {12, "68300"},
+          {13, "68450"},
+          {14, "68400"},
+          {15, "68500"},
+          {31, "71920"},
+          {32, "65080"}}},
+        {"last price 0: dash, and the change shows 0",
+         Cu("0", "-30"),
+         {{2, "-"}, {9, "0"}, {10, "0.00%"}}},
+        {"bid and ask 0: dashes, depth levels raw",
+         Record({{0, "cu0705"}, {1, "68500"}, {3, "68520"}, {12, "68450"}, {13, "20"}}),
+         {{3, "-"}, {5, "-"}, {15, "0"}, {23, "0"}, {14, "0"}}},
+        {"previous settlement 0: percent dash",
+         Record({{0, "cu0705"}, {1, "0"}, {3, "68520"}, {12, "68450"}, {13, "20"}}),
+         {{10, "-"}}},
+        {"financial exchange: the settlement in place of the average",
+         Record({{0, "IF0705"}, {1, "3801.2"}, {3, "3811.2"}, {12, "3805"}, {13, "10"}, {19, "4"}}),
+         {{13, "3801.2"}, {10, "0.26%"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QuoteRowUpdate u = RebuildQuoteRow(kEmptyRow, QuoteFields(c.record));
+        EXPECT_EQ(std::count(u.line.begin(), u.line.end(), '|'), 32) << u.line;
+        for (const auto& [field, text] : c.expect)
+            EXPECT_EQ(GetField(u.line, field), text) << "field " << field << " of " << u.line;
+    }
+}
+
+TEST(QuoteRows, OnlyChangedCellsAreMarkedInTheirColours) {
+    const QuoteRowUpdate first = RebuildQuoteRow(kEmptyRow, QuoteFields(Cu()));
+    // Higher high and lower low only.
+    std::string next = Cu();
+    SetFieldInPlace(next, "68700", 10, ',');
+    SetFieldInPlace(next, "68200", 11, ',');
+    const QuoteRowUpdate second = RebuildQuoteRow(first.line, QuoteFields(next));
+    ASSERT_EQ(second.changes.size(), 2u);
+    EXPECT_EQ(second.changes[0].field, 11);
+    EXPECT_EQ(second.changes[0].color, 255);  // above the reference 68500: red
+    EXPECT_EQ(second.changes[1].field, 12);
+    EXPECT_EQ(second.changes[1].color, 65280);  // below: green
+    // The change percent alone.
+    std::string moved = Cu("68520", "-20");
+    const QuoteRowUpdate third = RebuildQuoteRow(first.line, QuoteFields(moved));
+    std::vector<int> fields;
+    for (const QuoteRowChange& ch : third.changes) fields.push_back(ch.field);
+    EXPECT_EQ(fields, (std::vector<int>{9, 10}));
+    EXPECT_EQ(third.changes[1].color, 65280);
+}
+
+TEST(QuoteRows, FollowPriceStaysBelowTheLimit) {
+    struct Case {
+        const char* name;
+        const char* direction;
+        bool follow;
+        const char* price;
+        std::optional<std::string_view> bsPrice;
+        const char* limitUp;
+        std::optional<std::string> expect;
+    };
+    const Case cases[] = {
+        {"buy, step within the limit", "1", true, "3500", "2", "3600", "3522"},
+        {"buy, step beyond the limit: the ask", "1", true, "3500", "2", "3521", "3520"},
+        {"buy without follow, empty price: the last", "1", false, " ", std::nullopt, "3600",
+         "3510"},
+        {"buy without follow, a price typed: kept", "1", false, "3000", "2", "3600", std::nullopt},
+        {"sell with step", "2", true, "", "2.5", "3600", "3516.5"},
+        {"other direction", "3", true, "", "2", "3600", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QuoteFields q(Record(
+            {{0, "SR705"}, {3, "3510"}, {4, "3519"}, {7, "3520"}, {17, c.limitUp}, {18, "3400"}}));
+        EXPECT_EQ(FollowPrice({c.direction, c.follow, c.price, c.bsPrice, true}, q), c.expect);
+    }
+}
+
+class QuoteIntakeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        h.pretendLogin();
+        TROperator& op = h.base.ctx.Operator;
+        op.QuoteHost = "127.0.0.1";
+        op.QuotePort = h.base.sim.quotePort();
+        ASSERT_NE(h.open(), nullptr) << h.shownTexts();
+        quotes = h.form->Quotes();
+        quotes->SetQuoteRows(QuotePage::Selected,
+                             {kEmptyRow, "al0705|AL|-|-|-|-|-|-|-|-|-|-|-|-|"});
+    }
+    void feed(const std::string& datagram, quint16 port = 0) {
+        quotes->WSocketPriceDataAvailable(QByteArray::fromStdString(datagram),
+                                          QHostAddress("127.0.0.1"),
+                                          port ? port : h.base.sim.quotePort());
+    }
+    int column(const char* caption) {
+        return FindColumnByCaption(*quotes->list(QuotePage::Selected), QString::fromUtf8(caption));
+    }
+
+    MainHarness h;
+    MainQuoteIntake* quotes = nullptr;
+};
+
+TEST_F(QuoteIntakeTest, ChangedCellsFlashForOneSecondOnTheSteadyClock) {
+    quotes->FlashPriceFlag = true;
+    feed(Frame('0', Cu()));
+    EXPECT_EQ(quotes->DrainQuotes(51), 1);
+    const int last = column("最新价");
+    const TCellMark* m = quotes->mark(QuotePage::Selected, 0, last);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->Mode, '0');
+    EXPECT_EQ(m->FlashColor, QColor(Qt::white));
+    EXPECT_EQ(m->FlashFontSize, m->FontSize + 2);
+    EXPECT_EQ(m->Color, QColor(Qt::red));
+    // The name and the other row keep plain marks.
+    EXPECT_EQ(quotes->mark(QuotePage::Selected, 0, column("合约名称"))->Mode, '1');
+    EXPECT_EQ(quotes->mark(QuotePage::Selected, 1, last)->Mode, '1');
+
+    quotes->ExpireMarks(h.base.clock.nowMs() + 999);
+    EXPECT_EQ(quotes->mark(QuotePage::Selected, 0, last)->Mode, '0');
+    quotes->ExpireMarks(h.base.clock.nowMs() + 1000);
+    EXPECT_EQ(quotes->mark(QuotePage::Selected, 0, last)->Mode, '1');
+
+    // Off: a change is marked plain in its colour.
+    quotes->FlashPriceFlag = false;
+    feed(Frame('0', Cu("68490", "-10")));
+    quotes->DrainQuotes(51);
+    EXPECT_EQ(quotes->mark(QuotePage::Selected, 0, last)->Mode, '1');
+    EXPECT_EQ(quotes->mark(QuotePage::Selected, 0, last)->Color, QColor(0, 255, 0));
+}
+
+TEST_F(QuoteIntakeTest, QueueKeepsTheNewestPerContractAndDrainsFiftyOneATick) {
+    feed(Frame('0', Cu("68520")) + Frame('9', "SP a&b,2,x") + Frame('0', Cu("68530")));
+    EXPECT_EQ(quotes->queues().QuoteQueue.size(), 1u);
+    EXPECT_EQ(quotes->queues().ArbiQuoteQueue.size(), 1u);
+    quotes->DrainQuotes(51);
+    EXPECT_EQ(GetField(quotes->list(QuotePage::Selected)->DataLines()[0], 2), "68530");
+
+    std::string burst;
+    for (int i = 0; i < 120; ++i)
+        burst += Frame('0', Record({{0, "c" + std::to_string(i)}, {3, "1"}}));
+    feed(burst);
+    std::vector<int> taken;
+    for (int tick = 0; tick < 4; ++tick) taken.push_back(quotes->DrainQuotes(51));
+    EXPECT_EQ(taken, (std::vector<int>{51, 51, 18, 0}));
+}
+
+TEST_F(QuoteIntakeTest, OnlyTheActiveTabsListChangesButTheEntryHearsEveryRecord) {
+    std::vector<std::string> heard;
+    quotes->hooks.entryQuote = [&](const QuoteFields& q) { heard.emplace_back(q.f(0)); };
+    h.form->PageControlPrice->setCurrentWidget(h.form->TabSShPrice);
+    feed(Frame('0', Cu()));
+    quotes->DrainQuotes(51);
+    EXPECT_EQ(quotes->list(QuotePage::Selected)->DataLines()[0], kEmptyRow);
+    EXPECT_EQ(heard, std::vector<std::string>{"cu0705"});
+}
+
+TEST_F(QuoteIntakeTest, DatagramsFromAnotherPortAreDropped) {
+    feed(Frame('0', Cu()), static_cast<quint16>(h.base.sim.quotePort() + 1));
+    EXPECT_TRUE(quotes->queues().QuoteQueue.empty());
+    EXPECT_FALSE(quotes->QuoteReceived);
+    EXPECT_EQ(quotes->intake().foreignCount(), 1);
+    feed(Frame('0', Cu()));
+    EXPECT_EQ(quotes->queues().QuoteQueue.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include "trading/order_page_fixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "common/gbk.h"
+#include "common/log_coding.h"
+#include "common/net/trade_connection.h"
+#include "common/new_function.h"
+#include "common/order_log.h"
+#include "common/ui/new_list.h"
+#include "common/ui/qt_gbk.h"
+#include "support/qt_app.h"
+#include "trading/normal_entrust_page.h"
+#include "trading/order_list_page.h"
+
+OrderPageFixture::OrderPageFixture(const char* account, const char* password) {
+    h.env.pages.push_back(&NormalEntrustPage::Make);
+    h.env.pages.push_back(&OrderListPage::Make);
+    HandlerTable& table = h.base.sim.trade().handlers();
+    for (const char* fn : {"5200", "5201", "5202", "5203", "5301", "5303"}) {
+        const SimHandler* found = table.find(fn);
+        if (!found) continue;
+        SimHandler original = *found;
+        table.add(fn, [this, original](const SimRequest& r, SimSession& s) {
+            requests.push_back({r.function, r.body});
+            auto it = canned.find(r.function);
+            if (it != canned.end() && !it->second.empty()) {
+                std::string body = std::move(it->second.front());
+                it->second.pop_front();
+                return SimReply::Ok(std::move(body));
+            }
+            return original(r, s);
+        });
+    }
+    h.env.writeRequest = [this](const char* data, int len) {
+        const std::string function = len >= 25 ? TrimStr(std::string_view(data + 21, 4)) : "";
+        written.push_back(function);
+        if (refuseWrite && refuseWrite(function)) return 0;
+        return h.base.socket.send(data, len);
+    };
+    const std::time_t t = std::time(nullptr);
+    localtime_r(&t, &logTime);
+    logTime.tm_hour = 9;
+    logTime.tm_min = 30;
+    logTime.tm_sec = 5;
+
+    if (!h.login(account, password)) return;
+    form = h.open();
+    if (!form) return;
+    page = NormalEntrustPage::Of(*form);
+    list = OrderListPage::Of(*form);
+    if (!page || !list) return;
+    page->localTime = [this] { return logTime; };
+    list->localTime = [this] { return logTime; };
+    ok = h.showAndActivate();
+}
+
+std::vector<std::string> OrderPageFixture::bodies(const std::string& function) const {
+    std::vector<std::string> out;
+    for (const SentRequest& r : requests)
+        if (r.function == function) out.push_back(r.body);
+    return out;
+}
+
+bool OrderPageFixture::waitFor(const std::string& function, size_t count, int timeoutMs) {
+    return PumpUntil([&] { return bodies(function).size() >= count; }, timeoutMs);
+}
+
+void OrderPageFixture::type(QWidget* w, const QString& text) {
+    QTest::keyClicks(w, text);
+}
+
+void OrderPageFixture::focus(QWidget* w) {
+    w->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+}
+
+bool OrderPageFixture::enterCode(const QString& code) {
+    const size_t before = bodies("5200").size();
+    focus(page->ComboBoxNormalEntrustCode);
+    page->ComboBoxNormalEntrustCode->lineEdit()->selectAll();
+    type(page->ComboBoxNormalEntrustCode, code);
+    focus(page->EdtNormalEntrustAmount);
+    if (!waitFor("5200", before + 1)) return false;
+    return PumpUntil([&] { return !page->lblUpLimited->text().isEmpty(); });
+}
+
+QString OrderPageFixture::hint() const {
+    return form->findChild<QLabel*>("pnlHint")->text();
+}
+
+char OrderPageFixture::hintKind() const {
+    return h.base.ctx.StatusDisplay.Kind;
+}
+
+std::vector<std::string> OrderPageFixture::logLines() const {
+    const int client = h.base.ctx.Operator.ClientNo;
+    QFile own(QString::fromLocal8Bit(OrderLogPath(h.base.ctx.ExeDir, client, logTime).c_str()));
+    if (!own.open(QIODevice::ReadOnly)) return {};
+    const std::string text = own.readAll().toStdString();
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) break;
+        lines.push_back(
+            DecodeMaskedHex(text.substr(start, end - start), h.base.ctx.Protocol.logMask));
+        start = end + 2;
+    }
+    return lines;
+}
+
+void OrderPageFixture::addHoldingRow(const std::string& code, bool shortSide, int todayEnable,
+                                     int totalEnable, const std::string& exchType) {
+    auto* holdings = form->findChild<TNewList*>("NewListHoldInfo");
+    if (!holdings) {
+        holdings = new TNewList(page->TabsEntrustHoldHold);
+        holdings->setObjectName("NewListHoldInfo");
+        holdings->AddColumn(U8("合约"));
+        holdings->NumberColumns();
+        holdings->SetFieldDefs({"Code|ftString", "Bs|ftString", "TodayOpenEnableAmount|ftInteger",
+                                "HisOpenEnableAmount|ftInteger", "TotalEnableAmount|ftInteger",
+                                "TotalAmount|ftInteger", "OpenAvgPrice|ftFloat", "Bail|ftFloat",
+                                "HoldProfit|ftFloat", "HoldProfitF|ftFloat", "Account|ftString",
+                                "ExchType|ftString"});
+    }
+    const std::string line =
+        code + "|" + (shortSide ? G(" 卖出") : G("买入")) + "|" + std::to_string(todayEnable) +
+        "|" + std::to_string(totalEnable - todayEnable) + "|" + std::to_string(totalEnable) + "|" +
+        std::to_string(totalEnable) + "|0.00|0.00|0.00|0.00|SH800001|" + exchType + "|";
+    holdings->AddRow(line);
+}
+
+std::string OrderPageFixture::listStatus(int row) const {
+    return orderList().FieldByName(row, "Status").AsString();
+}
+
+TNewList& OrderPageFixture::orderList() const {
+    return *list->dxTreeListEntrust;
+}
+
+std::string WithoutTime(const std::string& record) {
+    const size_t bar = record.find('|');
+    return bar == std::string::npos ? record : record.substr(bar + 1);
+}

@@ -1,0 +1,119 @@
+// The order list against brokerage-sim: state texts by server kind, paging by key, and the
+// withdrawal of chosen rows that cannot all be withdrawn.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QTest>
+
+#include "common/gbk.h"
+#include "common/steady_clock.h"
+#include "common/ui/new_list.h"
+#include "support/qt_app.h"
+#include "trading/normal_entrust_page.h"
+#include "trading/order_list_page.h"
+#include "trading/order_page_fixture.h"
+
+namespace {
+
+// One record of the order answer: number, status code and text, and its position string.
+std::string Record(int number, const std::string& statusCode, const std::string& statusText) {
+    std::vector<std::string> f(28);
+    f[0] = "20070516";
+    f[1] = std::to_string(number);
+    f[2] = "1";
+    f[3] = "ZZ800001";
+    f[4] = "SR705";
+    f[5] = "1";
+    f[6] = "1";
+    f[7] = "3700";
+    f[8] = "2";
+    f[10] = "0";
+    f[13] = statusCode;
+    f[14] = statusText;
+    f[16] = "80001";
+    f[20] = "1";
+    f[23] = std::to_string(number);
+    std::string line;
+    for (const std::string& s : f) line += s + "|";
+    return line + "\r\n";
+}
+
+// A status code without a text shows the text of the code in the table of the server's kind.
+TEST(OrderListE2e, StateTextsFollowTheServerKind) {
+    struct Case {
+        const char* account;
+        const char* password;
+        bool kind2006;
+        const char* stateOf6;
+    };
+    for (const Case& c :
+         {Case{"80001", "111111", true, "已撤"}, Case{"80002", "222222", false, "待报"}}) {
+        SCOPED_TRACE(c.account);
+        OrderPageFixture f(c.account, c.password);
+        ASSERT_TRUE(f.ok) << f.h.shownTexts();
+        EXPECT_EQ(f.h.base.ctx.Operator.ServerKind == "2006", c.kind2006);
+        f.canned["5301"].push_back(Record(7, "6", "") + Record(8, "A", G("已报")));
+        f.list->RefreshEntrustList();
+        ASSERT_TRUE(PumpUntil([&] { return f.orderList().RowCount() == 2; }));
+        EXPECT_EQ(f.listStatus(0), G(c.stateOf6));
+        EXPECT_EQ(f.listStatus(1), G("已报"));  // the server's own text wins
+    }
+}
+
+TEST(OrderListE2e, NextPageFromTheLastRowWithItsOwnPosition) {
+    OrderPageFixture f;
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    TNewList& list = f.orderList();
+    f.canned["5301"].push_back(Record(30, "A", G("已报")) + Record(20, "A", G("已报")));
+    f.list->RefreshEntrustList();
+    ASSERT_TRUE(PumpUntil([&] { return list.RowCount() == 2; }));
+    EXPECT_EQ(f.list->LastEntrustPosition, "20");
+
+    // Down on a row that is not the last asks for nothing.
+    const size_t asked = f.bodies("5301").size();
+    list.SelectRow(0);
+    f.list->dxTreeListEntrustKeyDown(Qt::Key_Down);
+    EXPECT_EQ(f.bodies("5301").size(), asked);
+
+    // On the last row: the next page from the last position, appended.
+    f.canned["5301"].push_back(Record(10, "A", G("已报")));
+    list.SelectRow(1);
+    f.list->dxTreeListEntrustKeyDown(Qt::Key_Down);
+    ASSERT_TRUE(f.waitFor("5301", asked + 1));
+    const std::string body = f.bodies("5301").back();
+    EXPECT_NE(body.find("|20|2|12567ABE||80001|"), std::string::npos) << body;
+    ASSERT_TRUE(PumpUntil([&] { return list.RowCount() == 3; }));
+    EXPECT_EQ(list.FieldByName(2, "EntrustNo").AsString(), "10");
+
+    // Again within the query interval: refused.
+    list.SelectRow(2);
+    f.list->dxTreeListEntrustKeyDown(Qt::Key_PageDown);
+    EXPECT_EQ(f.h.base.messages.texts(), QStringList{U8("你查询的频率太快了，请减慢按键速度！")});
+    EXPECT_EQ(f.bodies("5301").size(), asked + 1);
+}
+
+// Three chosen rows, the second filled: two withdrawals, one warning, two log lines.
+TEST(OrderListE2e, WithdrawChosenSkipsRowsThatCannotBeWithdrawn) {
+    OrderPageFixture f;
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    TNewList& list = f.orderList();
+    f.canned["5301"].push_back(Record(3, "A", G("已报")) + Record(2, "C", G("已成")) +
+                               Record(1, "B", G("部成")));
+    f.list->RefreshEntrustList();
+    ASSERT_TRUE(PumpUntil([&] { return list.RowCount() == 3; }));
+    list.selectAll();
+    // The sim knows none of these orders: each withdrawal is answered with a failure.
+    f.list->WithdrawSelected(list, true);
+    EXPECT_EQ(f.h.base.messages.texts(),
+              (QStringList{U8("真的要撤消所选的委托单吗？"),
+                           U8("您选的一笔委托状态为[已成]时不可撤单！")}));
+    // The withdrawals go out back to back.
+    EXPECT_EQ(std::count(f.written.begin(), f.written.end(), "5203"), 2);
+    ASSERT_TRUE(f.waitFor("5203", 2));
+    std::vector<std::string> lines = f.logLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(G("|SR705|撤单(开仓)|买入|投机|3,700.00|2|")), std::string::npos);
+    EXPECT_NE(lines[1].find(G("|SR705|撤单(开仓)|买入|投机|3,700.00|2|")), std::string::npos);
+}
+
+}  // namespace
