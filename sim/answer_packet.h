@@ -28,10 +28,11 @@ struct AnswerSpec {
 };
 
 // The packets of one answer, in sending order; an empty body gives one packet of the header alone.
-std::vector<std::string> BuildAnswerPackets(const AnswerSpec& spec, const AnswerOptions& options,
+std::vector<std::string> BuildAnswerPackets(const AnswerSpec& answerSpec,
+                                            const AnswerOptions& options,
                                             const ProtocolSettings& settings);
 // The same packets joined.
-std::string BuildAnswer(const AnswerSpec& spec, const AnswerOptions& options,
+std::string BuildAnswer(const AnswerSpec& answerSpec, const AnswerOptions& options,
                         const ProtocolSettings& settings);
 
 // `text` cut to at most `width` bytes without splitting a double-byte GBK character.

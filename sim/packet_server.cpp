@@ -156,15 +156,15 @@ void SimSession::onRequest(ReaderEvent& event) {
 
 void SimSession::answer(const SimRequest& request, const SimReply& reply, const ScriptStep* step) {
     AnswerOptions options = reply.options.value_or(server_.answerOptions());
-    AnswerSpec spec;
-    spec.layout = server_.layout();
-    spec.function = request.function;
-    spec.returnCode = reply.returnCode;
-    spec.errorText = reply.errorText;
-    spec.body = reply.returnCode == '0' || !reply.body.empty()
-                    ? reply.body
-                    : server_.failureBody(reply.returnCode, reply.errorText);
-    spec.seqNo = TrimStr(request.header.SeqNoText());
+    AnswerSpec answerSpec;
+    answerSpec.layout = server_.layout();
+    answerSpec.function = request.function;
+    answerSpec.returnCode = reply.returnCode;
+    answerSpec.errorText = reply.errorText;
+    answerSpec.body = reply.returnCode == '0' || !reply.body.empty()
+                          ? reply.body
+                          : server_.failureBody(reply.returnCode, reply.errorText);
+    answerSpec.seqNo = TrimStr(request.header.SeqNoText());
     if (step) {
         if (step->cipherKind) options.cipherKind = *step->cipherKind;
         if (step->compress) {
@@ -173,8 +173,8 @@ void SimSession::answer(const SimRequest& request, const SimReply& reply, const 
         }
         if (step->packetBody) options.packetBody = *step->packetBody;
     }
-    std::vector<std::string> packets = BuildAnswerPackets(spec, options, server_.settings());
-    if (step && step->bodyLength) OverrideBodyLength(packets, spec.layout, *step->bodyLength);
+    std::vector<std::string> packets = BuildAnswerPackets(answerSpec, options, server_.settings());
+    if (step && step->bodyLength) OverrideBodyLength(packets, answerSpec.layout, *step->bodyLength);
     if (step && step->badStart) packets.front()[0] = 'X';
 
     Outgoing item;

@@ -113,10 +113,10 @@ public:
 
 std::string Packets(const std::string& function, const std::string& body,
                     const ProtocolSettings& settings) {
-    AnswerSpec spec;
-    spec.function = function;
-    spec.body = body;
-    return BuildAnswer(spec, AnswerOptions{}, settings);
+    AnswerSpec answerSpec;
+    answerSpec.function = function;
+    answerSpec.body = body;
+    return BuildAnswer(answerSpec, AnswerOptions{}, settings);
 }
 
 struct DispatchCase {

@@ -424,10 +424,10 @@ TEST(SystemTimer, ExchangeClocksFromAnswer5506) {
     ProgramContext& ctx = h.ctx;
     AnswerDispatcher d(ctx, {}, {});
     h.timer.registerAnswers(d);
-    AnswerSpec spec;
-    spec.function = "5506";
-    spec.body = "F1|0|090000000|\r\nF2|abc|100000000|\r\n";
-    d.TradeDataAvailable(BuildAnswer(spec, AnswerOptions{}, ctx.Protocol));
+    AnswerSpec answerSpec;
+    answerSpec.function = "5506";
+    answerSpec.body = "F1|0|090000000|\r\nF2|abc|100000000|\r\n";
+    d.TradeDataAvailable(BuildAnswer(answerSpec, AnswerOptions{}, ctx.Protocol));
     EXPECT_EQ(ctx.StatusDisplay.Kind, '1');
     EXPECT_EQ(ctx.StatusDisplay.Text,
               G("接收数据处理错误：") + "'abc' is not a valid integer value");

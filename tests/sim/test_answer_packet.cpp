@@ -14,24 +14,24 @@
 namespace {
 
 TEST(AnswerPacket, HeaderWrittenOutByteByByte) {
-    AnswerSpec spec;
-    spec.function = "5999";
-    spec.body = "0.5|0|100|\r\n";
-    spec.seqNo = "7";
-    spec.errorText = "ok";
+    AnswerSpec answerSpec;
+    answerSpec.function = "5999";
+    answerSpec.body = "0.5|0|100|\r\n";
+    answerSpec.seqNo = "7";
+    answerSpec.errorText = "ok";
     AnswerOptions plain;
     plain.cipherKind = '0';
-    const std::string packet = BuildAnswer(spec, plain, ExampleSettings());
+    const std::string packet = BuildAnswer(answerSpec, plain, ExampleSettings());
     const std::string expected = std::string("\x01") + "0001" + "0" + "0" + "        " + "0" + " " +
                                  "11" + "0" + "3" + "5999" + "0" + "   12" + "1    " + "ok" +
-                                 std::string(30, ' ') + "7   " + "        " + spec.body;
+                                 std::string(30, ' ') + "7   " + "        " + answerSpec.body;
     EXPECT_EQ(packet, expected);
 
-    spec.layout = HeaderLayout::Mossgrove;
-    spec.function = "98102";
-    spec.returnCode = '1';
-    const std::string moss = BuildAnswer(spec, plain, ExampleSettings());
-    ASSERT_EQ(moss.size(), 81 + spec.body.size());
+    answerSpec.layout = HeaderLayout::Mossgrove;
+    answerSpec.function = "98102";
+    answerSpec.returnCode = '1';
+    const std::string moss = BuildAnswer(answerSpec, plain, ExampleSettings());
+    ASSERT_EQ(moss.size(), 81 + answerSpec.body.size());
     EXPECT_EQ(moss.substr(21, 5), "98102");
     EXPECT_EQ(moss[26], '1');
     EXPECT_EQ(moss.substr(27, 5), "   12");
@@ -64,15 +64,16 @@ TEST_P(AnswerBodies, DispatcherJoinsWhatTheServerSplit) {
         body += (i % 7 == 6) ? std::string("\r\n") : std::to_string(i * 37 % 1000) + "|";
     body.resize(c.size);
 
-    AnswerSpec spec;
-    spec.function = "5301";
-    spec.body = body;
+    AnswerSpec answerSpec;
+    answerSpec.function = "5301";
+    answerSpec.body = body;
     AnswerOptions options;
     options.cipherKind = c.kind;
     options.compress = c.compress;
     options.compressAbove = 0;
     options.packetBody = 1003;  // not a multiple of 8: DES packets must still carry whole blocks
-    const std::vector<std::string> packets = BuildAnswerPackets(spec, options, ExampleSettings());
+    const std::vector<std::string> packets =
+        BuildAnswerPackets(answerSpec, options, ExampleSettings());
 
     ASSERT_FALSE(packets.empty());
     for (size_t i = 0; i < packets.size(); ++i) {
@@ -105,15 +106,16 @@ INSTANTIATE_TEST_SUITE_P(KindsSizes, AnswerBodies,
                                            BodyCase{'2', true, 20000}, BodyCase{'2', true, 0}));
 
 TEST(AnswerPacket, LargeBodiesAreDeflatedByDefault) {
-    AnswerSpec spec;
-    spec.function = "5306";
-    spec.body = std::string(5000, 'a');
+    AnswerSpec answerSpec;
+    answerSpec.function = "5306";
+    answerSpec.body = std::string(5000, 'a');
     AnswerOptions options;  // compressAbove 4096
-    const std::vector<std::string> packets = BuildAnswerPackets(spec, options, ExampleSettings());
+    const std::vector<std::string> packets =
+        BuildAnswerPackets(answerSpec, options, ExampleSettings());
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_EQ(packets[0][5], '1');
-    spec.body.resize(4096);
-    EXPECT_EQ(BuildAnswer(spec, options, ExampleSettings())[5], '0');
+    answerSpec.body.resize(4096);
+    EXPECT_EQ(BuildAnswer(answerSpec, options, ExampleSettings())[5], '0');
 }
 
 }  // namespace
