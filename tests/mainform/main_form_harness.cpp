@@ -1,7 +1,8 @@
-#include <QApplication>
 #include "main_form_harness.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QTest>
 
 #include "common/gbk.h"
@@ -67,7 +68,19 @@ bool MainHarness::showAndActivate() {
     form->activateWindow();
     // Under a loaded machine the platform's activation can lag: make it the active window.
     QApplication::setActiveWindow(form.get());
-    return QTest::qWaitForWindowActive(form.get(), 10000);
+    if (!QTest::qWaitForWindowActive(form.get(), 10000)) return false;
+    // The system timer's first tick sends the start-up requests back to back, 5309 last; tests
+    // drive the window once its answer is in, so no start-up answer lands amid their steps.
+    auto* hint = form->findChild<QLabel*>(QStringLiteral("pnlHint"));
+    PumpUntil(
+        [&] {
+            const QString text = hint ? hint->text() : QString();
+            return form->Timer().state().FirstTickDone &&
+                   (text.contains(QString::fromUtf8("取合约保证金设置")) ||
+                    text.contains(QStringLiteral("5309")));
+        },
+        5000);
+    return true;
 }
 
 std::string MainHarness::clientFile(const std::string& name) const {

@@ -4,6 +4,7 @@
 // another local port than the server's is ignored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -143,14 +144,19 @@ TEST(QuoteReturnE2e, PricesAndFillsReachTheListsAndTheOrderPage) {
 
         // The same return frame from another local port: dropped.
         const int rows = returns.list()->RowCount();
-        const size_t alerts = sound.played().size();
+        // Alerts of returns only: failed answers of the start-up requests may still play kind 6.
+        auto returnAlerts = [&] {
+            const auto& played = sound.played();
+            return std::count_if(played.begin(), played.end(), [](int k) { return k != 6; });
+        };
+        const auto alerts = returnAlerts();
         UdpPeer stranger;
         const std::string frame = c.structured ? "300010" + std::string("9,1,2,3,4,")
                                                : "100010" + std::string("x|1|") + c.account;
         ASSERT_TRUE(stranger.sendTo(form->WSocketRealBack()->localPort(), frame));
         ASSERT_TRUE(PumpUntil([&] { return returns.intake().foreignCount() == 1; }));
         EXPECT_EQ(returns.list()->RowCount(), rows);
-        EXPECT_EQ(sound.played().size(), alerts);
+        EXPECT_EQ(returnAlerts(), alerts);
     }
 }
 

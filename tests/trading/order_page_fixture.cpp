@@ -59,20 +59,6 @@ OrderPageFixture::OrderPageFixture(const char* account, const char* password) {
     page->localTime = [this] { return logTime; };
     list->localTime = [this] { return logTime; };
     ok = h.showAndActivate();
-    // The system timer's first tick sends the start-up requests back to back; the tests drive
-    // the pages once their last one (5309) has been answered, so no answer of theirs lands in
-    // the middle of a test's steps.
-    ok = ok &&
-         PumpUntil(
-             [this] { return std::find(written.begin(), written.end(), "5309") != written.end(); },
-             5000);
-    ok = ok && PumpUntil(
-                   [this] {
-                       const QString h = hint();
-                       return h.contains(QString::fromUtf8("取合约保证金设置")) ||
-                              h.contains(QStringLiteral("5309"));
-                   },
-                   5000);
 }
 
 std::vector<std::string> OrderPageFixture::bodies(const std::string& function) const {
