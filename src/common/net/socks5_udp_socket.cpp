@@ -21,37 +21,11 @@ namespace {
 // Off unless asked for (QT_LOGGING_RULES="kestrion.net.udp.info=true").
 Q_LOGGING_CATEGORY(lcUdp, "kestrion.net.udp", QtWarningMsg)
 
-// Qt's socket errors as WinSock numbers.
+// Qt's socket errors as WinSock numbers, with the two that only datagrams meet.
 int WinSockNumber(QAbstractSocket::SocketError error, const QString& text) {
-    switch (error) {
-        case QAbstractSocket::ConnectionRefusedError:
-            return kWsaConnRefused;
-        case QAbstractSocket::RemoteHostClosedError:
-            return kWsaConnReset;
-        case QAbstractSocket::HostNotFoundError:
-            return kWsaHostNotFound;
-        case QAbstractSocket::SocketTimeoutError:
-            return kWsaTimedOut;
-        case QAbstractSocket::SocketAddressNotAvailableError:
-            return kWsaAddrNotAvail;
-        case QAbstractSocket::AddressInUseError:
-            return kWsaAddrInUse;
-        case QAbstractSocket::SocketResourceError:
-            return kWsaNoBufs;
-        case QAbstractSocket::DatagramTooLargeError:
-            return TvqUDPSocket::kErrMessageSize;
-        case QAbstractSocket::TemporaryError:
-            return 10035;  // would block
-        case QAbstractSocket::NetworkError:
-            if (text.contains(QLatin1String("Network unreachable"), Qt::CaseInsensitive))
-                return kWsaNetUnreach;
-            if (text.contains(QLatin1String("Host unreachable"), Qt::CaseInsensitive))
-                return kWsaHostUnreach;
-            if (text.contains(QLatin1String("timed out"), Qt::CaseInsensitive)) return kWsaTimedOut;
-            return kWsaNetDown;
-        default:
-            return kErrSocketOther + static_cast<int>(error);
-    }
+    if (error == QAbstractSocket::DatagramTooLargeError) return TvqUDPSocket::kErrMessageSize;
+    if (error == QAbstractSocket::TemporaryError) return 10035;  // would block
+    return WinSockErrorNumber(error, text);
 }
 
 std::string WithNumber(const char* utf8, int number) {

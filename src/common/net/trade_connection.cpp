@@ -15,36 +15,6 @@ namespace {
 // Off unless asked for (QT_LOGGING_RULES="kestrion.net.trade.info=true").
 Q_LOGGING_CATEGORY(lcTrade, "kestrion.net.trade", QtWarningMsg)
 
-// Qt's socket errors as WinSock numbers. Qt reports unreachable networks and hosts and a TCP
-// time-out all as NetworkError; its (untranslated) error text tells them apart.
-int WinSockNumber(QAbstractSocket::SocketError error, const QString& text) {
-    switch (error) {
-        case QAbstractSocket::ConnectionRefusedError:
-            return kWsaConnRefused;
-        case QAbstractSocket::RemoteHostClosedError:
-            return kWsaConnReset;
-        case QAbstractSocket::HostNotFoundError:
-            return kWsaHostNotFound;
-        case QAbstractSocket::SocketTimeoutError:
-            return kWsaTimedOut;
-        case QAbstractSocket::SocketAddressNotAvailableError:
-            return kWsaAddrNotAvail;
-        case QAbstractSocket::AddressInUseError:
-            return kWsaAddrInUse;
-        case QAbstractSocket::SocketResourceError:
-            return kWsaNoBufs;
-        case QAbstractSocket::NetworkError:
-            if (text.contains(QLatin1String("Network unreachable"), Qt::CaseInsensitive))
-                return kWsaNetUnreach;
-            if (text.contains(QLatin1String("Host unreachable"), Qt::CaseInsensitive))
-                return kWsaHostUnreach;
-            if (text.contains(QLatin1String("timed out"), Qt::CaseInsensitive)) return kWsaTimedOut;
-            return kWsaNetDown;
-        default:
-            return kErrSocketOther + static_cast<int>(error);
-    }
-}
-
 void AppendPort(std::string& out, int port) {
     out += static_cast<char>((port >> 8) & 0xFF);
     out += static_cast<char>(port & 0xFF);
@@ -201,7 +171,7 @@ bool TradeConnection::writeRaw(const std::string& bytes) {
     if (socket_->write(bytes.data(), static_cast<qint64>(bytes.size())) ==
         static_cast<qint64>(bytes.size()))
         return true;
-    const int error = WinSockNumber(socket_->error(), socket_->errorString());
+    const int error = WinSockErrorNumber(socket_->error(), socket_->errorString());
     failConnect(error, SocketErrorText(error));
     return false;
 }
@@ -384,8 +354,8 @@ void TradeConnection::failConnect(int error, std::string text, DropMode mode) {
 
 void TradeConnection::onSocketError(int qtError) {
     if (!socket_) return;
-    const int error =
-        WinSockNumber(static_cast<QAbstractSocket::SocketError>(qtError), socket_->errorString());
+    const int error = WinSockErrorNumber(static_cast<QAbstractSocket::SocketError>(qtError),
+                                         socket_->errorString());
     switch (state_) {
         case State::Connecting:
             if (usesProxy())
@@ -495,4 +465,33 @@ std::string TradeConnection::readAll() {
         out.append(data.constData(), static_cast<size_t>(data.size()));
     }
     return out;
+}
+
+int WinSockErrorNumber(int qtSocketError, const QString& text) {
+    const auto error = static_cast<QAbstractSocket::SocketError>(qtSocketError);
+    switch (error) {
+        case QAbstractSocket::ConnectionRefusedError:
+            return kWsaConnRefused;
+        case QAbstractSocket::RemoteHostClosedError:
+            return kWsaConnReset;
+        case QAbstractSocket::HostNotFoundError:
+            return kWsaHostNotFound;
+        case QAbstractSocket::SocketTimeoutError:
+            return kWsaTimedOut;
+        case QAbstractSocket::SocketAddressNotAvailableError:
+            return kWsaAddrNotAvail;
+        case QAbstractSocket::AddressInUseError:
+            return kWsaAddrInUse;
+        case QAbstractSocket::SocketResourceError:
+            return kWsaNoBufs;
+        case QAbstractSocket::NetworkError:
+            if (text.contains(QLatin1String("Network unreachable"), Qt::CaseInsensitive))
+                return kWsaNetUnreach;
+            if (text.contains(QLatin1String("Host unreachable"), Qt::CaseInsensitive))
+                return kWsaHostUnreach;
+            if (text.contains(QLatin1String("timed out"), Qt::CaseInsensitive)) return kWsaTimedOut;
+            return kWsaNetDown;
+        default:
+            return kErrSocketOther + static_cast<int>(error);
+    }
 }

@@ -12,6 +12,7 @@
 // Events never come from inside connectTo; a handler that ends the connection's life uses
 // deleteLater.
 #include <QObject>
+#include <QString>
 #include <QTimer>
 #include <cstdint>
 #include <string>
@@ -44,6 +45,10 @@ enum TradeConnectionError : int {
     kErrProxyAuthTooLong = 12007,   // user name or password over 255 bytes
     kErrSocketOther = 12100,        // other socket errors: 12100 + Qt's error code
 };
+
+// Qt's socket errors as WinSock numbers; others as kErrSocketOther + Qt's code. Qt reports
+// unreachable networks and hosts and a TCP time-out all as NetworkError: its text tells them apart.
+int WinSockErrorNumber(int qtSocketError, const QString& qtErrorText);
 
 class TradeConnection : public QObject {
     Q_OBJECT
