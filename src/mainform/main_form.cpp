@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabBar>
@@ -165,9 +167,9 @@ void TfrmMain::setUpSystemTimer() {
         if (force) op.MaySend = true;
         return SendRequest();
     };
-    systemTimer_ = std::make_unique<SystemTimer>(env_.ctx, env_.clock, env_.messages,
-                                                 env_.tradeSocket, send,
-                                                 [this] { ShowStatusHint(); }, this);
+    systemTimer_ = std::make_unique<SystemTimer>(
+        env_.ctx, env_.clock, env_.messages, env_.tradeSocket, send, [this] { ShowStatusHint(); },
+        this);
     systemTimer_->attach(*TmrSystem);
     systemTick = [this] { systemTimer_->TmrSystemTimer(); };
     systemTimer_->windowsOpening = [this] { beginTick(); };
@@ -188,6 +190,17 @@ void TfrmMain::setUpSystemTimer() {
     // The intakes are made by FormCreate, after this.
     hooks.sendKeepConnect = [this](const std::string& client) {
         if (returnIntake_) returnIntake_->SendKeepConnect(client);
+    };
+    hooks.showLoginInfo = [this](const LoginInfoTexts& t) {
+        StxtLastTradeDate->setText(QStringFromGbk(t.lastTradeDate));
+        StxtCurrentTradeDate->setText(QStringFromGbk(t.currentTradeDate));
+        StxtLastLoginDate->setText(QStringFromGbk(t.lastLoginDate));
+        StxtLastLoginTime->setText(QStringFromGbk(t.lastLoginTime));
+        StxtLastLoginIp->setText(QStringFromGbk(t.lastLoginIp));
+    };
+    hooks.showSystemInfo = [this](const std::string& text) { ShowSystemInformation(text); };
+    hooks.showStartPage = [this](bool systemInfo) {
+        if (systemInfo) showLoginInfoPage();
     };
     hooks.drainQuotes = [this](int maxPerQueue) {
         if (quoteIntake_) quoteIntake_->DrainQuotes(maxPerQueue);
@@ -288,6 +301,30 @@ void TfrmMain::buildUi() {
     PageControlConfig->setObjectName(QStringLiteral("PageControlConfig"));
     configLayout->addWidget(PageControlConfig);
     TabSLogin = AddPage(PageControlConfig, "TabSLogin", "登录信息");
+    {
+        auto* grid = new QGridLayout(TabSLogin);
+        const std::pair<const char*, QLabel**> rows[] = {
+            {"上次交易日：", &StxtLastTradeDate},   {"当前交易日：", &StxtCurrentTradeDate},
+            {"上次登录日期：", &StxtLastLoginDate}, {"上次登录时间：", &StxtLastLoginTime},
+            {"上次登录地址：", &StxtLastLoginIp},
+        };
+        const char* names[] = {"StxtLastTradeDate", "StxtCurrentTradeDate", "StxtLastLoginDate",
+                               "StxtLastLoginTime", "StxtLastLoginIp"};
+        int row = 0;
+        for (const auto& [caption, label] : rows) {
+            grid->addWidget(new QLabel(U(caption), TabSLogin), row, 0);
+            *label = new QLabel(TabSLogin);
+            (*label)->setObjectName(QString::fromLatin1(names[row]));
+            grid->addWidget(*label, row, 1);
+            ++row;
+        }
+        MemoSystemInfo = new QPlainTextEdit(TabSLogin);
+        MemoSystemInfo->setObjectName(QStringLiteral("MemoSystemInfo"));
+        MemoSystemInfo->setReadOnly(true);
+        grid->addWidget(MemoSystemInfo, row, 0, 1, 2);
+        grid->setColumnStretch(1, 1);
+        grid->setRowStretch(row, 1);
+    }
     TabSNormalConfig = AddPage(PageControlConfig, "TabSNormalConfig", "一般设置");
     TabsEntrustOrder = AddPage(PageControlConfig, "TabsEntrustOrder", "委托设置");
     TabsBail = AddPage(PageControlConfig, "TabsBail", "合约信息");
@@ -382,6 +419,19 @@ bool TfrmMain::FormCreate() {
         returnIntake_ = new MainReturnIntake(*this, env_.clock);
         quoteIntake_->hooks.errorRow = [this](const std::string& text) {
             returnIntake_->AddErrorRow(text);
+        };
+        returnIntake_->hooks.showSystemNotice = [this](const std::string& text) {
+            ShowSystemInformation(text);
+        };
+        quoteIntake_->hooks.subscribeDirty = [this] {
+            systemTimer_->state().QuoteSubscribeDirty = true;
+        };
+        SystemTimerHooks& hooks = systemTimer_->hooks;
+        hooks.visibleQuoteCodes = [this] {
+            return pnlPriceList->isHidden() ? std::string() : quoteIntake_->VisibleCodes();
+        };
+        hooks.sendQuoteLogin = [this](const std::string& codes) {
+            quoteIntake_->SendQuoteLogin(std::to_string(env_.ctx.Operator.ClientNo), codes);
         };
         AddOptionLoader([this](const IniFile& normal) {
             quoteIntake_->FlashPriceFlag = normal.ReadBool("Configs", "FlashPriceFlag", false);
@@ -705,4 +755,16 @@ void TfrmMain::endTick() {
     std::vector<Loss> losses;
     losses.swap(pendingLosses_);
     for (const Loss& loss : losses) handleLoss(loss);
+}
+
+void TfrmMain::ShowSystemInformation(const std::string& gbkText) {
+    MemoSystemInfo->setPlainText(QStringFromGbk(gbkText));
+    showLoginInfoPage();
+}
+
+// The settings page is hidden for a fund-password login: the page in front stays then.
+void TfrmMain::showLoginInfoPage() {
+    if (!PageShown(TabSConfig)) return;
+    PageControlLumbrook->setCurrentWidget(TabSConfig);
+    PageControlConfig->setCurrentWidget(TabSLogin);
 }

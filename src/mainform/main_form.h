@@ -34,6 +34,7 @@ class IniFile;
 class LookStore;
 class MessageService;
 class QLabel;
+class QPlainTextEdit;
 class QFrame;
 class QSplitter;
 class QTabWidget;
@@ -68,7 +69,6 @@ struct MainEnvironment {
     // The client's folder: ExeDir followed by the client number and '/'.
     std::string clientFolder() const;
 };
-
 
 // True for the input events that reset the idle count of the screen lock: key releases, key
 // presses that give a character or come with Alt, and mouse button presses, releases and double
@@ -157,6 +157,9 @@ public:
     MainQuoteIntake* Quotes() const { return quoteIntake_; }
     MainReturnIntake* Returns() const { return returnIntake_; }
 
+    // The system information (GBK) in MemoSystemInfo, with the login information page shown.
+    void ShowSystemInformation(const std::string& gbkText);
+
     // ---- Hooks filled by other modules ----
     // Alert sounds (kind 0-6).
     std::function<void(int kind)> playAlert;
@@ -201,6 +204,13 @@ public:
     QLabel* pnlShowMode = nullptr;
     QLabel* pnlTime = nullptr;
     QTimer* TmrSystem = nullptr;
+    // The login information page.
+    QLabel* StxtLastTradeDate = nullptr;
+    QLabel* StxtCurrentTradeDate = nullptr;
+    QLabel* StxtLastLoginDate = nullptr;
+    QLabel* StxtLastLoginTime = nullptr;
+    QLabel* StxtLastLoginIp = nullptr;
+    QPlainTextEdit* MemoSystemInfo = nullptr;
     QTimer* TimrReconnect = nullptr;
 
     // Main pages.
@@ -261,6 +271,7 @@ private:
 
     void buildUi();
     void setUpSystemTimer();
+    void showLoginInfoPage();
     bool checkStart();
     void takeOverConnection();
     void writeColumnVisibility();
@@ -286,7 +297,7 @@ private:
     std::unique_ptr<SystemTimer> systemTimer_;
     std::unique_ptr<UdpChannel> returns_;
     std::unique_ptr<UdpChannel> quotes_;
-    MainQuoteIntake* quoteIntake_ = nullptr;    // children of the window
+    MainQuoteIntake* quoteIntake_ = nullptr;  // children of the window
     MainReturnIntake* returnIntake_ = nullptr;
     std::vector<QPointer<TNewList>> lists_;
     std::vector<ChainInput> chainInputs_;

@@ -1,6 +1,8 @@
 #include "quote_intake.h"
 
 #include <QByteArray>
+#include <QEvent>
+#include <QFrame>
 #include <QHostAddress>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -244,11 +246,22 @@ MainQuoteIntake::MainQuoteIntake(TfrmMain& main, const SteadyClock& clock)
         });
         main.RegisterList(list, QuoteFieldDefs());
     }
-    connect(main.PageControlPrice, &QTabWidget::currentChanged, this,
-            [this] { QuoteSubscribeDirty = true; });
+    auto dirty = [this] {
+        if (hooks.subscribeDirty) hooks.subscribeDirty();
+    };
+    connect(main.PageControlPrice, &QTabWidget::currentChanged, this, dirty);
+    for (TNewList* list : lists_)
+        connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, dirty);
+    main.pnlPriceList->installEventFilter(this);
 }
 
 MainQuoteIntake::~MainQuoteIntake() = default;
+
+bool MainQuoteIntake::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == main_.pnlPriceList && event->type() == QEvent::Resize && hooks.subscribeDirty)
+        hooks.subscribeDirty();
+    return false;
+}
 
 void MainQuoteIntake::attach(UdpChannel* channel) {
     channel_ = channel;
@@ -289,6 +302,7 @@ void MainQuoteIntake::SetQuoteRows(QuotePage page, std::vector<std::string> line
     lists_[p]->AddRows(std::move(lines));
     reindex(p);
     resetMarks(p);
+    if (hooks.subscribeDirty) hooks.subscribeDirty();
 }
 
 void MainQuoteIntake::reindex(int p) {

@@ -102,7 +102,8 @@ public:
     TNewList* activeList() const;
     int activeIndex() const;  // 0-4, -1 on the combination tab
 
-    // Fills a list with rows (code, name, ...), with a plain mark for every cell.
+    // Fills a list with rows (code, name, ...), with a plain mark for every cell; the quote
+    // subscription is due again.
     void SetQuoteRows(QuotePage page, std::vector<std::string> lines);
     // The mark of a cell; null when none.
     const TCellMark* mark(QuotePage page, int row, int column) const;
@@ -128,7 +129,6 @@ public:
 
     bool QuoteReceived = false;   // a datagram with text has arrived
     bool FlashPriceFlag = false;  // option 行情闪动
-    bool QuoteSubscribeDirty = false;
 
     struct Hooks {
         // Steps of a record for the entry pages (labels, follow price) and the five-level
@@ -139,7 +139,12 @@ public:
         std::function<void(const std::string& record)> applyArbiQuote;
         // An error row for the returns list.
         std::function<void(const std::string& gbkText)> errorRow;
+        // What the lists show changed (another tab, scrolled, resized): the subscription is due.
+        std::function<void()> subscribeDirty;
     } hooks;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct CodeHash {

@@ -136,6 +136,13 @@ void MainReturnIntake::WSocketRealBackDataAvailable(const QByteArray& data,
     }
 }
 
+bool MainReturnIntake::ApplyHeldReturn() {
+    if (!PushedRowMissing || !hooks.updateEntrustRow) return false;
+    PushedRowMissing = false;
+    hooks.updateEntrustRow(LastPushedEntrustNo, RoundedHands(LastPushedLots), LastPushedStatus);
+    return true;
+}
+
 bool MainReturnIntake::normalEntryShows() const {
     return main_.PageControlLumbrook->currentWidget() == main_.TabsEntrust &&
            main_.PageControlEntrust->currentWidget() == main_.TabsNormalEntrust;

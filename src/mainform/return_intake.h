@@ -62,6 +62,10 @@ public:
     // pushed order, prefills a closing order and rewrites the order's row.
     std::string FormatPushedReturn(std::string_view record);
 
+    // The last structured return again, when it found no row of the order list: the row is
+    // rewritten now and the flag cleared. False when none was held.
+    bool ApplyHeldReturn();
+
     // Notices to the push server; false when they did not leave.
     bool SendLoginIn();
     bool SendKeepConnect(const std::string& clientNo);

@@ -1,7 +1,5 @@
 #include "system_timer.h"
 
-#include "mainform/common_fields.h"
-
 #include <QTime>
 #include <QTimer>
 #include <QtGlobal>
@@ -20,6 +18,7 @@
 #include "common/packet.h"
 #include "common/scrambler.h"
 #include "common/ui/qt_gbk.h"
+#include "mainform/common_fields.h"
 
 namespace {
 
@@ -47,6 +46,19 @@ std::string TimeText(int64_t ms) {
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(s / 3600),
                   static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
     return text;
+}
+
+// True when the list of codes (each followed by ',') holds `code` as a whole entry: "cu0705"
+// is not held by "xcu0705,".
+bool HoldsCode(std::string_view codes, std::string_view code) {
+    size_t start = 0;
+    while (start < codes.size()) {
+        size_t end = codes.find(',', start);
+        if (end == std::string_view::npos) end = codes.size();
+        if (codes.substr(start, end - start) == code) return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 }  // namespace
@@ -169,7 +181,7 @@ void SystemTimer::tick() {
     keepAlive();
     drainQuotes();
     if (hooks.expireMarks) hooks.expireMarks(clock_.nowMs());
-    if (hooks.subscribeQuotes) hooks.subscribeQuotes(priceWindowCode);
+    subscribeQuotes(priceWindowCode);
 
     if (state_.PasswordChangedNotice) {
         state_.PasswordChangedNotice = false;
@@ -309,6 +321,29 @@ void SystemTimer::keepAlive() {
         state_.TestTicks = 0;
         if (connected) tradeSocket_.send("Test", 4);
     }
+}
+
+// The quote server sends only the codes it was told of: the rows on screen, the price window's
+// and the entry pages' codes. The notice goes again when something shown changed (the dirty
+// flag) or when the price window shows a code not yet watched.
+void SystemTimer::subscribeQuotes(const std::string& priceWindowCode) {
+    const std::string windowCode = TrimStr(priceWindowCode);
+    if (!state_.QuoteSubscribeDirty &&
+        (windowCode.empty() || HoldsCode(state_.WatchedCodes, windowCode)))
+        return;
+    state_.QuoteSubscribeDirty = false;
+    std::string codes = hooks.visibleQuoteCodes ? hooks.visibleQuoteCodes() : std::string();
+    auto add = [&codes](std::string_view code) {
+        code = TrimView(code);
+        if (code.empty() || HoldsCode(codes, code)) return;
+        codes += code;
+        codes += ',';
+    };
+    add(windowCode);
+    if (hooks.entryQuoteCodes)
+        for (const std::string& code : hooks.entryQuoteCodes()) add(code);
+    state_.WatchedCodes = codes;
+    if (!codes.empty() && hooks.sendQuoteLogin) hooks.sendQuoteLogin(codes);
 }
 
 void SystemTimer::drainQuotes() {

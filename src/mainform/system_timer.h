@@ -109,8 +109,12 @@ struct SystemTimerHooks {
     std::function<void(const std::string& record)> applyArbiQuote;
     // Ends cell flashing and return highlighting, with the steady clock's time.
     std::function<void(int64_t nowMs)> expireMarks;
-    // The quote subscription, given the price window's code.
-    std::function<void(const std::string& priceWindowCode)> subscribeQuotes;
+    // The quote subscription: the codes of the quote rows shown on screen, each followed by ','
+    // (empty while the quote area is hidden); the codes of the entry pages that show; the
+    // "Login" notice with the codes to the quote server.
+    std::function<std::string()> visibleQuoteCodes;
+    std::function<std::vector<std::string>()> entryQuoteCodes;
+    std::function<void(const std::string& watchedCodes)> sendQuoteLogin;
     // The order detail window (it uses deferWindow).
     std::function<void()> detailWindow;
     // The status clock panel's text (GBK).
@@ -210,6 +214,7 @@ private:
     void webBill();
     void keepAlive();
     void drainQuotes();
+    void subscribeQuotes(const std::string& priceWindowCode);
     void statusClock();
     void idleLock();
     void openNextDeferred();

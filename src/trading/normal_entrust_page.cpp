@@ -24,13 +24,18 @@
 #include "common/ini_file.h"
 #include "common/new_function.h"
 #include "common/order_log.h"
+#include "common/push_frames.h"
+#include "common/quote_frames.h"
 #include "common/ui/message_service.h"
 #include "common/ui/new_list.h"
 #include "common/ui/qt_gbk.h"
 #include "mainform/answer_dispatcher.h"
 #include "mainform/main_form.h"
+#include "mainform/quote_intake.h"
+#include "mainform/return_intake.h"
 #include "trading/order_log_lines.h"
 #include "trading/price_rules.h"
+#include "trading/query_rules.h"
 
 namespace {
 
@@ -132,6 +137,23 @@ NormalEntrustPage::NormalEntrustPage(TfrmMain& form) : QObject(&form), form_(for
     form.Dispatcher().registerHandler("5201", [this](const Answer& a) { Answer5201(a); });
     form.Dispatcher().registerHandler("5202", [this](const Answer& a) { Answer5202(a); });
 
+    // Quotes of the entry's contract and the closing orders of opening fills.
+    if (MainQuoteIntake* quotes = form.Quotes())
+        quotes->hooks.entryQuote = [this, before = quotes->hooks.entryQuote](const QuoteFields& q) {
+            if (before) before(q);
+            ApplyQuote(q);
+        };
+    if (MainReturnIntake* returns = form.Returns()) {
+        returns->hooks.refreshCodeInfo = [this] { RefreshCodeInfo(); };
+        returns->hooks.prefillClosingOrder = [this](const ClosingPrefill& p) {
+            PrefillClosingOrder(p);
+        };
+    }
+    quoteSubscribeDirty = [&form] { form.Timer().state().QuoteSubscribeDirty = true; };
+    connect(EdtNormalEntrustPrice, &QLineEdit::textChanged, this, [this] {
+        if (!EdtNormalEntrustPrice->hasFocus()) priceSelectionKept_ = false;
+    });
+
     // The system timer gives the order button back after its pause and after a time-out.
     SystemTimerHooks& hooks = form.Timer().hooks;
     hooks.enableNormalEntrust = [this, before = hooks.enableNormalEntrust] {
@@ -141,6 +163,13 @@ NormalEntrustPage::NormalEntrustPage(TfrmMain& form) : QObject(&form), form_(for
     hooks.requestTimedOut = [this, before = hooks.requestTimedOut] {
         if (before) before();
         BtnNormalEntrust->setEnabled(true);
+    };
+    // The entry's code is watched at the quote server while the page shows.
+    hooks.entryQuoteCodes = [this, before = hooks.entryQuoteCodes] {
+        std::vector<std::string> codes = before ? before() : std::vector<std::string>();
+        if (NormalPageActive())
+            codes.push_back(TrimStr(Gbk(ComboBoxNormalEntrustCode->currentText())));
+        return codes;
     };
 }
 
@@ -312,6 +341,7 @@ void NormalEntrustPage::loadOptions(const IniFile& normal) {
     bAutoOrderToHold = normal.ReadBool("configs", "bAutoOrderToHold", false);
     ShowDropOpen = normal.ReadBool("Quick", "ShowDropOpen", false);
     ShowDropTodayDrop = normal.ReadBool("Quick", "ShowDropTodayDrop", false);
+    EntrustPriceChangFlag = normal.ReadBool("EntrustFlag", "EntrustPriceChangFlag", false);
 }
 
 std::vector<QWidget*> NormalEntrustPage::inputs() const {
@@ -514,6 +544,65 @@ void NormalEntrustPage::RefreshCodeInfo() {
     if (!TrimView(code).empty()) sendContractCheck(code);
 }
 
+// ---- Quotes and returns -------------------------------------------------------------------------
+
+bool NormalEntrustPage::PriceWholeSelected() const {
+    const QLineEdit& price = *EdtNormalEntrustPrice;
+    if (price.text().isEmpty()) return true;
+    if (!price.hasFocus()) return priceSelectionKept_;
+    return price.hasSelectedText() && price.selectionLength() == price.text().size();
+}
+
+void NormalEntrustPage::ApplyQuote(const QuoteFields& q) {
+    if (!NormalPageActive() || Gbk(ComboBoxNormalEntrustCode->currentText()) != q.f(0)) return;
+    lblNormalBuyPrice->setText(Qs(std::string(q.f(4))));
+    lblNormalBuyAmounmt->setText(Qs(std::string(q.f(5))));
+    lblNormalSalePrice->setText(Qs(std::string(q.f(7))));
+    lblNormalSaleAmount->setText(Qs(std::string(q.f(8))));
+    if (!PriceWholeSelected()) return;
+
+    FollowPriceInput in;
+    const std::string bs = Gbk(ComboBoxNormalEntrustBs->currentText());
+    in.direction = std::string_view(bs).substr(0, bs.find(' '));
+    in.followPrice = EntrustPriceChangFlag;
+    const std::string price = Gbk(EdtNormalEntrustPrice->text());
+    in.price = price;
+    if (const auto next = FollowPrice(in, q)) {
+        EdtNormalEntrustPrice->setText(Qs(*next));
+        markChanged(EdtNormalEntrustPrice);
+    }
+    EdtNormalEntrustPrice->selectAll();
+    priceSelectionKept_ = true;
+
+    const double down = SafeStrToFloat(q.f(18), 0);
+    const double up = SafeStrToFloat(q.f(17), 0);
+    if (down > 0) lblDownLimited->setText(Qs(FixedTwo(down)));
+    if (up > 0) lblUpLimited->setText(Qs(FixedTwo(up)));
+    if (down > 0 && up > 0)
+        StatUpDownLimited->setText(Qs(TrimStr(q.f(18)) + "~" + TrimStr(q.f(17))));
+}
+
+void NormalEntrustPage::PrefillClosingOrder(const ClosingPrefill& p) {
+    // A close-today order exists on the Shanghai exchange only; its items follow the exchange.
+    if (p.closeToday) {
+        ctx().Operator.ExchType = "3";
+        RebuildOpenCloseItems();
+    }
+    ComboBoxNormalEntrustCode->setEditText(Qs(p.code));
+    ComboBoxNormalEntrustBs->setCurrentIndex(p.sell ? 1 : 0);
+    colourInputs(p.sell ? QColor(0, 128, 0) : QColor(128, 0, 0));
+    const int hd = p.closeToday ? 2 : 1;
+    if (hd < ComboBoxNormalEntrustHd->count()) ComboBoxNormalEntrustHd->setCurrentIndex(hd);
+    EdtNormalEntrustAmount->setText(Qs(p.amount));
+    EdtNormalEntrustAmount->selectAll();
+    EdtNormalEntrustPrice->setText(Qs(p.price));
+    EdtNormalEntrustPrice->selectAll();
+    priceSelectionKept_ = true;
+    for (QWidget* w : inputs()) markChanged(w);
+    if (EdtNormalEntrustPrice->isEnabled() && EdtNormalEntrustPrice->isVisible())
+        EdtNormalEntrustPrice->setFocus();
+}
+
 // ---- Entry handlers -----------------------------------------------------------------------------
 
 void NormalEntrustPage::RebuildOpenCloseItems() {
@@ -675,6 +764,11 @@ bool NormalEntrustPage::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         case QEvent::FocusOut:
+            // Qt deselects after this; the quotes keep following a price that was selected.
+            if (watched == EdtNormalEntrustPrice)
+                priceSelectionKept_ = EdtNormalEntrustPrice->hasSelectedText() &&
+                                      EdtNormalEntrustPrice->selectionLength() ==
+                                          EdtNormalEntrustPrice->text().size();
             if (watched == ComboBoxNormalEntrustHd) ComboBoxNormalEntrustHdExit();
             if (watched == BtnNormalEntrust) BtnNormalEntrustExit();
             break;
@@ -922,6 +1016,7 @@ void NormalEntrustPage::Answer5200(const Answer& a) {
     if (form_.pnlPriceList && form_.pnlPriceList->isHidden()) {
         EdtNormalEntrustPrice->setText(Qs(TrimZeros(trimmed(8))));
         EdtNormalEntrustPrice->selectAll();
+        priceSelectionKept_ = true;
         lblNormalBuyPrice->setText(Qs(trimmed(9)));
         lblNormalBuyAmounmt->setText(Qs(trimmed(10)));
         lblNormalSalePrice->setText(Qs(trimmed(12)));

@@ -17,7 +17,9 @@
 #include <vector>
 
 struct Answer;
+struct ClosingPrefill;
 class IniFile;
+class QuoteFields;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -53,6 +55,18 @@ public:
     void QueryMaxAmount(QWidget* sender, bool& accept);
     // 5200 for the entry's code without any check (withdraw answer, quote click, pushes).
     void RefreshCodeInfo();
+
+    // ---- Quotes and returns ----
+    // A quote record of the entry's contract while the page shows: the bid and ask labels,
+    // the price that follows the quotes while the whole price text is selected, the limits.
+    void ApplyQuote(const QuoteFields& q);
+    // The closing order of an opening fill (a return), selected and focused on the price.
+    void PrefillClosingOrder(const ClosingPrefill& prefill);
+    // True when the whole price text is selected (an empty price counts). The selection of an
+    // unfocused price box is the one it had when it lost the focus or when the program selected
+    // it (Qt drops it on focus out; the quotes still follow it); a text set without selecting
+    // it ends it.
+    bool PriceWholeSelected() const;
 
     // ---- Handlers of the entry panel ----
     // Sender null: an external order, whose inputs were filled by the caller.
@@ -92,6 +106,7 @@ public:
     bool bAutoOrderToHold = false;
     bool ShowDropOpen = false;
     bool ShowDropTodayDrop = false;
+    bool EntrustPriceChangFlag = false;  // [EntrustFlag]: the price follows the quotes
 
     // ---- State ----
     std::string LastCheckedCode;  // GBK
@@ -191,4 +206,5 @@ private:
 
     TfrmMain& form_;
     std::vector<QWidget*> fieldOrder_;  // the five inputs in the user's order
+    bool priceSelectionKept_ = false;   // whole price selected, while the box has no focus
 };

@@ -10,7 +10,9 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "common/code_tables.h"
 #include "common/gbk.h"
 #include "common/ini_file.h"
 #include "common/new_function.h"
@@ -21,6 +23,7 @@
 #include "common/ui/qt_gbk.h"
 #include "mainform/answer_dispatcher.h"
 #include "mainform/main_form.h"
+#include "mainform/return_intake.h"
 #include "trading/normal_entrust_page.h"
 #include "trading/order_log_lines.h"
 #include "trading/order_record.h"
@@ -108,6 +111,18 @@ OrderListPage::OrderListPage(TfrmMain& form, NormalEntrustPage& entry)
         dxTreeListEntrust->scrollToTop();
     };
     form.SetPageRefresh(form.TabsNormalEntrust, [this] { RefreshEntrustList(); });
+    if (MainReturnIntake* returns = form.Returns()) {
+        returns->hooks.refreshEntrustList = [this] { RefreshEntrustList(); };
+        returns->hooks.queryEntrusts = [this] {
+            if (queryEntrusts) queryEntrusts();
+        };
+        returns->hooks.updateEntrustRow = [this](const std::string& no, const std::string& hands,
+                                                 char status) {
+            return UpdateEntrustRow(no, hands, status);
+        };
+        structuredReturnSeen = [returns] { return returns->StructuredReturnSeen; };
+        applyHeldReturn = [returns] { return returns->ApplyHeldReturn(); };
+    }
     connect(entry_.PageControlEntrustHold, &QTabWidget::currentChanged, this, [this](int) {
         if (entry_.PageControlEntrustHold->currentWidget() == entry_.TabsEntrustHoldEntrust)
             RefreshEntrustList();
@@ -252,8 +267,8 @@ void OrderListPage::dxTreeListEntrustKeyDown(int key) {
         form_.HasQueried = true;
         const std::string position =
             list.RowCount() == 0 || LastEntrustPosition.empty() ? "99999999" : LastEntrustPosition;
-        list.SetTag(10);
-        send("5301", body5301(position, false));
+        // The mark goes on only for a request that left: a refused send leaves the list fresh.
+        if (send("5301", body5301(position, false))) list.SetTag(10);
     } else if (key == Qt::Key_Delete) {
         WithdrawSelected(list, true);
     }
@@ -429,6 +444,41 @@ void OrderListPage::Answer5301(const Answer& a) {
     }
     if (exchangeOffsetsUnknown && exchangeOffsetsUnknown())
         send("5506", CommonFields(op) + op.LoginEcho + "|");
+}
+
+bool OrderListPage::UpdateEntrustRow(const std::string& orderNo, const std::string& hands,
+                                     char status) {
+    TNewList& list = *dxTreeListEntrust;
+    const std::vector<std::string>& lines = list.DataLines();
+    for (int row = 0; row < static_cast<int>(lines.size()); ++row) {
+        if (TrimView(GetFieldView(lines[row], 0)) != orderNo) continue;
+        auto number = [&](OrderListColumn c) {
+            long long n = 0;
+            TryParseInt(RemoveCommas(GetFieldView(lines[row], static_cast<int>(c))), n);
+            return n;
+        };
+        long long filled = number(OrderListColumn::BusinAmount);
+        long long more = 0;
+        if (TrimStr(hands) != "0" && TryParseInt(hands, more))
+            filled = std::min(filled + more, number(OrderListColumn::EntrustAmount));
+        // The other fields stay as they are: the reprice queue and the hints read them.
+        std::vector<std::string> fields;
+        for (int f = 0; f < kOrderListColumnCount; ++f)
+            fields.push_back(TrimStr(GetFieldView(lines[row], f)));
+        fields[static_cast<int>(OrderListColumn::Status)] =
+            EntrustStatusText(status, ctx().Operator.ServerKind);
+        fields[static_cast<int>(OrderListColumn::BusinAmount)] =
+            FormatIntMoney(static_cast<double>(filled));
+        std::string line;
+        for (const std::string& f : fields) line += f + "|";
+        try {
+            list.UpdateRow(row, line);
+        } catch (const std::exception&) {
+            // The list's columns changed under it: the next refresh shows the row.
+        }
+        return true;
+    }
+    return false;
 }
 
 void OrderListPage::Answer5203(const Answer& a) {

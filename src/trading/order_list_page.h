@@ -60,6 +60,11 @@ public:
     void Answer5301(const Answer& answer);
     void Answer5203(const Answer& answer);
 
+    // A pushed return on the order's row: the status text of `status` and the filled hands
+    // (the row's own when `hands` is "0", else the row's plus `hands`, never more than the
+    // order's hands). False when no row has the order number.
+    bool UpdateEntrustRow(const std::string& orderNo, const std::string& hands, char status);
+
     // The position text of the last record the list received ("" before the first).
     std::string LastEntrustPosition;
     // Options (LumbrookNormal.ini [Quick]); a settings box of the same name wins when it exists.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QTest>
 
 #include "common/gbk.h"
@@ -70,16 +71,28 @@ bool MainHarness::showAndActivate() {
     QApplication::setActiveWindow(form.get());
     if (!QTest::qWaitForWindowActive(form.get(), 10000)) return false;
     // The system timer's first tick sends the start-up requests back to back, 5309 last; tests
-    // drive the window once its answer is in, so no start-up answer lands amid their steps.
+    // drive the window once its answer is in (the hint names it with its outcome, or says that
+    // no page handles it; while it is on its way the hint names it too), so no start-up answer
+    // lands amid their steps.
     auto* hint = form->findChild<QLabel*>(QStringLiteral("pnlHint"));
     PumpUntil(
         [&] {
             const QString text = hint ? hint->text() : QString();
+            const bool answered = text.contains(QString::fromUtf8("取合约保证金设置")) &&
+                                  (text.contains(QString::fromUtf8("返回成功")) ||
+                                   text.contains(QString::fromUtf8("失败")));
             return form->Timer().state().FirstTickDone &&
-                   (text.contains(QString::fromUtf8("取合约保证金设置")) ||
-                    text.contains(QStringLiteral("5309")));
+                   (answered || text.contains(QStringLiteral("未定义[5309]")));
         },
         5000);
+    // A client with system information starts on the login information page; the tests of
+    // the other pages start from the order page, as the trader's click a second later would
+    // leave it, but without that click's refresh.
+    if (!keepStartPage && form->PageControlLumbrook->currentWidget() == form->TabSConfig) {
+        const QSignalBlocker block(form->PageControlLumbrook);
+        form->PageControlLumbrook->setCurrentWidget(form->TabsEntrust);
+        base.clock.advance(1000);
+    }
     return true;
 }
 

@@ -26,8 +26,10 @@ public:
     void pretendLogin(int client = 80001, const std::string& rights = "156");
     // Makes the main window and runs its start-up; the window is null when start-up stopped.
     TfrmMain* open();
-    // Shows the window and waits for its first activation.
+    // Shows the window and waits for its first activation and the first tick's answers. The
+    // order page is put back in front unless `keepStartPage`.
     bool showAndActivate();
+    bool keepStartPage = false;
 
     // A program-folder file of the client folder.
     std::string clientFile(const std::string& name) const;

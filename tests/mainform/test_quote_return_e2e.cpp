@@ -19,19 +19,10 @@
 #include "platform/sound.h"
 #include "quote_server.h"
 #include "support/qt_app.h"
+#include "support/sim_fixture.h"
 #include "support/udp_peer.h"
 
 namespace {
-
-std::time_t TenOClock() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    local.tm_hour = 10;
-    local.tm_min = 0;
-    local.tm_sec = 0;
-    return std::mktime(&local);
-}
 
 struct Recorded {
     std::vector<std::string> entryCodes;  // codes the entry's quote hook saw
@@ -131,9 +122,13 @@ TEST(QuoteReturnE2e, PricesAndFillsReachTheListsAndTheOrderPage) {
         EXPECT_EQ(ReturnAlertKind(lines.back()), 4) << all;
         ASSERT_NE(returns.mark(returns.list()->RowCount() - 1), nullptr);
         EXPECT_EQ(returns.mark(returns.list()->RowCount() - 1)->Mode, '0');
-        ASSERT_GE(sound.played().size(), 2u);
-        EXPECT_EQ(sound.played().front(), 0);  // order accepted
-        EXPECT_EQ(sound.played().back(), 4);   // fill return
+        // Alerts of returns only: failed answers of the start-up requests play kind 6.
+        std::vector<int> played;
+        for (int kind : sound.played())
+            if (kind != 6) played.push_back(kind);
+        ASSERT_GE(played.size(), 2u);
+        EXPECT_EQ(played.front(), 0);  // order accepted
+        EXPECT_EQ(played.back(), 4);   // fill return
         if (c.structured) {
             EXPECT_FALSE(rec.updatedRows.empty());
             EXPECT_EQ(rec.updatedRows.back(), std::to_string(order->number));

@@ -174,20 +174,69 @@ TEST(SystemTimer, KeepConnectEverySixtyFifthTickOnlyWhileConnected) {
         return std::vector<std::string>{G("全部"), G("80001 张三"), G("80002 李四"),
                                         G("80005 王五")};
     };
+    // The keep-alive makes the quote subscription due; the same tick sends it.
+    int subscriptions = 0;
+    h.timer.hooks.visibleQuoteCodes = [] { return std::string("cu0705,"); };
+    h.timer.hooks.sendQuoteLogin = [&](const std::string&) { ++subscriptions; };
     ASSERT_TRUE(h.connect());
 
     h.ticks(64);
     EXPECT_TRUE(notices.empty());
-    EXPECT_FALSE(h.timer.state().QuoteSubscribeDirty);
+    EXPECT_EQ(subscriptions, 0);
     h.ticks(1);
     EXPECT_EQ(notices, (std::vector<std::string>{"80001", "80002", "80005"}));
-    EXPECT_TRUE(h.timer.state().QuoteSubscribeDirty);
+    EXPECT_EQ(subscriptions, 1);
+    EXPECT_FALSE(h.timer.state().QuoteSubscribeDirty);
 
     h.trade.abort();
-    h.timer.state().QuoteSubscribeDirty = false;
     h.ticks(65);
     EXPECT_EQ(notices.size(), 3u);
-    EXPECT_TRUE(h.timer.state().QuoteSubscribeDirty);  // set whether connected or not
+    EXPECT_EQ(subscriptions, 2);  // due whether connected or not
+}
+
+// The subscription goes when something shown changed, or when the price window shows a code
+// that is not watched yet: the rows on screen, then the window's and the entries' codes, each
+// once, each followed by ','.
+TEST(SystemTimer, QuoteSubscriptionNamesEveryCodeShownOnce) {
+    struct Case {
+        const char* name;
+        bool dirty;
+        std::string watched;  // WatchedCodes before the tick
+        std::string visible;
+        std::string window;
+        std::vector<std::string> entries;
+        std::vector<std::string> sent;  // the notices' codes
+    };
+    const Case cases[] = {
+        {"nothing changed", false, "cu0705,", "cu0705,", "", {"cu0705"}, {}},
+        {"dirty", true, "", "cu0705,al0705,", "", {" m0705 ", ""}, {"cu0705,al0705,m0705,"}},
+        {"entry code on screen already", true, "", "cu0705,", "", {"cu0705"}, {"cu0705,"}},
+        {"window code watched", false, "cu0705,", "cu0705,", "cu0705", {}, {}},
+        {"window code new", false, "cu0705,", "cu0705,", "ru0705", {}, {"cu0705,ru0705,"}},
+        {"a longer code holds it", false, "xcu0705,", "", "cu0705", {}, {"cu0705,"}},
+        {"nothing to watch", true, "cu0705,", "", "", {""}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TimerHarness h;
+        std::vector<std::string> sent;
+        h.timer.hooks.visibleQuoteCodes = [&] { return c.visible; };
+        h.timer.hooks.priceWindow = [&] { return c.window; };
+        h.timer.hooks.entryQuoteCodes = [&] { return c.entries; };
+        h.timer.hooks.sendQuoteLogin = [&](const std::string& codes) { sent.push_back(codes); };
+        h.ctx.Operator.QuotesOn = true;
+        h.timer.state().QuoteSubscribeDirty = c.dirty;
+        h.timer.state().WatchedCodes = c.watched;
+        h.ticks(1);
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_FALSE(h.timer.state().QuoteSubscribeDirty);
+        if (!c.sent.empty()) {
+            EXPECT_EQ(h.timer.state().WatchedCodes, c.sent.back());
+        }
+        if (c.name == std::string("nothing to watch")) {
+            EXPECT_EQ(h.timer.state().WatchedCodes, "");
+        }
+    }
 }
 
 struct StartUpCase {

@@ -22,17 +22,6 @@
 
 namespace {
 
-// Today at 10:00:00 local time.
-std::time_t TenOClock() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    local.tm_hour = 10;
-    local.tm_min = 0;
-    local.tm_sec = 0;
-    return std::mktime(&local);
-}
-
 TEST(SystemTimerE2E, FirstTickRequestsAreAnsweredAndDispatched) {
     WidgetTestApp();
     RunningSim sim;

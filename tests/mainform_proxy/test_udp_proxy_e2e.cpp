@@ -19,18 +19,9 @@
 #include "platform/sound.h"
 #include "support/dante_fixture.h"
 #include "support/qt_app.h"
+#include "support/sim_fixture.h"
 
 namespace {
-
-std::time_t TenOClock() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    local.tm_hour = 10;
-    local.tm_min = 0;
-    local.tm_sec = 0;
-    return std::mktime(&local);
-}
 
 // Logs 80001 in through the proxy (SOCKS 5 without a user check) and opens the main window.
 TfrmMain* OpenThroughProxy(MainHarness& h, quint16 proxyPort) {

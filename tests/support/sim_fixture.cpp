@@ -4,6 +4,16 @@
 
 #include "support/qt_app.h"
 
+std::time_t TenOClock() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    local.tm_hour = 10;
+    local.tm_min = 0;
+    local.tm_sec = 0;
+    return std::mktime(&local);
+}
+
 RunningSim::RunningSim() : ownFolder_(std::make_unique<ProgramFolder>()) {
     start(ownFolder_->path());
 }

@@ -1,12 +1,16 @@
 #pragma once
 // brokerage-sim in-process on 127.0.0.1 with free ports, from a program folder (a copy of
 // examples/ unless one is given). The price timer is stopped: a test moves prices itself.
+#include <ctime>
 #include <memory>
 #include <string>
 
 #include "brokerage_sim.h"
 #include "support/program_folder.h"
 #include "support/qt_app.h"
+
+// Today at 10:00:00 local time: within the sim's trading hours (for BackOffice::setClock).
+std::time_t TenOClock();
 
 class RunningSim {
 public:

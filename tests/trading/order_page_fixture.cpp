@@ -19,9 +19,11 @@
 #include "trading/normal_entrust_page.h"
 #include "trading/order_list_page.h"
 
-OrderPageFixture::OrderPageFixture(const char* account, const char* password) {
+OrderPageFixture::OrderPageFixture(const char* account, const char* password,
+                                   const std::function<void(MainHarness&)>& setUp) {
     h.env.pages.push_back(&NormalEntrustPage::Make);
     h.env.pages.push_back(&OrderListPage::Make);
+    if (setUp) setUp(h);
     HandlerTable& table = h.base.sim.trade().handlers();
     for (const char* fn : {"5200", "5201", "5202", "5203", "5301", "5303"}) {
         const SimHandler* found = table.find(fn);

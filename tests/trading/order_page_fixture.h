@@ -24,7 +24,9 @@ struct SentRequest {
 
 class OrderPageFixture {
 public:
-    explicit OrderPageFixture(const char* account = "80001", const char* password = "111111");
+    // `setUp` runs before the login, after the two pages were added to the window's pages.
+    explicit OrderPageFixture(const char* account = "80001", const char* password = "111111",
+                              const std::function<void(MainHarness&)>& setUp = {});
 
     bool ok = false;
     MainHarness h;
