@@ -8,6 +8,7 @@
 #include "common/gbk.h"
 #include "common/steady_clock.h"
 #include "common/ui/new_list.h"
+#include "mainform/return_intake.h"
 #include "support/qt_app.h"
 #include "trading/normal_entrust_page.h"
 #include "trading/order_list_page.h"
@@ -117,3 +118,54 @@ TEST(OrderListE2e, WithdrawChosenSkipsRowsThatCannotBeWithdrawn) {
 }
 
 }  // namespace
+
+// A pushed return rewrites its order's row: the status text of the server's kind and the filled
+// hands, never more than the order's; a return whose row is not listed yet is applied once the
+// list shows the order.
+TEST(OrderListE2e, PushedReturnsRewriteTheOrdersRow) {
+    OrderPageFixture f;
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    TNewList& list = f.orderList();
+    f.canned["5301"].push_back(Record(7, "2", G("已报")) + Record(8, "2", G("已报")));
+    f.list->RefreshEntrustList();
+    ASSERT_TRUE(PumpUntil([&] { return list.RowCount() == 2; }));
+
+    struct Case {
+        const char* orderNo;
+        const char* hands;
+        char status;
+        bool found;
+        const char* statusText;  // of row 0 afterwards
+        const char* filled;
+    };
+    const Case cases[] = {
+        {"7", "1", '7', true, "部成", "1"},
+        {"7", "0", '7', true, "部成", "1"},  // "0": the filled hands stay
+        {"7", "5", '8', true, "已成", "2"},  // never more than the order's 2
+        {"9", "1", '8', false, "已成", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.orderNo) + " " + c.hands);
+        EXPECT_EQ(f.list->UpdateEntrustRow(c.orderNo, c.hands, c.status), c.found);
+        EXPECT_EQ(f.listStatus(0), G(c.statusText));
+        EXPECT_EQ(list.FieldByName(0, "BusinAmount").AsString(), c.filled);
+        EXPECT_EQ(list.FieldByName(0, "Code").AsString(), "SR705");
+        EXPECT_EQ(list.FieldByName(0, "position_str").AsString(), "7");
+    }
+    EXPECT_EQ(f.listStatus(1), G("已报"));
+
+    // A return held back while the order was not listed: the next list of the sent order
+    // applies it.
+    MainReturnIntake& returns = *f.form->Returns();
+    returns.PushedRowMissing = true;
+    returns.LastPushedEntrustNo = "11";
+    returns.LastPushedLots = "2.0";
+    returns.LastPushedStatus = '8';
+    f.page->OrderSentRefresh = true;
+    f.canned["5301"].push_back(Record(11, "1", G("正报")));
+    f.list->RefreshEntrustList();
+    ASSERT_TRUE(PumpUntil([&] { return list.RowCount() == 1 && f.listStatus(0) == G("已成"); }))
+        << GbkToUtf8(f.listStatus(0));
+    EXPECT_EQ(list.FieldByName(0, "BusinAmount").AsString(), "2");
+    EXPECT_FALSE(returns.PushedRowMissing);
+}
