@@ -707,6 +707,11 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
     systemTimer_->shutdown();
     TmrSystem->stop();
     TimrReconnect->stop();
+    // The servers stop sending to this client: returns and notices, and the watched quotes.
+    if (returnIntake_) returnIntake_->SendLogOut();
+    if (quoteIntake_ && env_.ctx.Operator.QuotesOn)
+        quoteIntake_->SendQuoteLogOut(std::to_string(env_.ctx.Operator.ClientNo),
+                                      systemTimer_->state().WatchedCodes);
     QMainWindow::closeEvent(e);
 }
 

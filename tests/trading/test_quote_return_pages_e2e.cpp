@@ -22,6 +22,7 @@
 #include "mainform/return_intake.h"
 #include "order_book.h"
 #include "platform/sound.h"
+#include "push_server.h"
 #include "quote_server.h"
 #include "support/qt_app.h"
 #include "support/sim_fixture.h"
@@ -163,6 +164,20 @@ TEST(QuoteReturnPagesE2e, QuotesAndFillsDriveTheOrderPage) {
         EXPECT_EQ(p.EdtNormalEntrustAmount->text(), "1");
         EXPECT_FALSE(p.EdtNormalEntrustPrice->text().isEmpty());
         EXPECT_TRUE(p.PriceWholeSelected());
+
+        // Closing the window logs out at the push server and at the quote server.
+        int logOuts = 0;
+        QObject::connect(&sim.sim().push(), &PushServer::noticeReceived,
+                         [&](int clientNo, const QString& word) {
+                             if (clientNo == client && word == "LogOut") ++logOuts;
+                         });
+        f.form->close();
+        ASSERT_TRUE(PumpUntil([&] {
+            const auto& subscribers = sim.sim().quote().subscribers();
+            return logOuts == 1 &&
+                   std::none_of(subscribers.begin(), subscribers.end(),
+                                [&](const auto& s) { return s.clientNo == client; });
+        })) << logOuts;
     }
 }
 
