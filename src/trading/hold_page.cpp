@@ -268,7 +268,11 @@ void HoldPage::loadOptions(const IniFile& normal) {
     bshowCombinehold = form_.Environment().ctx.Operator.ServerKind != "2006" &&
                        normal.ReadBool("configs", "bshowCombinehold", false);
     chkCombinehold->setChecked(bshowCombinehold);
+    // "2006" servers answer no combined layout: the box would only hide the holdings.
+    chkCombinehold->setEnabled(form_.Environment().ctx.Operator.ServerKind != "2006");
     showCombined();
+    // The reverse-open option ("使用反向开仓功能") offers the button; combined holdings hide it.
+    btnDropOpen->setVisible(normal.ReadBool("Quick", "ShowDropOpen", false) && !bshowCombinehold);
 }
 
 void HoldPage::showCombined() {
@@ -421,24 +425,31 @@ void HoldPage::btnDropOpenClick() {
     QueryHolds();
 }
 
-// The normal order entry filled with the prefill: the order page shows, the code box runs its
-// enter and change handling, the direction and open/close items are chosen, the amount set and
-// the price or the amount box (whichever comes first) gets the focus.
+// The normal order entry filled with the prefill: the order page shows, the code goes into the
+// code box, the direction and open/close items are chosen with the entry's change handling, the
+// amount is set and the price or the amount box (whichever comes first) gets the focus. A close
+// runs the code box's enter and change handling (the price is cleared); a reverse open picks
+// the item "5" and keeps the price.
 void HoldPage::fillNormalEntry(const ClosePrefill& p, bool reverseOpen) {
     NormalEntrustPage* entry = NormalEntrustPage::Of(form_);
     if (!entry) return;
     form_.PageControlLumbrook->setCurrentWidget(form_.TabsEntrust);
     form_.PageControlEntrust->setCurrentWidget(form_.TabsNormalEntrust);
     QComboBox* code = entry->ComboBoxNormalEntrustCode;
-    entry->ComboBoxNormalEntrustCodeEnter(code);
+    // Only the Shanghai exchange closes today: its items must be there to be chosen.
+    if (!reverseOpen && p.openClose == G("平今仓")) form_.Environment().ctx.Operator.ExchType = "3";
+    if (!reverseOpen) entry->ComboBoxNormalEntrustCodeEnter(code);
     code->setEditText(QStringFromGbk(p.code));
     SelectBySecondWord(entry->ComboBoxNormalEntrustBs, p.direction);
-    if (reverseOpen)
+    if (reverseOpen) {
+        entry->ComboBoxNormalEntrustCodeChange(entry->ComboBoxNormalEntrustBs);
         SelectByFirstWord(entry->ComboBoxNormalEntrustHd, "5");
-    else
+        entry->ComboBoxNormalEntrustCodeChange(entry->ComboBoxNormalEntrustHd);
+    } else {
         SelectBySecondWord(entry->ComboBoxNormalEntrustHd, p.openClose);
-    entry->ComboBoxNormalEntrustCodeChange(entry->ComboBoxNormalEntrustBs);
-    entry->ComboBoxNormalEntrustCodeChange(code);
+        entry->ComboBoxNormalEntrustCodeChange(entry->ComboBoxNormalEntrustBs);
+        entry->ComboBoxNormalEntrustCodeChange(code);
+    }
     entry->EdtNormalEntrustAmount->setText(QString::fromStdString(p.amount));
     QLineEdit* first = entry->TabOrderOf(entry->EdtNormalEntrustPrice) <
                                entry->TabOrderOf(entry->EdtNormalEntrustAmount)

@@ -101,7 +101,7 @@ OrderListPage::OrderListPage(TfrmMain& form, NormalEntrustPage& entry)
     buildUi();
     form.RegisterList(dxTreeListEntrust, FieldDefs());
     form.AddOptionLoader([this](const IniFile& normal) {
-        DoubleClickWithdrw = normal.ReadBool("Quick", "DoubleClickWithdrw", false);
+        DoubleClickWithdrw = normal.ReadBool("Quick", "DoubleClickWithdrw", true);
         WithdrwEntrust = normal.ReadBool("Quick", "WithdrwEntrust", false);
     });
     form.Dispatcher().registerHandler("5301", [this](const Answer& a) { Answer5301(a); });
@@ -179,8 +179,9 @@ void OrderListPage::buildUi() {
     connect(mnuEntrustDel, &QAction::triggered, this, &OrderListPage::mnuEntrustDelClick);
     connect(mnuEntrustDelAll, &QAction::triggered, this, &OrderListPage::mnuEntrustDelAllClick);
     dxTreeListEntrust->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(dxTreeListEntrust, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { pmDel->popup(dxTreeListEntrust->mapToGlobal(at)); });
+    connect(
+        dxTreeListEntrust, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& at) { pmDel->popup(dxTreeListEntrust->viewport()->mapToGlobal(at)); });
 
     connect(CheckBoxEntrustEnter, &QCheckBox::clicked, this,
             &OrderListPage::CheckBoxEntrustEnterClick);
@@ -360,7 +361,10 @@ void OrderListPage::refillEntry(TNewList& list, int row) {
 }
 
 void OrderListPage::dxTreeListEntrustDblClick() {
-    TNewList& list = *dxTreeListEntrust;
+    WithdrawFocused(*dxTreeListEntrust);
+}
+
+void OrderListPage::WithdrawFocused(TNewList& list) {
     const int row = list.currentIndex().row();
     if (ctx().Operator.PasswordKind != 1 || row < 0 || list.SelectedRows().empty()) return;
     MessageService& messages = form_.Environment().messages;

@@ -54,6 +54,10 @@ public:
     // Withdraws the chosen rows of `list` after asking; with `writeLog` each sent withdrawal
     // writes its order-log line. A refused send stops at that row.
     void WithdrawSelected(TNewList& list, bool writeLog);
+    // A double click on `list` (the order list or the order query list): the focused row is
+    // withdrawn (asked first with "双击委托撤单提示"), its order-log line written, and with
+    // "撤单后自动填单" the row is copied into the normal entry.
+    void WithdrawFocused(TNewList& list);
     // Withdraws every withdrawable row of `list`, top to bottom, after asking.
     void WithdrawAll(TNewList& list, bool writeLog);
 
@@ -68,8 +72,8 @@ public:
     // The position text of the last record the list received ("" before the first).
     std::string LastEntrustPosition;
     // Options (LumbrookNormal.ini [Quick]); a settings box of the same name wins when it exists.
-    bool DoubleClickWithdrw = false;  // ChkBoxDoubleClickWithdrw, "双击委托撤单提示"
-    bool WithdrwEntrust = false;      // CheckBoxWithdrwEntrust, "撤单后自动填单"
+    bool DoubleClickWithdrw = true;  // ChkBoxDoubleClickWithdrw, "双击委托撤单提示"
+    bool WithdrwEntrust = false;     // CheckBoxWithdrwEntrust, "撤单后自动填单"
 
     // ---- Hooks of other pages ----
     // The cancel-and-reprice queue's update for each order record of a 5301 answer.

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -45,7 +46,8 @@ void QueryEntrustPage::Make(TfrmMain& form) {
             else
                 orders->WithdrawSelected(list, false);
         };
-        page->withdrawFocused = [orders](TNewList& list) { orders->WithdrawSelected(list, false); };
+        page->withdrawFocused = [orders](TNewList& list) { orders->WithdrawFocused(list); };
+        page->pmDel = orders->pmDel;
     } else {
         form.Dispatcher().registerHandler("5301",
                                           [page](const Answer& a) { page->QueryEntrustAnswer(a); });
@@ -105,6 +107,9 @@ void QueryEntrustPage::buildUi() {
     line1->addWidget(CheckBoxHideWitdrw);
     line1->addWidget(CheckBoxHideBusin);
     line1->addWidget(chkboxEntrustHis);
+    btnWidthdrwAll = new QPushButton(U("全部撤单"), pnlQueryEntrust);
+    btnWidthdrwAll->setObjectName(QStringLiteral("btnWidthdrwAll"));
+    line1->addWidget(btnWidthdrwAll);
     line1->addStretch(1);
 
     lblQueryEntrustStart = new QLabel(U("起始日期"), pnlQueryEntrust);
@@ -190,6 +195,13 @@ void QueryEntrustPage::buildUi() {
             [this] { dxTreeListQueryEntrustClick(); });
     connect(dxTreeListQueryEntrust, &QAbstractItemView::doubleClicked, this,
             [this] { dxTreeListQueryEntrustDblClick(); });
+    connect(btnWidthdrwAll, &QPushButton::clicked, this, [this] { btnWidthdrwAllClick(); });
+    // The order list's withdrawal menu; its items see which list has the focus.
+    dxTreeListQueryEntrust->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(dxTreeListQueryEntrust, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) {
+                if (pmDel) pmDel->popup(dxTreeListQueryEntrust->viewport()->mapToGlobal(at));
+            });
     dxTreeListQueryEntrust->installEventFilter(this);
     EdtQueryEntrustCode->installEventFilter(this);
 }
@@ -327,6 +339,10 @@ void QueryEntrustPage::dxTreeListQueryEntrustDblClick() {
     const TROperator& op = form_.Environment().ctx.Operator;
     if (op.PasswordKind != 1 || SelectedRowOf(*dxTreeListQueryEntrust) < 0 || history()) return;
     if (withdrawFocused) withdrawFocused(*dxTreeListQueryEntrust);
+}
+
+void QueryEntrustPage::btnWidthdrwAllClick() {
+    if (withdrawRows) withdrawRows(*dxTreeListQueryEntrust, true);
 }
 
 void QueryEntrustPage::QueryEntrustAnswer(const Answer& a) {

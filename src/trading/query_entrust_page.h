@@ -9,6 +9,7 @@
 // (RequestPage is TabsQueryEntrust). Without such a page this one registers 5301 itself.
 #include <QDate>
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <string>
 
@@ -20,6 +21,7 @@ class QDateEdit;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class TNewList;
 class TfrmMain;
@@ -43,6 +45,8 @@ public:
     bool dxTreeListQueryEntrustKeyDown(int key);
     void dxTreeListQueryEntrustClick();
     void dxTreeListQueryEntrustDblClick();
+    // "全部撤单": every withdrawable row of the list, after asking.
+    void btnWidthdrwAllClick();
     void QueryEntrustAnswer(const Answer& answer);
 
     // The status set the hide boxes ask for.
@@ -63,6 +67,8 @@ public:
     std::function<void(TNewList& list, bool all)> withdrawRows;
     // Withdraws the focused row (double click).
     std::function<void(TNewList& list)> withdrawFocused;
+    // The withdrawal menu ("撤单", "全部撤单") the list opens on a right click.
+    QPointer<QMenu> pmDel;
 
     // ---- Controls ----
     QFrame* pnlQueryEntrust = nullptr;
@@ -75,6 +81,7 @@ public:
     QDateEdit* DateTimeQueryEntrustStart = nullptr;
     QDateEdit* DateTimeQueryEntrustEnd = nullptr;
     QPushButton* btnQueryEntrust = nullptr;
+    QPushButton* btnWidthdrwAll = nullptr;
     QComboBox* CboQueryEntrustClientId = nullptr;
     TNewList* dxTreeListQueryEntrust = nullptr;
     QLabel* StxtEntrustFrozen = nullptr;
