@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 
 #include "common/gbk.h"
 #include "main_form_harness.h"
+#include "push_server.h"
 #include "support/qt_app.h"
 #include "support/udp_peer.h"
 
@@ -98,6 +100,33 @@ TEST(MainFormE2e, LoginOpensTheMainWindowWithThePagesOfTheRights) {
         if (!c.fund && std::string(c.name) == "rights 156")
             form->grab().save(QString::fromStdString(TestOutputFolder() + "main_window.png"));
     }
+}
+
+// A client with system information starts on the login information page: the first tick's
+// labels, the text of 5998 in the memo; a system notice pushed later brings the page back with
+// the notice's text.
+TEST(MainFormE2e, SystemInformationAndNoticesShowOnTheLoginInformationPage) {
+    MainHarness h;
+    h.keepStartPage = true;
+    ASSERT_TRUE(h.login("80001", "111111")) << h.shownTexts();
+    TfrmMain* form = h.open();
+    ASSERT_NE(form, nullptr) << h.shownTexts();
+    ASSERT_TRUE(h.showAndActivate());
+    EXPECT_EQ(form->PageControlLumbrook->currentWidget(), form->TabSConfig);
+    EXPECT_EQ(form->PageControlConfig->currentWidget(), form->TabSLogin);
+    const QString memo = form->MemoSystemInfo->toPlainText();
+    EXPECT_TRUE(memo.startsWith(U8("模拟交易系统\n"))) << memo.toStdString();
+    EXPECT_TRUE(memo.endsWith(U8("欢迎使用模拟交易系统"))) << memo.toStdString();
+    EXPECT_TRUE(form->StxtCurrentTradeDate->text().contains(U8("年")))
+        << form->StxtCurrentTradeDate->text().toStdString();
+    form->grab().save(QString::fromStdString(TestOutputFolder() + "login_information.png"));
+
+    form->PageControlLumbrook->setCurrentWidget(form->TabsEntrust);
+    ASSERT_EQ(h.base.sim.sim().push().sendNoticeToAll(G("今日交割，请注意持仓")), 1);
+    ASSERT_TRUE(PumpUntil([&] {
+        return form->MemoSystemInfo->toPlainText() == U8("今日交割，请注意持仓");
+    })) << form->MemoSystemInfo->toPlainText().toStdString();
+    EXPECT_EQ(form->PageControlLumbrook->currentWidget(), form->TabSConfig);
 }
 
 }  // namespace

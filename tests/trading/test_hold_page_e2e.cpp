@@ -309,6 +309,7 @@ TEST_F(HoldPageE2E, CombinedHoldingsOnAnOlderServer) {
     ASSERT_GE(al, 0);
     const std::string& line = combined.DataLines()[static_cast<size_t>(al)];
     EXPECT_EQ(line, "al0705|0|2|1|5|20,150.00|20,150.00|" + GetField(line, 7) + "|3|");
+    form->grab().save(QString::fromStdString(TestOutputFolder() + "combined_holdings.png"));
 
     // The funds answer asks for the combined holdings too.
     const size_t beforeRefresh = holdRequests.size();

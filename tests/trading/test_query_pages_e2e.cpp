@@ -211,6 +211,7 @@ TEST_F(QueryPagesE2E, FillQueryShowsBothFillsWithTheFooterAndTheOrderTheirAverag
     EXPECT_EQ(footer(entrusts, 1), U8("累计[3]"));
     EXPECT_EQ(footer(entrusts, 8), "7");
     EXPECT_EQ(footer(entrusts, 9), "7");
+    form->grab().save(QString::fromStdString(TestOutputFolder() + "query_entrust.png"));
 }
 
 TEST_F(QueryPagesE2E, HideBoxesSendTheirStatusSetsAndListTheOrdersLeft) {
@@ -494,6 +495,7 @@ TEST_F(QueryPagesE2E, FundFlowListsTodaysAndPastMovements) {
     EXPECT_EQ(field(1, "OccurBala"), "-2,000.00");
     EXPECT_EQ(field(1, "PostBala"), "1,003,000.00");
     EXPECT_LT(field(0, "Serial"), field(1, "Serial"));
+    form->grab().save(QString::fromStdString(TestOutputFolder() + "fund_flow.png"));
 
     // A past week: one deposit on each weekday, oldest first.
     const QDate from = today.addDays(-7), to = today.addDays(-1);

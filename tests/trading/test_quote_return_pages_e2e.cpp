@@ -156,6 +156,8 @@ TEST(QuoteReturnPagesE2e, QuotesAndFillsDriveTheOrderPage) {
         ASSERT_GE(played.size(), 2u);
         EXPECT_EQ(played.front(), 0);
         EXPECT_EQ(played.back(), 4);
+        if (c.closeItem == std::string("4 平今仓"))
+            f.form->grab().save(QString::fromStdString(TestOutputFolder() + "quotes_returns.png"));
 
         // The opening fill prefilled its closing order.
         EXPECT_EQ(p.ComboBoxNormalEntrustCode->currentText(), "cu0705");
