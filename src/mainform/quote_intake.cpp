@@ -252,13 +252,15 @@ MainQuoteIntake::MainQuoteIntake(TfrmMain& main, const SteadyClock& clock)
     connect(main.PageControlPrice, &QTabWidget::currentChanged, this, dirty);
     for (TNewList* list : lists_)
         connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, dirty);
-    main.pnlPriceList->installEventFilter(this);
+    priceListPanel_ = main.pnlPriceList;
+    priceListPanel_->installEventFilter(this);
 }
 
 MainQuoteIntake::~MainQuoteIntake() = default;
 
 bool MainQuoteIntake::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == main_.pnlPriceList && event->type() == QEvent::Resize && hooks.subscribeDirty)
+    // Only the pointer is compared: the window may be half destroyed when its panel goes.
+    if (watched == priceListPanel_ && event->type() == QEvent::Resize && hooks.subscribeDirty)
         hooks.subscribeDirty();
     return false;
 }

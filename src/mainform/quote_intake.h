@@ -171,6 +171,7 @@ private:
     TfrmMain& main_;
     const SteadyClock& clock_;
     UdpChannel* channel_ = nullptr;
+    QObject* priceListPanel_ = nullptr;  // its resizes make the subscription due
     std::array<TNewList*, kQuotePageCount> lists_{};
     std::array<ListState, kQuotePageCount> state_;
     QuoteIntake intake_;

@@ -117,21 +117,9 @@ void QueryCurrentPage::QueryCurrents() {
 }
 
 void QueryCurrentPage::BtnQueryCurrentClick() {
-    MessageService& messages = form_.Environment().messages;
-    const QDate start = DateTimeQueryCurrentStart->date(), end = DateTimeQueryCurrentEnd->date();
-    switch (CheckHistoryRange(start.toJulianDay(), end.toJulianDay(), today().toJulianDay())) {
-        case HistoryRangeCheck::StartAfterToday:
-            MsgBoxCentered(messages, U("历史查询起始日期不能大于当前日期！"), MessageKind::Warning);
-            return;
-        case HistoryRangeCheck::EndBeforeStart:
-            MsgBoxCentered(messages, U("历史查询结束日期不能小于起始日期！"), MessageKind::Warning);
-            return;
-        case HistoryRangeCheck::TooLong:
-            MsgBoxCentered(messages, U("查询时间不能超过30天"), MessageKind::Warning);
-            return;
-        case HistoryRangeCheck::Ok:
-            break;
-    }
+    if (!PassHistoryRange(form_, DateTimeQueryCurrentStart->date(), DateTimeQueryCurrentEnd->date(),
+                          today(), "查询时间不能超过30天"))
+        return;
     if (!PassQueryThrottle(form_)) return;
     dxTreeListQueryCurrent->ClearRows();
     dxTreeListQueryCurrent->SetTag(0);

@@ -251,21 +251,9 @@ void QueryEntrustPage::QueryEntrusts() {
 }
 
 void QueryEntrustPage::btnQueryEntrustClick() {
-    MessageService& messages = form_.Environment().messages;
-    const QDate start = DateTimeQueryEntrustStart->date(), end = DateTimeQueryEntrustEnd->date();
-    switch (CheckHistoryRange(start.toJulianDay(), end.toJulianDay(), today().toJulianDay())) {
-        case HistoryRangeCheck::StartAfterToday:
-            MsgBoxCentered(messages, U("历史查询起始日期不能大于当前日期！"), MessageKind::Warning);
-            return;
-        case HistoryRangeCheck::EndBeforeStart:
-            MsgBoxCentered(messages, U("历史查询结束日期不能小于起始日期！"), MessageKind::Warning);
-            return;
-        case HistoryRangeCheck::TooLong:
-            MsgBoxCentered(messages, U("查询时间不能超过30天！"), MessageKind::Warning);
-            return;
-        case HistoryRangeCheck::Ok:
-            break;
-    }
+    if (!PassHistoryRange(form_, DateTimeQueryEntrustStart->date(), DateTimeQueryEntrustEnd->date(),
+                          today(), "查询时间不能超过30天！"))
+        return;
     if (!PassQueryThrottle(form_)) return;
     QueryEntrusts();
 }

@@ -32,6 +32,28 @@ inline bool PassQueryThrottle(TfrmMain& form, int64_t divisor = 1) {
     return false;
 }
 
+// The date range of a history query against today; a refusal shows its warning. `tooLong` is
+// the page's own wording of the 30-day limit.
+inline bool PassHistoryRange(TfrmMain& form, const QDate& start, const QDate& end,
+                             const QDate& today, const char* tooLong) {
+    const char* refusal = nullptr;
+    switch (CheckHistoryRange(start.toJulianDay(), end.toJulianDay(), today.toJulianDay())) {
+        case HistoryRangeCheck::StartAfterToday:
+            refusal = "历史查询起始日期不能大于当前日期！";
+            break;
+        case HistoryRangeCheck::EndBeforeStart:
+            refusal = "历史查询结束日期不能小于起始日期！";
+            break;
+        case HistoryRangeCheck::TooLong:
+            refusal = tooLong;
+            break;
+        case HistoryRangeCheck::Ok:
+            return true;
+    }
+    MsgBoxCentered(form.Environment().messages, U(refusal), MessageKind::Warning);
+    return false;
+}
+
 // The first selected row; -1 when the list is empty or nothing is selected.
 inline int SelectedRowOf(const TNewList& list) {
     const std::vector<int> rows = list.SelectedRows();

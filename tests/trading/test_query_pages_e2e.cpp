@@ -38,6 +38,7 @@
 #include "trading/query_busin_page.h"
 #include "trading/query_current_page.h"
 #include "trading/query_entrust_page.h"
+#include "trading/query_support.h"
 
 namespace {
 
@@ -521,6 +522,84 @@ TEST_F(QueryPagesE2E, FundFlowListsTodaysAndPastMovements) {
     h.base.clock.advance(1000);
     flows->BtnQueryCurrent->click();
     ASSERT_TRUE(PumpUntil([&] { return list.RowCount() == 0; }));
+}
+
+}  // namespace
+
+namespace {
+
+// The history range of each page: a start after today, an end before the start and more than
+// 30 days are refused with the page's own words and send nothing; exactly 30 days goes.
+TEST_F(QueryPagesE2E, HistoryRangesAreCheckedBeforeAnyQuery) {
+    struct Page {
+        const char* name;
+        QWidget* page;
+        QCheckBox* history;  // null: the dates always show
+        QDateEdit* start;
+        QDateEdit* end;
+        QPushButton* button;
+        const char* function;
+        const char* tooLong;
+    };
+    const Page pages[] = {
+        {"orders", form->TabsQueryEntrust, orders->chkboxEntrustHis,
+         orders->DateTimeQueryEntrustStart, orders->DateTimeQueryEntrustEnd,
+         orders->btnQueryEntrust, "5301", "查询时间不能超过30天！"},
+        {"fills", form->TabsQueryReal, fills->chkboxRealHis, fills->DateTimeQueryBusinStart,
+         fills->DateTimeQueryBusinEnd, fills->BtnQueryBusin, "5302", "查询时间不能超过30天"},
+        {"fund flow", form->TabsCurrent, nullptr, flows->DateTimeQueryCurrentStart,
+         flows->DateTimeQueryCurrentEnd, flows->BtnQueryCurrent, "5304", "查询时间不能超过30天"},
+    };
+    struct Range {
+        int startDays;  // from today
+        int endDays;
+        const char* refusal;  // null: the query goes; "" : the page's 30-day text
+    };
+    const Range ranges[] = {
+        {1, 1, "历史查询起始日期不能大于当前日期！"},
+        {-2, -3, "历史查询结束日期不能小于起始日期！"},
+        {-32, -1, ""},
+        {-31, -1, nullptr},
+    };
+    for (const Page& p : pages) {
+        SCOPED_TRACE(p.name);
+        h.base.clock.advance(1000);
+        form->PageControlLumbrook->setCurrentWidget(p.page);
+        if (p.history && !p.history->isChecked()) p.history->click();
+        for (const Range& r : ranges) {
+            SCOPED_TRACE(r.startDays);
+            const QDate start = today.addDays(r.startDays), end = today.addDays(r.endDays);
+            // A query of the range names both dates.
+            const std::string dates =
+                "|" + query_support::DateText(start) + "|" + query_support::DateText(end) + "|";
+            auto asked = [&] {
+                const auto& sent = bodies[p.function];
+                return std::any_of(sent.begin(), sent.end(), [&](const std::string& b) {
+                    return b.find(dates) != std::string::npos;
+                });
+            };
+            p.start->setDate(start);
+            p.end->setDate(end);
+            h.base.messages.clear();
+            h.base.clock.advance(1000);
+            p.button->click();
+            if (r.refusal) {
+                EXPECT_EQ(h.base.messages.texts(),
+                          QStringList{U8(*r.refusal ? r.refusal : p.tooLong)});
+            } else {
+                EXPECT_TRUE(h.base.messages.texts().isEmpty());
+                EXPECT_TRUE(PumpUntil(asked));
+            }
+        }
+        // Nothing refused went out, by the time the last query was read.
+        for (const Range& r : ranges) {
+            if (!r.refusal) continue;
+            const std::string dates = "|" + query_support::DateText(today.addDays(r.startDays)) +
+                                      "|" + query_support::DateText(today.addDays(r.endDays)) + "|";
+            for (const std::string& b : bodies[p.function])
+                EXPECT_EQ(b.find(dates), std::string::npos) << b;
+        }
+    }
 }
 
 }  // namespace
