@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "answer_bench_support.h"
 #include "common/ciphers.h"
 #include "common/inflate.h"
 #include "common/packet.h"
@@ -17,40 +18,7 @@
 
 namespace {
 
-const ProtocolSettings& Settings() {
-    static const ProtocolSettings s = [] {
-        ProtocolSettings p;
-        std::string error;
-        if (!LoadProtocolSettings(std::string(KES_SOURCE_DIR) + "/examples/Protocol.ini", p,
-                                  error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            std::exit(1);
-        }
-        return p;
-    }();
-    return s;
-}
-
-// About 1 MiB of order rows of 28 fields.
-std::string OrderRows(size_t bytes) {
-    std::mt19937 rng(42);
-    std::string text;
-    int orderNo = 100000;
-    while (text.size() < bytes) {
-        auto r = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
-        char row[400];
-        const int no = orderNo++;
-        const int price = 3500 + static_cast<int>(r(600));
-        std::snprintf(row, sizeof row,
-                      "%d|20261221|%02u%02u%02u|a26%02u|%u|%u|%d.%u|%u|%u|%c|10001|%u|0|0|"
-                      "%d.0|%u|1|3|0|0|%u|0|1|%d|10001|abc%u|%u|0|\r\n",
-                      no, 9 + r(6), r(60), r(60), 1 + r(12), 1 + r(2), 1 + r(2), price, r(10),
-                      1 + r(50), r(10), "12345678ABCDEF"[r(14)], r(100), price, r(20), r(1000000),
-                      no * 3, r(9999), r(4));
-        text += row;
-    }
-    return text;
-}
+using namespace answer_bench;
 
 struct Wire {
     std::string rows;
@@ -61,7 +29,7 @@ struct Wire {
 const Wire& TheWire() {
     static const Wire w = [] {
         Wire wire;
-        wire.rows = OrderRows(1 << 20);
+        wire.rows = OrderRows(0, 1 << 20);
         wire.zipped = DeflateZlib(wire.rows);
         const size_t maxBody = MaxRequestBody(HeaderLayout::Kestrion);
         for (size_t pos = 0; pos < wire.zipped.size(); pos += maxBody) {
@@ -89,18 +57,8 @@ void BM_AnswerPipeline(benchmark::State& state) {
     constexpr size_t kArrival = 64 * 1024;
     std::vector<std::string_view> rows;
     for (auto _ : state) {
-        PacketReader reader(Settings(), ReaderPolicy::Dispatcher());
-        size_t answers = 0;
         std::string text;
-        for (size_t pos = 0; pos < wire.bytes.size(); pos += kArrival) {
-            reader.feed(std::string_view(wire.bytes).substr(pos, kArrival), [&](ReaderEvent& e) {
-                if (e.kind != ReaderEvent::Kind::Answer) return;
-                ++answers;
-                text = std::move(e.text);
-                rows.clear();
-                ForEachRecord(text, [&](std::string_view r) { rows.push_back(r); });
-            });
-        }
+        const size_t answers = ReadInArrivals(wire.bytes, kArrival, text, rows);
         if (answers != 1 || text != wire.rows)
             state.SkipWithError("answer did not come through whole");
         benchmark::DoNotOptimize(rows.data());
@@ -126,20 +84,6 @@ void BM_BareStages(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * wire.bytes.size()));
 }
 BENCHMARK(BM_BareStages)->Name("bare_stages")->Unit(benchmark::kMillisecond);
-
-// Keeps each benchmark's bytes per second to print their ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            auto it = r.counters.find("bytes_per_second");
-            if (it != r.counters.end() && r.run_type == Run::RT_Iteration)
-                rates[r.benchmark_name()] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> rates;
-};
 
 }  // namespace
 

@@ -5,18 +5,13 @@
 #include "common/code_tables.h"
 #include "common/gbk.h"
 #include "common/new_function.h"
+#include "handler_support.h"
 #include "packet_server.h"
 
 namespace {
 
 std::string Flag(bool on) {
     return on ? "1" : "0";
-}
-
-std::string JoinFields(const std::vector<std::string>& fields) {
-    std::string line;
-    for (const std::string& f : fields) line += f + "|";
-    return line;
 }
 
 SimReply Login(const SimRequest& request, SimSession& session, BackOffice& office) {

@@ -7,59 +7,12 @@
 #include "common/code_tables.h"
 #include "common/gbk.h"
 #include "common/new_function.h"
+#include "handler_support.h"
 #include "packet_server.h"
 
 namespace {
 
 using Refusal = OrderBook::Refusal;
-
-std::string JoinFields(const std::vector<std::string>& fields) {
-    std::string line;
-    for (const std::string& f : fields) line += f + "|";
-    return line;
-}
-
-// A refusal in the words of the client's server: "2006" puts the refusal's number in brackets
-// first.
-SimReply Refuse(std::string_view serverKind, const Refusal& r) {
-    if (serverKind == "2006")
-        return SimReply::Fail('1', "[" + std::to_string(r.number) + "]" + r.text);
-    return SimReply::Fail('1', r.text);
-}
-
-// The client named by the fields `clientField` and `passwordField` of the request; the trading
-// password or the fund password opens it.
-const SimClient* Authenticate(BackOffice& office, const SimRequest& request, int clientField,
-                              int passwordField) {
-    long long number = 0;
-    if (!TryParseInt(request.field(clientField), number) || number <= 0 || number > 2147483647)
-        return nullptr;
-    const SimClient* c = office.client(static_cast<int>(number));
-    if (!c) return nullptr;
-    const std::string password = request.field(passwordField);
-    return password == c->config.password || password == c->config.fundPassword ? c : nullptr;
-}
-
-// The server kind that words a refusal before the client is known.
-std::string SessionKind(BackOffice& office, SimSession& session) {
-    const SimClient* c = office.client(session.clientNo());
-    return c ? c->config.serverKind : office.server().defaultKind;
-}
-
-// Reads the common fields: the connection must have logged in and fields 2 and 3 must name a
-// client and its password.
-const SimClient* Caller(BackOffice& office, const SimRequest& request, SimSession& session,
-                        SimReply& refusal) {
-    if (session.clientNo() == 0) {
-        refusal = Refuse(SessionKind(office, session), {OrderBook::kBadLogin, G("请先登录")});
-        return nullptr;
-    }
-    const SimClient* c = Authenticate(office, request, 2, 3);
-    if (!c)
-        refusal =
-            Refuse(SessionKind(office, session), {OrderBook::kBadLogin, G("客户不存在或密码错误")});
-    return c;
-}
 
 // A one-character code field ("1", "2", "4"); '\0' for anything else.
 char CodeField(const SimRequest& request, int index) {

@@ -11,52 +11,12 @@
 
 #include "common/gbk.h"
 #include "common/new_function.h"
+#include "handler_support.h"
 #include "packet_server.h"
 
 namespace {
 
 using Refusal = OrderBook::Refusal;
-
-std::string JoinFields(const std::vector<std::string>& fields) {
-    std::string line;
-    for (const std::string& f : fields) line += f + "|";
-    return line;
-}
-
-SimReply Refuse(std::string_view serverKind, int number, std::string_view utf8) {
-    const std::string text = G(utf8);
-    if (serverKind == "2006") return SimReply::Fail('1', "[" + std::to_string(number) + "]" + text);
-    return SimReply::Fail('1', text);
-}
-
-std::string SessionKind(BackOffice& office, SimSession& session) {
-    const SimClient* c = office.client(session.clientNo());
-    return c ? c->config.serverKind : office.server().defaultKind;
-}
-
-const SimClient* ClientByNumber(BackOffice& office, std::string_view text) {
-    long long number = 0;
-    if (!TryParseInt(text, number) || number <= 0 || number > 2147483647) return nullptr;
-    return office.client(static_cast<int>(number));
-}
-
-bool PasswordOpens(const SimClient& c, std::string_view password) {
-    return password == c.config.password || password == c.config.fundPassword;
-}
-
-// The caller: a logged-in connection whose fields 2 and 3 name a client and its password.
-const SimClient* Caller(BackOffice& office, const SimRequest& request, SimSession& session,
-                        SimReply& refusal) {
-    const SimClient* c = nullptr;
-    if (session.clientNo() != 0) {
-        c = ClientByNumber(office, request.field(2));
-        if (c && !PasswordOpens(*c, request.field(3))) c = nullptr;
-    }
-    if (!c)
-        refusal = Refuse(SessionKind(office, session), OrderBook::kBadLogin,
-                         session.clientNo() == 0 ? "请先登录" : "客户不存在或密码错误");
-    return c;
-}
 
 // The clients a query is about. The client field holds one client number (its password in
 // `passwordField` when that is not negative), an agent's list "0,client,client..." or nothing
@@ -80,7 +40,8 @@ std::vector<const SimClient*> QueryClients(BackOffice& office, const SimRequest&
     }
     const SimClient* c = ClientByNumber(office, text);
     if (!c || (passwordField >= 0 && !PasswordOpens(*c, request.field(passwordField)))) {
-        refusal = Refuse(caller.config.serverKind, OrderBook::kBadLogin, "客户不存在或密码错误");
+        refusal =
+            Refuse(caller.config.serverKind, {OrderBook::kBadLogin, G("客户不存在或密码错误")});
         return {};
     }
     return {c};

@@ -1,11 +1,7 @@
 #include "sim_config.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <set>
 #include <stdexcept>
 
@@ -347,21 +343,9 @@ bool ParsePrice(std::string_view text, Price4& out) {
 }
 
 bool LoadSimConfig(const std::string& path, SimConfig& out, std::string& error) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        error = path + ": cannot open: " + std::strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = path + ": not a file";
-        return false;
-    }
+    if (!CheckRequiredFile(path, error)) return false;
     ConfigReader r(path, error);
-    std::string loadError;
-    if (!r.ini().load(&loadError)) {
-        error = loadError;
-        return false;
-    }
+    if (!r.ini().loaded(&error)) return false;
     SimConfig c;
     if (!ReadServer(r, c.server) || !ReadClients(r, c.server, c.clients) ||
         !ReadContracts(r, c.contracts))

@@ -1,6 +1,7 @@
 #include "system_handlers.h"
 
 #include <cctype>
+#include <cstdio>
 #include <ctime>
 #include <map>
 #include <string_view>
@@ -9,17 +10,12 @@
 #include "common/code_tables.h"
 #include "common/gbk.h"
 #include "common/new_function.h"
+#include "handler_support.h"
 #include "packet_server.h"
 
 namespace {
 
 constexpr int64_t kDayMs = 86'400'000;
-
-std::string JoinFields(const std::vector<std::string>& fields) {
-    std::string line;
-    for (const std::string& f : fields) line += f + "|";
-    return line;
-}
 
 // Milliseconds since midnight as the number HHMMSSmmm.
 std::string ClockNumber(int64_t ms) {
@@ -45,10 +41,7 @@ SimReply ExchangeTimes(const BackOffice& office) {
 
 // System information: field 2 is the text shown (line breaks kept).
 SimReply SystemInfo(const SimRequest& request, SimSession& session, BackOffice& office) {
-    long long number = 0;
-    const SimClient* client = nullptr;
-    if (TryParseInt(request.field(2), number) && number > 0 && number <= 2147483647)
-        client = office.client(static_cast<int>(number));
+    const SimClient* client = ClientByNumber(office, request.field(2));
     std::string text = G("模拟交易系统") + "\r\n" + G("服务器版本：") + office.server().version +
                        "\r\n" + G("交易日：") + std::to_string(office.tradeDate()) + "\r\n" +
                        G("在线客户数：") + std::to_string(session.server().loggedInCount());
@@ -102,31 +95,6 @@ SimReply ContractCodes(const BackOffice& office) {
     return SimReply::Ok(body);
 }
 
-// Hand size, order limits and margin ratio of a contract, by its exchange and variety.
-struct MarginTerms {
-    int handSize = 10;
-    int minHands = 1;
-    int maxHands = 1000;
-    const char* ratio = "0.08";
-};
-
-MarginTerms TermsOf(const ContractConfig& cfg) {
-    const std::string prefix = SplitCode(cfg.code).prefix;
-    MarginTerms t;
-    if (cfg.exchange == "4") {
-        t.handSize = 300;
-        t.maxHands = 20;
-        t.ratio = "0.12";
-    } else if (cfg.exchange == "3") {
-        t.handSize = 5;
-        t.maxHands = 500;
-        t.ratio = "0.07";
-    } else if (prefix == "CF") {
-        t.handSize = 5;
-    }
-    return t;
-}
-
 // Margin settings, page by page: field 7 of the request is the position string of the last
 // record of the page before (empty for the first page). The last record of every page but the
 // last carries the position of the next page.
@@ -138,7 +106,8 @@ SimReply MarginSettings(const SimRequest& request, const BackOffice& office) {
     const size_t first = static_cast<size_t>(start);
     for (size_t i = first; i < contracts.size() && i < first + kMarginPageSize; ++i) {
         const ContractConfig& cfg = contracts[i]->config;
-        const MarginTerms t = TermsOf(cfg);
+        // The terms the order book trades with.
+        const ContractTerms t = TermsOf(cfg);
         std::vector<std::string> f(25);
         f[0] = cfg.code;
         f[1] = cfg.name;
@@ -148,7 +117,9 @@ SimReply MarginSettings(const SimRequest& request, const BackOffice& office) {
         f[8] = PriceText(cfg.tick);
         f[11] = std::to_string(t.minHands);
         f[14] = std::to_string(t.maxHands);
-        f[16] = t.ratio;
+        char ratio[16];
+        std::snprintf(ratio, sizeof ratio, "%d.%02d", t.marginPercent / 100, t.marginPercent % 100);
+        f[16] = ratio;
         const bool lastOfPage = i + 1 == first + kMarginPageSize && i + 1 < contracts.size();
         if (lastOfPage) f[24] = std::to_string(i + 1);
         body += JoinFields(f) + "\r\n";

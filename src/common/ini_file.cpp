@@ -112,11 +112,36 @@ void IniFile::Section::reindex() {
         if (lines[i].isKey) keys.emplace(foldName(lines[i].key), i);
 }
 
+bool CheckRequiredFile(const std::string& path, std::string& error) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        error = path + ": cannot open: " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = path + ": not a file";
+        return false;
+    }
+    return true;
+}
+
 IniFile::IniFile(std::string path) : path_(std::move(path)) {
     load(nullptr);
 }
 
 bool IniFile::load(std::string* error) {
+    loadError_.clear();
+    const bool ok = read(loadError_);
+    if (!ok && error) *error = loadError_;
+    return ok;
+}
+
+bool IniFile::loaded(std::string* error) const {
+    if (!loadError_.empty() && error) *error = loadError_;
+    return loadError_.empty();
+}
+
+bool IniFile::read(std::string& error) {
     preamble_.clear();
     sections_.clear();
     sectionIndex_.clear();
@@ -125,7 +150,7 @@ bool IniFile::load(std::string* error) {
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT) return true;
-        if (error) *error = path_ + ": cannot open: " + errnoText(err);
+        error = path_ + ": cannot open: " + errnoText(err);
         return false;
     }
     std::string content;
@@ -136,7 +161,7 @@ bool IniFile::load(std::string* error) {
             if (errno == EINTR) continue;
             const int err = errno;
             ::close(fd);
-            if (error) *error = path_ + ": cannot read: " + errnoText(err);
+            error = path_ + ": cannot read: " + errnoText(err);
             return false;
         }
         if (n == 0) break;

@@ -17,6 +17,10 @@
 #include <utility>
 #include <vector>
 
+// False with "<path>: cannot open: <why>" or "<path>: not a file" when `path` is not a file
+// that exists: for the settings a program cannot start without.
+bool CheckRequiredFile(const std::string& path, std::string& error);
+
 class IniFile {
 public:
     // Loads the file when it exists; a missing or unreadable file gives an empty ini.
@@ -28,6 +32,9 @@ public:
     // returns true; a file that cannot be read returns false, sets `error` and leaves the ini
     // empty.
     bool load(std::string* error = nullptr);
+    // The outcome of the last load (the constructor's or load()'s): false with the reason in
+    // `error` when the file could not be read.
+    bool loaded(std::string* error = nullptr) const;
     // Writes the content through a temporary file and a rename. On failure the old file is
     // left as it was, and `error` names the path.
     bool save(std::string* error = nullptr) const;
@@ -64,6 +71,8 @@ public:
     void DeleteKey(std::string_view section, std::string_view key);
 
 private:
+    bool read(std::string& error);
+
     struct Line {
         std::string text;   // the line as read (without its line ending)
         std::string key;    // key lines: the key as spelled, trimmed
@@ -87,6 +96,7 @@ private:
     std::string serialize() const;
 
     std::string path_;
+    std::string loadError_;       // of the last load; empty when it succeeded
     std::vector<Line> preamble_;  // lines before the first section header
     std::vector<Section> sections_;
     std::unordered_map<std::string, size_t> sectionIndex_;  // folded name -> first section

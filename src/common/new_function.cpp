@@ -430,10 +430,18 @@ int TodayAsInt(const std::tm& local) {
     return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
 }
 
-int TodayAsInt(std::time_t t) {
+std::tm LocalTimeOf(std::time_t t) {
     std::tm local{};
     localtime_r(&t, &local);
-    return TodayAsInt(local);
+    return local;
+}
+
+std::tm LocalTimeNow() {
+    return LocalTimeOf(std::time(nullptr));
+}
+
+int TodayAsInt(std::time_t t) {
+    return TodayAsInt(LocalTimeOf(t));
 }
 
 int TodayAsInt() {
@@ -445,9 +453,7 @@ int NowTimeAsInt(const std::tm& local) {
 }
 
 int NowTimeAsInt(std::time_t t) {
-    std::tm local{};
-    localtime_r(&t, &local);
-    return NowTimeAsInt(local);
+    return NowTimeAsInt(LocalTimeOf(t));
 }
 
 int NowTimeAsInt() {

@@ -89,6 +89,9 @@ double MaxFloat(double a, double b);
 
 // ---- Dates and times (YYYYMMDD, HHMMSS) ---------------------------------------------------------
 
+// The local time of `t` (of now).
+std::tm LocalTimeOf(std::time_t t);
+std::tm LocalTimeNow();
 int TodayAsInt();
 int TodayAsInt(const std::tm& local);
 int TodayAsInt(std::time_t t);  // t taken as local time

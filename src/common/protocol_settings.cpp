@@ -1,9 +1,5 @@
 #include "protocol_settings.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 #include <string_view>
 
 #include "ini_file.h"
@@ -52,21 +48,9 @@ bool isPunct(unsigned char c) {
 }  // namespace
 
 bool LoadProtocolSettings(const std::string& path, ProtocolSettings& out, std::string& error) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        error = path + ": cannot open: " + std::strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = path + ": not a file";
-        return false;
-    }
+    if (!CheckRequiredFile(path, error)) return false;
     IniFile ini(path);
-    std::string loadError;
-    if (!ini.load(&loadError)) {
-        error = loadError;
-        return false;
-    }
+    if (!ini.loaded(&error)) return false;
 
     auto bad = [&](const char* key, const std::string& why) {
         error = path + ": [" + kSection + "] " + key + " " + why;

@@ -231,7 +231,7 @@ TfrmConfigueNew::TfrmConfigueNew(LoginEnvironment& env, QWidget* parent)
 
     // FormCreate: the sites and settings as Kestrion.ini holds them.
     IniFile ini(env.iniPath());
-    if (!ini.load()) {
+    if (!ini.loaded()) {
         env.messages.show(parent, MessageKind::Warning,
                           U("配置文件有错误，请重新设置或者重新下载！"));
     }
@@ -397,7 +397,7 @@ void TfrmConfigueNew::chkChooseBestTradeServerClick() {
 void TfrmConfigueNew::ztbtnOkClick() {
     const ProtocolSettings& protocol = d->env.ctx.Protocol;
     IniFile ini(d->env.iniPath());
-    bool ok = ini.load();
+    bool ok = ini.loaded();
     auto set = [&](const char* section, const std::string& key, const std::string& value) {
         ok = ok && ini.SetString(section, key, value);
     };

@@ -117,12 +117,7 @@ NormalEntrustPage* NormalEntrustPage::Of(const TfrmMain& form) {
 
 NormalEntrustPage::NormalEntrustPage(TfrmMain& form) : QObject(&form), form_(form) {
     setObjectName(QStringLiteral("NormalEntrustPage"));
-    localTime = [] {
-        const std::time_t t = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&t, &local);
-        return local;
-    };
+    localTime = &LocalTimeNow;
     buildUi();
 
     const QString suffix = QString::fromLatin1(kChain);

@@ -92,12 +92,7 @@ std::vector<std::string> OrderListPage::FieldDefs() {
 OrderListPage::OrderListPage(TfrmMain& form, NormalEntrustPage& entry)
     : QObject(&form), form_(form), entry_(entry) {
     setObjectName(QStringLiteral("OrderListPage"));
-    localTime = [] {
-        const std::time_t t = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&t, &local);
-        return local;
-    };
+    localTime = &LocalTimeNow;
     buildUi();
     form.RegisterList(dxTreeListEntrust, FieldDefs());
     form.AddOptionLoader([this](const IniFile& normal) {

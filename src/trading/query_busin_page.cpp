@@ -25,8 +25,6 @@ using namespace query_support;
 
 namespace {
 
-constexpr int kPanelHeight = 30;
-constexpr int kHistoryPanelHeight = 50;
 constexpr const char* kFirstPosition = "99999999";
 
 }  // namespace
@@ -65,16 +63,9 @@ void QueryBusinPage::buildUi() {
     outer->setContentsMargins(2, 2, 2, 2);
     outer->setSpacing(2);
 
-    pnlQueryBusin = new QFrame(page);
-    pnlQueryBusin->setObjectName(QStringLiteral("pnlQueryBusin"));
-    pnlQueryBusin->setFixedHeight(kPanelHeight);
-    auto* rows = new QVBoxLayout(pnlQueryBusin);
-    rows->setContentsMargins(2, 0, 2, 0);
-    rows->setSpacing(0);
-    auto* line1 = new QHBoxLayout;
-    auto* line2 = new QHBoxLayout;
-    rows->addLayout(line1);
-    rows->addLayout(line2);
+    const QueryPanel panel = MakeQueryPanel(page, "pnlQueryBusin");
+    pnlQueryBusin = panel.frame;
+    QHBoxLayout* line1 = panel.filters;
 
     EdtQueryBusinCode = new QLineEdit(pnlQueryBusin);
     EdtQueryBusinCode->setObjectName(QStringLiteral("EdtQueryBusinCode"));
@@ -103,27 +94,12 @@ void QueryBusinPage::buildUi() {
         line1->addWidget(w);
     line1->addStretch(1);
 
-    lblQueryBusinStart = new QLabel(U("起始日期"), pnlQueryBusin);
-    lblQueryBusinStart->setObjectName(QStringLiteral("lblQueryBusinStart"));
-    DateTimeQueryBusinStart = new QDateEdit(pnlQueryBusin);
-    DateTimeQueryBusinStart->setObjectName(QStringLiteral("DateTimeQueryBusinStart"));
-    lblQueryBusinEnd = new QLabel(U("终止日期"), pnlQueryBusin);
-    lblQueryBusinEnd->setObjectName(QStringLiteral("lblQueryBusinEnd"));
-    DateTimeQueryBusinEnd = new QDateEdit(pnlQueryBusin);
-    DateTimeQueryBusinEnd->setObjectName(QStringLiteral("DateTimeQueryBusinEnd"));
-    BtnQueryBusin = new QPushButton(U("查询"), pnlQueryBusin);
-    BtnQueryBusin->setObjectName(QStringLiteral("BtnQueryBusin"));
-    for (QDateEdit* d : {DateTimeQueryBusinStart, DateTimeQueryBusinEnd}) {
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        d->setCalendarPopup(true);
-    }
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{lblQueryBusinStart, DateTimeQueryBusinStart,
-                                         lblQueryBusinEnd, DateTimeQueryBusinEnd, BtnQueryBusin}) {
-        line2->addWidget(w);
-        w->hide();
-    }
-    line2->addStretch(1);
+    const HistoryLine dates = AddHistoryLine(panel, "Busin", "BtnQueryBusin");
+    lblQueryBusinStart = dates.startCaption;
+    DateTimeQueryBusinStart = dates.start;
+    lblQueryBusinEnd = dates.endCaption;
+    DateTimeQueryBusinEnd = dates.end;
+    BtnQueryBusin = dates.button;
     outer->addWidget(pnlQueryBusin);
 
     dxTreeListQueryBusin = new TNewList(page);
@@ -216,21 +192,15 @@ void QueryBusinPage::BtnQueryBusinClick() {
 
 void QueryBusinPage::chkboxRealHisClick() {
     const bool on = history();
-    pnlQueryBusin->setFixedHeight(on ? kHistoryPanelHeight : kPanelHeight);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{lblQueryBusinStart, DateTimeQueryBusinStart,
-                                         lblQueryBusinEnd, DateTimeQueryBusinEnd, BtnQueryBusin})
-        w->setVisible(on);
+    ShowHistoryLine(pnlQueryBusin,
+                    {lblQueryBusinStart, DateTimeQueryBusinStart, lblQueryBusinEnd,
+                     DateTimeQueryBusinEnd, BtnQueryBusin},
+                    on, today().addDays(-1));
     for (QRadioButton* r : {rbtnBusinEntrust, rbtnBusinPrice, rbtncode}) r->setEnabled(!on);
-    if (on) {
-        const QDate yesterday = today().addDays(-1);
-        DateTimeQueryBusinStart->setDate(yesterday);
-        DateTimeQueryBusinEnd->setDate(yesterday);
+    if (on)
         rbtnBusinDetail->setChecked(true);
-        DateTimeQueryBusinStart->setFocus();
-    } else {
+    else
         QueryBusins();
-    }
 }
 
 void QueryBusinPage::rbtnBusinDetailClick() {

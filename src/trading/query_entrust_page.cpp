@@ -26,8 +26,6 @@ using namespace query_support;
 
 namespace {
 
-constexpr int kPanelHeight = 30;
-constexpr int kHistoryPanelHeight = 50;
 constexpr const char* kFirstPosition = "99999999";
 
 }  // namespace
@@ -77,17 +75,9 @@ void QueryEntrustPage::buildUi() {
     outer->setContentsMargins(2, 2, 2, 2);
     outer->setSpacing(2);
 
-    pnlQueryEntrust = new QFrame(page);
-    pnlQueryEntrust->setObjectName(QStringLiteral("pnlQueryEntrust"));
-    pnlQueryEntrust->setFixedHeight(kPanelHeight);
-    auto* rows = new QVBoxLayout(pnlQueryEntrust);
-    rows->setContentsMargins(2, 0, 2, 0);
-    rows->setSpacing(0);
-    auto* line1 = new QHBoxLayout;
-    auto* line2 = new QHBoxLayout;
-    rows->addLayout(line1);
-    rows->addLayout(line2);
-
+    const QueryPanel panel = MakeQueryPanel(page, "pnlQueryEntrust");
+    pnlQueryEntrust = panel.frame;
+    QHBoxLayout* line1 = panel.filters;
     auto* codeCaption = new QLabel(U("合约代码"), pnlQueryEntrust);
     EdtQueryEntrustCode = new QLineEdit(pnlQueryEntrust);
     EdtQueryEntrustCode->setObjectName(QStringLiteral("EdtQueryEntrustCode"));
@@ -112,30 +102,12 @@ void QueryEntrustPage::buildUi() {
     line1->addWidget(btnWidthdrwAll);
     line1->addStretch(1);
 
-    lblQueryEntrustStart = new QLabel(U("起始日期"), pnlQueryEntrust);
-    lblQueryEntrustStart->setObjectName(QStringLiteral("lblQueryEntrustStart"));
-    DateTimeQueryEntrustStart = new QDateEdit(pnlQueryEntrust);
-    DateTimeQueryEntrustStart->setObjectName(QStringLiteral("DateTimeQueryEntrustStart"));
-    lblQueryEntrustEnd = new QLabel(U("终止日期"), pnlQueryEntrust);
-    lblQueryEntrustEnd->setObjectName(QStringLiteral("lblQueryEntrustEnd"));
-    DateTimeQueryEntrustEnd = new QDateEdit(pnlQueryEntrust);
-    DateTimeQueryEntrustEnd->setObjectName(QStringLiteral("DateTimeQueryEntrustEnd"));
-    btnQueryEntrust = new QPushButton(U("查询"), pnlQueryEntrust);
-    btnQueryEntrust->setObjectName(QStringLiteral("btnQueryEntrust"));
-    for (QDateEdit* d : {DateTimeQueryEntrustStart, DateTimeQueryEntrustEnd}) {
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        d->setCalendarPopup(true);
-    }
-    line2->addWidget(lblQueryEntrustStart);
-    line2->addWidget(DateTimeQueryEntrustStart);
-    line2->addWidget(lblQueryEntrustEnd);
-    line2->addWidget(DateTimeQueryEntrustEnd);
-    line2->addWidget(btnQueryEntrust);
-    line2->addStretch(1);
-    for (QWidget* w : std::initializer_list<QWidget*>{lblQueryEntrustStart,
-                                                      DateTimeQueryEntrustStart, lblQueryEntrustEnd,
-                                                      DateTimeQueryEntrustEnd, btnQueryEntrust})
-        w->hide();
+    const HistoryLine dates = AddHistoryLine(panel, "Entrust", "btnQueryEntrust");
+    lblQueryEntrustStart = dates.startCaption;
+    DateTimeQueryEntrustStart = dates.start;
+    lblQueryEntrustEnd = dates.endCaption;
+    DateTimeQueryEntrustEnd = dates.end;
+    btnQueryEntrust = dates.button;
     // The client box serves agents only.
     CboQueryEntrustClientId->setVisible(false);
     outer->addWidget(pnlQueryEntrust);
@@ -260,19 +232,11 @@ void QueryEntrustPage::btnQueryEntrustClick() {
 
 void QueryEntrustPage::chkboxEntrustHisClick() {
     const bool on = history();
-    pnlQueryEntrust->setFixedHeight(on ? kHistoryPanelHeight : kPanelHeight);
-    for (QWidget* w : std::initializer_list<QWidget*>{lblQueryEntrustStart,
-                                                      DateTimeQueryEntrustStart, lblQueryEntrustEnd,
-                                                      DateTimeQueryEntrustEnd, btnQueryEntrust})
-        w->setVisible(on);
-    if (on) {
-        const QDate yesterday = today().addDays(-1);
-        DateTimeQueryEntrustStart->setDate(yesterday);
-        DateTimeQueryEntrustEnd->setDate(yesterday);
-        DateTimeQueryEntrustStart->setFocus();
-    } else {
-        QueryEntrusts();
-    }
+    ShowHistoryLine(pnlQueryEntrust,
+                    {lblQueryEntrustStart, DateTimeQueryEntrustStart, lblQueryEntrustEnd,
+                     DateTimeQueryEntrustEnd, btnQueryEntrust},
+                    on, today().addDays(-1));
+    if (!on) QueryEntrusts();
 }
 
 void QueryEntrustPage::CheckBoxHideBusinClick() {

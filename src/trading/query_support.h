@@ -3,9 +3,14 @@
 // the lists' columns, the day numbers of the date pickers and label colours.
 #include <QColor>
 #include <QDate>
+#include <QDateEdit>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
+#include <QPushButton>
 #include <QString>
+#include <QVBoxLayout>
 #include <string>
 #include <vector>
 
@@ -81,6 +86,77 @@ inline void AddColumns(TNewList& list, const std::vector<ColumnSpec>& columns) {
 // YYYYMMDD of a date.
 inline std::string DateText(const QDate& d) {
     return d.toString(QStringLiteral("yyyyMMdd")).toStdString();
+}
+
+// The panel of the order and fill query pages: the filters' line and, below it, the history
+// line that shows only while the history box is ticked.
+struct QueryPanel {
+    static constexpr int kHeight = 30;
+    static constexpr int kHistoryHeight = 50;
+    QFrame* frame = nullptr;
+    QHBoxLayout* filters = nullptr;
+    QHBoxLayout* historyLine = nullptr;
+};
+inline QueryPanel MakeQueryPanel(QWidget* page, const char* name) {
+    QueryPanel p;
+    p.frame = new QFrame(page);
+    p.frame->setObjectName(QString::fromLatin1(name));
+    p.frame->setFixedHeight(QueryPanel::kHeight);
+    auto* rows = new QVBoxLayout(p.frame);
+    rows->setContentsMargins(2, 0, 2, 0);
+    rows->setSpacing(0);
+    p.filters = new QHBoxLayout;
+    p.historyLine = new QHBoxLayout;
+    rows->addLayout(p.filters);
+    rows->addLayout(p.historyLine);
+    return p;
+}
+
+// The history line: 起始日期 and 终止日期 with their date boxes and 查询, named after the page
+// ("lblQuery<part>Start", "DateTimeQuery<part>Start", ...), hidden at first.
+struct HistoryLine {
+    QLabel* startCaption = nullptr;
+    QDateEdit* start = nullptr;
+    QLabel* endCaption = nullptr;
+    QDateEdit* end = nullptr;
+    QPushButton* button = nullptr;
+    std::vector<QWidget*> widgets() const { return {startCaption, start, endCaption, end, button}; }
+};
+inline HistoryLine AddHistoryLine(const QueryPanel& panel, const char* part,
+                                  const char* buttonName) {
+    QWidget* parent = panel.frame;
+    const QString query = QStringLiteral("Query") + QString::fromLatin1(part);
+    HistoryLine h;
+    h.startCaption = new QLabel(U("起始日期"), parent);
+    h.startCaption->setObjectName(QStringLiteral("lbl") + query + QStringLiteral("Start"));
+    h.start = new QDateEdit(parent);
+    h.start->setObjectName(QStringLiteral("DateTime") + query + QStringLiteral("Start"));
+    h.endCaption = new QLabel(U("终止日期"), parent);
+    h.endCaption->setObjectName(QStringLiteral("lbl") + query + QStringLiteral("End"));
+    h.end = new QDateEdit(parent);
+    h.end->setObjectName(QStringLiteral("DateTime") + query + QStringLiteral("End"));
+    h.button = new QPushButton(U("查询"), parent);
+    h.button->setObjectName(QString::fromLatin1(buttonName));
+    for (QDateEdit* d : {h.start, h.end}) {
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setCalendarPopup(true);
+    }
+    for (QWidget* w : h.widgets()) {
+        panel.historyLine->addWidget(w);
+        w->hide();
+    }
+    panel.historyLine->addStretch(1);
+    return h;
+}
+// The history box changed: the panel grows and shows the line, both dates on yesterday and the
+// start date focused; or it shrinks and hides the line.
+inline void ShowHistoryLine(QFrame* panel, const HistoryLine& h, bool on, const QDate& yesterday) {
+    panel->setFixedHeight(on ? QueryPanel::kHistoryHeight : QueryPanel::kHeight);
+    for (QWidget* w : h.widgets()) w->setVisible(on);
+    if (!on) return;
+    h.start->setDate(yesterday);
+    h.end->setDate(yesterday);
+    h.start->setFocus();
 }
 
 inline QColor ColourOf(TextColour c) {

@@ -308,9 +308,12 @@ TEST_F(IniFileTest, SaveKeepsFilePermissions) {
 TEST_F(IniFileTest, LoadReportsUnreadablePathAndReloadDropsChanges) {
     fs::create_directory(path_);
     IniFile dirIni(path_);
+    std::string kept;
+    EXPECT_FALSE(dirIni.loaded(&kept));  // the constructor's own load
     std::string error;
     EXPECT_FALSE(dirIni.load(&error));
     EXPECT_NE(error.find(path_), std::string::npos) << error;
+    EXPECT_EQ(kept, error);
     fs::remove(path_);
 
     writeFile("[S]\nk=1\n");
@@ -320,6 +323,7 @@ TEST_F(IniFileTest, LoadReportsUnreadablePathAndReloadDropsChanges) {
     EXPECT_EQ(ini.ReadString("S", "k"), "1");
     fs::remove(path_);
     ASSERT_TRUE(ini.load(&error)) << error;  // missing file: empty
+    EXPECT_TRUE(ini.loaded());
     EXPECT_FALSE(ini.SectionExists("S"));
 }
 

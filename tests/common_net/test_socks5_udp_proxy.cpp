@@ -15,6 +15,7 @@
 #include "common/quote_frames.h"
 #include "common/udp_frames.h"
 #include "support/dante_fixture.h"
+#include "support/dante_suite.h"
 #include "support/qt_app.h"
 #include "support/sim_fixture.h"
 
@@ -59,28 +60,17 @@ struct Channel {
     QObject context;
 };
 
-class DanteUdpTest : public ::testing::Test {
+class DanteUdpTest : public DanteSuite {
 protected:
-    static void SetUpTestSuite() {
-        TestApp();
-        dante_ = new DanteServer;
-        if (!dante_->start(DanteServer::Method::None, error_)) ADD_FAILURE() << error_;
-    }
-    static void TearDownTestSuite() {
-        EXPECT_TRUE(dante_->stop()) << "danted left running";
-        delete dante_;
-        dante_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(dante_->running()) << error_;
+        DanteSuite::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(sim_.ok()) << sim_.error();
     }
 
     Ipv4Endpoint pushServer() { return {0x7F000001, sim_.pushPort()}; }
     Ipv4Endpoint quoteServer() { return {0x7F000001, sim_.quotePort()}; }
 
-    static inline DanteServer* dante_ = nullptr;
-    static inline std::string error_;
     RunningSim sim_;
 };
 

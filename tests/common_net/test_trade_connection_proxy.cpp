@@ -6,6 +6,7 @@
 #include "common/gbk.h"
 #include "common_net/net_test_support.h"
 #include "support/dante_fixture.h"
+#include "support/dante_suite.h"
 
 namespace {
 
@@ -35,23 +36,7 @@ void ExpectEcho(TradeConnection& c, EventRecorder& r) {
     EXPECT_EQ(r.data, packet);
 }
 
-class DanteTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        TestApp();
-        dante_ = new DanteServer;
-        if (!dante_->start(DanteServer::Method::None, error_)) ADD_FAILURE() << error_;
-    }
-    static void TearDownTestSuite() {
-        EXPECT_TRUE(dante_->stop()) << "danted left running";
-        delete dante_;
-        dante_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(dante_->running()) << error_; }
-
-    static inline DanteServer* dante_ = nullptr;
-    static inline std::string error_;
-};
+class DanteTest : public DanteSuite {};
 
 TEST_F(DanteTest, ConnectsThroughTheProxyAndCarriesData) {
     for (const Target& t : {Target{"5", "127.0.0.1"}, Target{"5", "localhost"},

@@ -2,100 +2,50 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
-#include <QTimer>
-#include <deque>
+
+#include "support/paced_socks_session.h"
 
 struct ScriptedSocksServer::Session {
-    enum class Phase { Greeting, Auth, Request, Echo, Done };
+    enum class Phase { Handshake, Request, Echo, Done };
 
     ScriptedSocksServer* owner = nullptr;
-    QTcpSocket* socket = nullptr;
-    Phase phase = Phase::Greeting;
-    std::string buffer;
-    // Paced output: one segment per timer tick, so that each goes out alone.
-    std::deque<std::string> queue;
-    bool closeWhenSent = false;
-    QTimer pacer;
+    PacedSocksSession io;
+    Phase phase = Phase::Handshake;
 
-    void send(const std::string& bytes, bool byteByByte, bool closeAfter) {
-        if (byteByByte) {
-            for (char c : bytes) queue.emplace_back(1, c);
-        } else {
-            queue.push_back(bytes);
-        }
-        closeWhenSent = closeWhenSent || closeAfter;
-        if (!pacer.isActive()) pacer.start();
-    }
-
-    void sendNext() {
-        if (queue.empty()) {
-            pacer.stop();
-            if (closeWhenSent) {
-                phase = Phase::Done;
-                socket->disconnectFromHost();
-            }
-            return;
-        }
-        socket->write(queue.front().data(), static_cast<qint64>(queue.front().size()));
-        socket->flush();
-        queue.pop_front();
-    }
-
-    uint8_t at(size_t i) const { return static_cast<uint8_t>(buffer[i]); }
+    Session(ScriptedSocksServer* server, QTcpSocket* socket)
+        : owner(server), io(socket, [this] { process(); }) {}
 
     // Takes every complete client message in the buffer.
     void process() {
         const Script& s = owner->script_;
         Seen& seen = owner->seen_;
+        std::string& buffer = io.buffer;
         for (;;) {
             switch (phase) {
-                case Phase::Greeting: {
-                    if (s.silent || buffer.size() < 2 || buffer.size() < 2u + at(1)) return;
-                    const size_t n = 2u + at(1);
-                    seen.greeting = buffer.substr(0, n);
-                    buffer.erase(0, n);
-                    const bool proceed = s.method == 0x00 || s.method == 0x02;
-                    send(std::string{'\x05', static_cast<char>(s.method)}, s.byteByByte, !proceed);
-                    phase = !proceed           ? Phase::Done
-                            : s.method == 0x02 ? Phase::Auth
-                                               : Phase::Request;
+                case Phase::Handshake:
+                    if (io.handshake(s, seen) != PacedSocksSession::Handshake::Request) return;
+                    phase = Phase::Request;
                     break;
-                }
-                case Phase::Auth: {
-                    if (buffer.size() < 2) return;
-                    const size_t ulen = at(1);
-                    if (buffer.size() < 3 + ulen) return;
-                    const size_t plen = at(2 + ulen);
-                    if (buffer.size() < 3 + ulen + plen) return;
-                    seen.authAsked = true;
-                    seen.user = buffer.substr(2, ulen);
-                    seen.password = buffer.substr(3 + ulen, plen);
-                    buffer.erase(0, 3 + ulen + plen);
-                    const bool ok = seen.user == s.user && seen.password == s.password;
-                    send(std::string{'\x01', ok ? '\x00' : '\x01'}, s.byteByByte, !ok);
-                    phase = ok ? Phase::Request : Phase::Done;
-                    break;
-                }
                 case Phase::Request: {
                     if (buffer.size() < 5) return;
-                    const uint8_t type = at(3);
-                    size_t addressLength = type == 1 ? 4 : type == 4 ? 16 : 1u + at(4);
+                    const uint8_t type = io.at(3);
+                    size_t addressLength = type == 1 ? 4 : type == 4 ? 16 : 1u + io.at(4);
                     const size_t n = 4 + addressLength + 2;
                     if (buffer.size() < n) return;
                     seen.addressType = type;
                     if (type == 1) {
-                        seen.host =
-                            QHostAddress((at(4) << 24) | (at(5) << 16) | (at(6) << 8) | at(7))
-                                .toString()
-                                .toStdString();
+                        seen.host = QHostAddress((io.at(4) << 24) | (io.at(5) << 16) |
+                                                 (io.at(6) << 8) | io.at(7))
+                                        .toString()
+                                        .toStdString();
                     } else if (type == 4) {
                         seen.host = QHostAddress(reinterpret_cast<const quint8*>(buffer.data() + 4))
                                         .toString()
                                         .toStdString();
                     } else {
-                        seen.host = buffer.substr(5, at(4));
+                        seen.host = buffer.substr(5, io.at(4));
                     }
-                    seen.port = (at(n - 2) << 8) | at(n - 1);
+                    seen.port = (io.at(n - 2) << 8) | io.at(n - 1);
                     buffer.erase(0, n);
 
                     std::string reply{'\x05', static_cast<char>(s.reply), '\x00',
@@ -112,10 +62,10 @@ struct ScriptedSocksServer::Session {
                     reply += std::string("\x04\xd2", 2);  // port 1234
                     const bool ok = s.reply == 0;
                     if (s.byteByByte) {
-                        send(reply, true, false);
-                        send(s.afterReply, false, !ok);
+                        io.send(reply, true, false);
+                        io.send(s.afterReply, false, !ok);
                     } else {
-                        send(reply + s.afterReply, false, !ok);
+                        io.send(reply + s.afterReply, false, !ok);
                     }
                     phase = ok ? Phase::Echo : Phase::Done;
                     break;
@@ -123,7 +73,7 @@ struct ScriptedSocksServer::Session {
                 case Phase::Echo:
                     if (buffer.empty()) return;
                     seen.data += buffer;
-                    send(buffer, false, false);
+                    io.send(buffer, false, false);
                     buffer.clear();
                     return;
                 case Phase::Done:
@@ -139,30 +89,12 @@ ScriptedSocksServer::ScriptedSocksServer(Script script) : script_(std::move(scri
     server_.listen(QHostAddress::LocalHost, 0);
 }
 
-ScriptedSocksServer::~ScriptedSocksServer() {
-    for (auto& s : sessions_) {
-        s->pacer.stop();
-        s->socket->disconnect();
-        s->socket->abort();
-    }
-}
+ScriptedSocksServer::~ScriptedSocksServer() = default;
 
 void ScriptedSocksServer::onNewConnection() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
         ++connections_;
         seen_ = Seen{};
-        auto session = std::make_unique<Session>();
-        Session* s = session.get();
-        s->owner = this;
-        s->socket = socket;
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        s->pacer.setInterval(5);
-        QObject::connect(&s->pacer, &QTimer::timeout, [s] { s->sendNext(); });
-        QObject::connect(socket, &QTcpSocket::readyRead, [s] {
-            const QByteArray data = s->socket->readAll();
-            s->buffer.append(data.constData(), static_cast<size_t>(data.size()));
-            s->process();
-        });
-        sessions_.push_back(std::move(session));
+        sessions_.push_back(std::make_unique<Session>(this, socket));
     }
 }

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "common/new_function.h"
 #include "support/qt_app.h"
 
 std::time_t TenOClock() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    std::tm local = LocalTimeNow();
     local.tm_hour = 10;
     local.tm_min = 0;
     local.tm_sec = 0;

@@ -46,8 +46,7 @@ OrderPageFixture::OrderPageFixture(const char* account, const char* password,
         if (refuseWrite && refuseWrite(function)) return 0;
         return h.base.socket.send(data, len);
     };
-    const std::time_t t = std::time(nullptr);
-    localtime_r(&t, &logTime);
+    logTime = LocalTimeNow();
     logTime.tm_hour = 9;
     logTime.tm_min = 30;
     logTime.tm_sec = 5;

@@ -70,8 +70,7 @@ protected:
         today = QDate::fromString(QString::number(h.base.sim.office().today()),
                                   QStringLiteral("yyyyMMdd"));
         orders->today = fills->today = flows->today = [this] { return today; };
-        const std::time_t t = std::time(nullptr);
-        localtime_r(&t, &logTime);
+        logTime = LocalTimeNow();
         logTime.tm_hour = 9;
         logTime.tm_min = 30;
         logTime.tm_sec = 5;
