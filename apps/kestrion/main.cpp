@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/kestrion_assembly.h"
 #include "common/gbk.h"
 #include "common/net/trade_connection.h"
 #include "common/operator_record.h"
@@ -16,12 +17,6 @@
 #include "platform/clock_setter.h"
 #include "platform/look_store.h"
 #include "platform/sound.h"
-#include "trading/normal_entrust_page.h"
-#include "trading/order_list_page.h"
-#include "trading/hold_page.h"
-#include "trading/query_busin_page.h"
-#include "trading/query_current_page.h"
-#include "trading/query_entrust_page.h"
 
 namespace {
 
@@ -57,12 +52,6 @@ int main(int argc, char** argv) {
     InputRegistry inputs(messages);
     IniLookStore looks(DefaultLookStorePath());
     MainEnvironment mainEnv{ctx, tradeSocket, messages, clock, looks, inputs, KESTRION_VERSION};
-    mainEnv.pages.push_back(&NormalEntrustPage::Make);
-    mainEnv.pages.push_back(&OrderListPage::Make);
-    mainEnv.pages.push_back(&QueryEntrustPage::Make);
-    mainEnv.pages.push_back(&QueryBusinPage::Make);
-    mainEnv.pages.push_back(&QueryCurrentPage::Make);
-    mainEnv.pages.push_back(&HoldPage::Make);
     BeepSoundAlerts sounds([] { QApplication::beep(); });
     std::unique_ptr<TfrmMain> mainForm;
 
@@ -79,12 +68,11 @@ int main(int argc, char** argv) {
             return;
         }
         // The main window follows the login; closing it ends the program.
-        mainForm = std::make_unique<TfrmMain>(mainEnv);
-        if (!mainForm->FormCreate()) {
+        mainForm = MakeKestrionMainWindow(mainEnv, sounds);
+        if (!mainForm) {
             QCoreApplication::exit(1);
             return;
         }
-        mainForm->playAlert = [&sounds](int kind) { sounds.PlaySoundAlert(kind); };
         mainForm->show();
     });
     const int result = app.exec();

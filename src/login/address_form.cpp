@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/ui/accessible_names.h"
 #include "common/ui/input_registry.h"
 #include "common/ui/qt_gbk.h"
 
@@ -94,6 +95,7 @@ TfrmAddress::TfrmAddress(const SiteAddress& site, bool quote, QWidget* parent)
     setTabOrder(btnOk, btnCancel);
     for (QLineEdit* e : {EdtName, EdtAddress, EdtServerPort, EdtUdpPort})
         e->installEventFilter(this);
+    NameInputsByCaptions(this);
 }
 
 TfrmAddress::~TfrmAddress() = default;

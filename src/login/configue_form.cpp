@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/ini_file.h"
+#include "common/ui/accessible_names.h"
 #include "common/scrambler.h"
 #include "common/ui/input_registry.h"
 #include "common/ui/message_service.h"
@@ -281,6 +282,7 @@ TfrmConfigueNew::TfrmConfigueNew(LoginEnvironment& env, QWidget* parent)
     d->CboSocksType->setCurrentIndex(ini.ReadString(kAddress, "ProxyType", "1") == "1" ? 0 : 1);
     d->CheckBoxUserCheck->setChecked(ini.ReadString(kAddress, "UserCheck", "2") == "1");
     CheckBoxUseProxyClick();
+    NameInputsByCaptions(this);
 }
 
 TfrmConfigueNew::~TfrmConfigueNew() = default;

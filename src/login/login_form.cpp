@@ -28,6 +28,7 @@
 #include "common/packet.h"
 #include "common/scrambler.h"
 #include "common/steady_clock.h"
+#include "common/ui/accessible_names.h"
 #include "common/ui/message_service.h"
 #include "login/configue_form.h"
 #include "login/login_answer.h"
@@ -56,6 +57,7 @@ TfrmLogin::TfrmLogin(LoginEnvironment& env, QWidget* parent)
     : QDialog(parent), env_(env), reader_(env.ctx.Protocol, ReaderPolicy::Login()) {
     setObjectName(QStringLiteral("TfrmLogin"));
     buildUi();
+    NameInputsByCaptions(this);
 
     // Form creation.
     env_.ctx.Operator.PasswordKind = 1;
@@ -236,6 +238,16 @@ void TfrmLogin::bindProbe(bool quotes) {
     if (port >= 65535) return;
     ++port;
     (quotes ? TimrLocalPricePort : TimrLocalUdpPort)->start();
+}
+
+void TfrmLogin::done(int result) {
+    TimrLocalUdpPort->stop();
+    TimrLocalPricePort->stop();
+    delete udpProbe_;
+    udpProbe_ = nullptr;
+    delete priceProbe_;
+    priceProbe_ = nullptr;
+    QDialog::done(result);
 }
 
 int TfrmLogin::localPushPort() const {

@@ -57,6 +57,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Releases the probe sockets before `finished` is emitted, so the main window that follows
+    // can bind the ports they held.
+    void done(int result) override;
 
 private:
     void buildUi();

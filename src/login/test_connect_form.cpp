@@ -164,6 +164,7 @@ TfrmTestConnect::TfrmTestConnect(LoginEnvironment& env, QWidget* parent)
     TNewList* list = new TNewList(this);
     d->NewListServer = list;
     list->setObjectName(QStringLiteral("NewListServer"));
+    list->setAccessibleName(title->text());
     list->SetMaskChar('|');
     list->MyTitle = G("交易服务器测速列表");
     list->setToolTip(U("双击一列系统自动选择该站点"));

@@ -24,6 +24,7 @@
 #include <algorithm>
 
 #include "common/gbk.h"
+#include "common/ui/accessible_names.h"
 #include "common/ini_file.h"
 #include "common/net/trade_connection.h"
 #include "common/new_function.h"
@@ -213,6 +214,10 @@ void TfrmMain::setUpSystemTimer() {
 }
 
 TfrmMain::~TfrmMain() {
+    // The pages react to the focus leaving their inputs as the window hides: hide it while every
+    // member they reach is still there.
+    closing_ = true;
+    hide();
     // The trade connection outlives the window.
     disconnect(&env_.tradeSocket, nullptr, this, nullptr);
     if (qApp) qApp->removeEventFilter(this);
@@ -443,6 +448,7 @@ bool TfrmMain::FormCreate() {
     // The pages make their controls and register their lists, handlers and inputs.
     for (const auto& makePage : env_.pages)
         if (makePage) makePage(*this);
+    NameInputsByCaptions(this);
 
     truncateParkedOrders();
 
@@ -613,6 +619,7 @@ void TfrmMain::registerChainInput(const ChainInput& input) {
     const QString group = ChainGroup(input.group);
     env_.inputs.RegisterInput(group, input.control, input.check);
     env_.inputs.WatchFocus(group, input.control);
+    env_.inputs.WatchKeys(input.control);
 }
 
 void TfrmMain::registerChains() {

@@ -43,6 +43,9 @@ bool TfrmMain::SendRequestWithCount(int count) {
 bool TfrmMain::sendPacked(const int* count) {
     ProgramContext& ctx = env_.ctx;
     TROperator& op = ctx.Operator;
+    // Once the window closes (the servers were told "LogOut"), the focus leaving an input as the
+    // window hides sends nothing.
+    if (closing_) return false;
     if (!op.MaySend) {
         warning("上次请求未应答！");
         return false;

@@ -207,6 +207,7 @@ MainQuoteIntake::MainQuoteIntake(TfrmMain& main, const SteadyClock& clock)
         layout->setContentsMargins(0, 0, 0, 0);
         auto* list = new TNewList(tabs[p]);
         list->setObjectName(QString::fromLatin1(kPages[p].list));
+        list->setAccessibleName(main.PageControlPrice->tabText(p));
         for (int c = 0; c < kColumns; ++c) {
             const char* caption =
                 c == 13 && p == static_cast<int>(QuotePage::Financial) ? "昨结算" : kCaptions[c];

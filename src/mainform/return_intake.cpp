@@ -60,6 +60,7 @@ MainReturnIntake::MainReturnIntake(TfrmMain& main, const SteadyClock& clock)
     layout->setContentsMargins(0, 0, 0, 0);
     dxTreeListRealBack = new TNewList(panel);
     dxTreeListRealBack->setObjectName(QStringLiteral("dxTreeListRealBack"));
+    dxTreeListRealBack->setAccessibleName(QString::fromUtf8("回报信息"));
     dxTreeListRealBack->AddColumn(QString::fromUtf8("回报信息"), 600,
                                   QStringLiteral("dxTreeListRealBackColumn1"));
     dxTreeListRealBack->NumberColumns();

@@ -15,12 +15,15 @@ bool DirectUdpChannel::open(int localPort, std::string& error) {
         error = "UDP port " + std::to_string(localPort) + " is not a port number";
         return false;
     }
-    if (!socket_.bind(QHostAddress::AnyIPv4, static_cast<quint16>(localPort))) {
-        error =
-            "UDP port " + std::to_string(localPort) + ": " + socket_.errorString().toStdString();
-        return false;
+    // A port that another program holds moves the socket one port up, as the login's probes do,
+    // so two programs on one machine both listen.
+    for (int port = localPort;; ++port) {
+        if (socket_.bind(QHostAddress::AnyIPv4, static_cast<quint16>(port))) return true;
+        if (socket_.error() != QAbstractSocket::AddressInUseError || port == 0 || port >= 65535) {
+            error = "UDP port " + std::to_string(port) + ": " + socket_.errorString().toStdString();
+            return false;
+        }
     }
-    return true;
 }
 
 void DirectUdpChannel::close() {

@@ -157,6 +157,7 @@ void HoldPage::buildUi() {
 
     dxTreeListQueryFund = new TNewList(page);
     dxTreeListQueryFund->setObjectName(QStringLiteral("dxTreeListQueryFund"));
+    dxTreeListQueryFund->setAccessibleName(QString::fromUtf8("资金"));
     AddColumns(*dxTreeListQueryFund,
                {{"1", 110}, {"2", 110}, {"3", 90}, {"4", 110}, {"5", 130}, {"6", 150}});
     dxTreeListQueryFund->SetShowHeader(false);
@@ -175,9 +176,11 @@ void HoldPage::buildUi() {
     stack->setStackingMode(QStackedLayout::StackAll);
     dxTreeListHoldsInfo = new TNewList(holder);
     dxTreeListHoldsInfo->setObjectName(QStringLiteral("dxTreeListHoldsInfo"));
+    dxTreeListHoldsInfo->setAccessibleName(QString::fromUtf8("持仓明细"));
     setUpList(*dxTreeListHoldsInfo, false);
     lstCombinehold = new TNewList(holder);
     lstCombinehold->setObjectName(QStringLiteral("lstCombinehold"));
+    lstCombinehold->setAccessibleName(QString::fromUtf8("组合持仓"));
     setUpList(*lstCombinehold, true);
     stack->addWidget(dxTreeListHoldsInfo);
     stack->addWidget(lstCombinehold);
@@ -198,11 +201,13 @@ void HoldPage::buildEntryLists() {
     layout->setStackingMode(QStackedLayout::StackAll);
     NewListHoldInfo = new TNewList(tab);
     NewListHoldInfo->setObjectName(QStringLiteral("NewListHoldInfo"));
+    NewListHoldInfo->setAccessibleName(QString::fromUtf8("持仓"));
     setUpList(*NewListHoldInfo, false);
     // The entry page has no trading-code column.
     NewListHoldInfo->SetColumnVisible(10, false);
     lstCombineNewListHoldInfo = new TNewList(tab);
     lstCombineNewListHoldInfo->setObjectName(QStringLiteral("lstCombineNewListHoldInfo"));
+    lstCombineNewListHoldInfo->setAccessibleName(QString::fromUtf8("合并持仓"));
     setUpList(*lstCombineNewListHoldInfo, true);
     layout->addWidget(NewListHoldInfo);
     layout->addWidget(lstCombineNewListHoldInfo);

@@ -325,8 +325,17 @@ void NormalEntrustPage::buildUi() {
             [this] { ComboBoxNormalEntrustCodeChange(ComboBoxNormalEntrustHd); });
     connect(EdtNormalEntrustAmount, &QLineEdit::textEdited, this,
             [this] { ComboBoxNormalEntrustCodeChange(EdtNormalEntrustAmount); });
-    for (QWidget* w : inputs()) w->installEventFilter(this);
+    // Enter and the arrows move between the five inputs; the page's own key handling is
+    // installed after, so it sees a key before the move.
+    for (QWidget* w : inputs()) {
+        form_.Environment().inputs.WatchKeys(w);
+        w->installEventFilter(this);
+    }
+    form_.Environment().inputs.WatchKeys(chkEntrustHedge);
     BtnNormalEntrust->installEventFilter(this);
+    // Enter on a focused button presses it, as Space does.
+    BtnNormalEntrust->setAutoDefault(true);
+    BrnNormalEntrustCancel->setAutoDefault(true);
 }
 
 void NormalEntrustPage::loadOptions(const IniFile& normal) {

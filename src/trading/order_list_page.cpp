@@ -136,6 +136,7 @@ void OrderListPage::buildUi() {
 
     dxTreeListEntrust = new TNewList(tab);
     dxTreeListEntrust->setObjectName(QStringLiteral("dxTreeListEntrust"));
+    dxTreeListEntrust->setAccessibleName(QString::fromUtf8("当日委托"));
     dxTreeListEntrust->setSelectionMode(QAbstractItemView::ExtendedSelection);
     const std::pair<const char*, int> columns[] = {
         {"委托号", 60}, {"状态", 50},     {"合约", 60}, {"买卖", 40},

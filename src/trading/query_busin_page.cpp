@@ -104,6 +104,7 @@ void QueryBusinPage::buildUi() {
 
     dxTreeListQueryBusin = new TNewList(page);
     dxTreeListQueryBusin->setObjectName(QStringLiteral("dxTreeListQueryBusin"));
+    dxTreeListQueryBusin->setAccessibleName(QString::fromUtf8("查成交"));
     AddColumns(*dxTreeListQueryBusin, {{"资产帐号", 70},
                                        {"成交日期", 70},
                                        {"成交编号", 60},

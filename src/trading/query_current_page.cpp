@@ -69,6 +69,7 @@ void QueryCurrentPage::buildUi() {
 
     dxTreeListQueryCurrent = new TNewList(page);
     dxTreeListQueryCurrent->setObjectName(QStringLiteral("dxTreeListQueryCurrent"));
+    dxTreeListQueryCurrent->setAccessibleName(QString::fromUtf8("查流水"));
     AddColumns(*dxTreeListQueryCurrent, {{"资产帐号", 70},
                                          {"日期", 70},
                                          {"流水号", 80},

@@ -114,6 +114,7 @@ void QueryEntrustPage::buildUi() {
 
     dxTreeListQueryEntrust = new TNewList(page);
     dxTreeListQueryEntrust->setObjectName(QStringLiteral("dxTreeListQueryEntrust"));
+    dxTreeListQueryEntrust->setAccessibleName(QString::fromUtf8("查委托"));
     AddColumns(
         *dxTreeListQueryEntrust,
         {{"委托日期", 70}, {"委托时间", 64}, {"委托号", 60},   {"合约", 60},     {"买卖", 40},

@@ -357,6 +357,28 @@ TEST_F(NavigationTest, ComboKeepsItsItemAndTheMemoKeepsEnter) {
     EXPECT_EQ(QApplication::focusWidget(), last);
 }
 
+// An editable combo box: a key that reaches its line edit moves the focus once, as the combo
+// box's own key does, and the combo box keeps its text.
+TEST_F(NavigationTest, EditableComboMovesOncePerKey) {
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->clearEditText();
+    registry.WatchKeys(combo);
+    combo->setFocus();
+    QTest::keyClicks(combo, QStringLiteral("cu0705"));
+    QTest::keyClick(combo, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), memo);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("cu0705"));
+
+    combo->setFocus();
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), memo);
+    combo->setFocus();
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("cu0705"));
+}
+
 TEST_F(NavigationTest, FindNextTabControlWrapsAndSkips) {
     using R = InputRegistry;
     EXPECT_EQ(R::FindNextTabControl(&form, last, true, true), first);   // wraps forward

@@ -11,6 +11,7 @@
 
 #include "common/gbk.h"
 #include "common/ini_file.h"
+#include "login/execute_login.h"
 #include "login/login_form.h"
 #include "support/login_fixture.h"
 #include "support/qt_app.h"
@@ -224,6 +225,33 @@ TEST(LoginForm, ProbePortsMoveUpPastTakenPorts) {
     TfrmLogin form(h.env);
     ASSERT_TRUE(PumpUntil([&] { return form.localPushPort() != taken1.localPort(); }, 2000));
     EXPECT_EQ(form.localPushPort(), taken1.localPort() + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The main window binds the ports right after the login: the probes must have let go of them by
+// the time the login reports its outcome.
+TEST(LoginForm, ProbePortsAreFreeWhenTheLoginFinishes) {
+    LoginHarness h;
+    bool pushFree = false;
+    bool quoteFree = false;
+    h.form = ExecuteLogin(h.env, [&](bool ok) {
+        h.result = ok;
+        QUdpSocket push;
+        QUdpSocket quote;
+        pushFree = push.bind(QHostAddress::AnyIPv4,
+                             static_cast<quint16>(h.ctx.Operator.LocalPushPort));
+        quoteFree = quote.bind(QHostAddress::AnyIPv4,
+                               static_cast<quint16>(h.ctx.Operator.LocalQuotePort));
+    });
+    h.form->setAttribute(Qt::WA_DeleteOnClose, false);  // the harness deletes it
+    h.login(U8("80001"), U8("111111"));
+    ASSERT_TRUE(h.waitForOutcome());
+    ASSERT_TRUE(h.result.value_or(false)) << h.messages.texts().join('|').toStdString();
+    EXPECT_TRUE(pushFree) << h.ctx.Operator.LocalPushPort;
+    EXPECT_TRUE(quoteFree) << h.ctx.Operator.LocalQuotePort;
 }
 
 }  // namespace

@@ -58,8 +58,12 @@ void MainHarness::pretendLogin(int client, const std::string& rights) {
 }
 
 TfrmMain* MainHarness::open() {
-    form = std::make_unique<TfrmMain>(env);
-    if (!form->FormCreate()) form.reset();
+    if (assemble) {
+        form = assemble(env);
+    } else {
+        form = std::make_unique<TfrmMain>(env);
+        if (!form->FormCreate()) form.reset();
+    }
     return form.get();
 }
 

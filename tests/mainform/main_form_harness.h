@@ -25,7 +25,9 @@ public:
     // Fills the operator record as a login of `client` would, without connecting.
     void pretendLogin(int client = 80001, const std::string& rights = "156");
     // Makes the main window and runs its start-up; the window is null when start-up stopped.
+    // With `assemble` set, the window is the program's own assembly made from env.
     TfrmMain* open();
+    std::function<std::unique_ptr<TfrmMain>(MainEnvironment&)> assemble;
     // Shows the window and waits for its first activation and the first tick's answers. The
     // order page is put back in front unless `keepStartPage`.
     bool showAndActivate();

@@ -15,14 +15,18 @@
 #include "common/order_log.h"
 #include "common/ui/new_list.h"
 #include "common/ui/qt_gbk.h"
+#include "app/kestrion_assembly.h"
 #include "support/qt_app.h"
 #include "trading/normal_entrust_page.h"
 #include "trading/order_list_page.h"
 
+void UseProgramAssembly(MainHarness& h, SoundAlerts& sounds) {
+    h.assemble = [&sounds](MainEnvironment& env) { return MakeKestrionMainWindow(env, sounds); };
+}
+
 OrderPageFixture::OrderPageFixture(const char* account, const char* password,
                                    const std::function<void(MainHarness&)>& setUp) {
-    h.env.pages.push_back(&NormalEntrustPage::Make);
-    h.env.pages.push_back(&OrderListPage::Make);
+    UseProgramAssembly(h, sounds);
     if (setUp) setUp(h);
     HandlerTable& table = h.base.sim.trade().handlers();
     for (const char* fn : {"5200", "5201", "5202", "5203", "5301", "5303"}) {
@@ -60,6 +64,10 @@ OrderPageFixture::OrderPageFixture(const char* account, const char* password,
     page->localTime = [this] { return logTime; };
     list->localTime = [this] { return logTime; };
     ok = h.showAndActivate();
+}
+
+OrderPageFixture::~OrderPageFixture() {
+    h.form.reset();
 }
 
 std::vector<std::string> OrderPageFixture::bodies(const std::string& function) const {

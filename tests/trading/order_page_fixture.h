@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mainform/main_form_harness.h"
+#include "platform/sound.h"
 
 class NormalEntrustPage;
 class OrderListPage;
@@ -22,13 +23,19 @@ struct SentRequest {
     std::string body;  // GBK, deciphered
 };
 
+// The harness makes the program's own main window (every page), with `sounds` for the alerts.
+void UseProgramAssembly(MainHarness& h, SoundAlerts& sounds);
+
 class OrderPageFixture {
 public:
-    // `setUp` runs before the login, after the two pages were added to the window's pages.
+    // `setUp` runs before the login.
     explicit OrderPageFixture(const char* account = "80001", const char* password = "111111",
                               const std::function<void(MainHarness&)>& setUp = {});
+    // The window goes first: its last focus changes still reach the recorders below.
+    ~OrderPageFixture();
 
     bool ok = false;
+    RecordingSoundAlerts sounds;  // the alerts played
     MainHarness h;
     TfrmMain* form = nullptr;
     NormalEntrustPage* page = nullptr;

@@ -23,6 +23,7 @@
 #include "common/ui/new_list.h"
 #include "common/ui/qt_gbk.h"
 #include "mainform/main_form_harness.h"
+#include "trading/order_page_fixture.h"
 #include "support/qt_app.h"
 #include "trading/hold_page.h"
 #include "trading/normal_entrust_page.h"
@@ -34,9 +35,7 @@ namespace {
 class HoldPageE2E : public ::testing::Test {
 protected:
     void open(const char* password = "111111", bool fund = false, const char* account = "80001") {
-        h.env.pages.push_back(&NormalEntrustPage::Make);
-        h.env.pages.push_back(&OrderListPage::Make);
-        h.env.pages.push_back(&HoldPage::Make);
+        UseProgramAssembly(h, sounds);
         // The holdings requests as the sim reads them.
         HandlerTable& table = h.base.sim.trade().handlers();
         SimHandler original = *table.find("5303");
@@ -106,6 +105,7 @@ protected:
         ASSERT_EQ(spy.count(), 1);
     }
 
+    RecordingSoundAlerts sounds;
     MainHarness h;
     TfrmMain* form = nullptr;
     HoldPage* page = nullptr;

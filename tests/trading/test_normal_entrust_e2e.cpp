@@ -328,3 +328,48 @@ TEST(NormalEntrustE2e, RefusedCloseStopsTheReverseOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The keyboard alone: Enter moves from input to input in the page's order (a combo box keeps its
+// item on the arrows) and presses 确认 at the end.
+TEST(NormalEntrustE2e, EnterWalksTheInputsAndPressesTheOrderButton) {
+    OrderPageFixture f;
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    NormalEntrustPage& p = *f.page;
+    f.h.base.clock.advance(1000);
+    f.focus(p.ComboBoxNormalEntrustCode);
+    QWidget* const order[] = {p.ComboBoxNormalEntrustCode, p.ComboBoxNormalEntrustBs,
+                              p.ComboBoxNormalEntrustHd,   p.EdtNormalEntrustAmount,
+                              p.EdtNormalEntrustPrice,     p.chkEntrustHedge,
+                              p.BtnNormalEntrust};
+    auto typeThenEnter = [&](int step, const char* text) {
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_EQ(w, order[step]) << "step " << step << " focus on "
+                                  << (w ? w->objectName().toStdString() : "nothing");
+        if (*text) QTest::keyClicks(w, U8(text));
+        QTest::keyClick(w, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    typeThenEnter(0, "SR705");
+    ASSERT_TRUE(f.waitFor("5200", 1));
+    EXPECT_EQ(p.ComboBoxNormalEntrustCode->currentText(), "SR705");
+    typeThenEnter(1, "1");
+    EXPECT_EQ(p.ComboBoxNormalEntrustBs->currentIndex(), 0);
+    // Up goes back without changing the buy/sell choice; Down comes forward again.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), p.ComboBoxNormalEntrustBs);
+    EXPECT_EQ(p.ComboBoxNormalEntrustBs->currentIndex(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    typeThenEnter(2, "");
+    typeThenEnter(3, "2");
+    typeThenEnter(4, "3700");
+    typeThenEnter(5, "");  // reaching 确认 checks the price and the maximum
+    ASSERT_TRUE(f.waitFor("5201", 1));
+    ASSERT_TRUE(PumpUntil([&] { return !p.lblMaxAmount->text().isEmpty(); }));
+    typeThenEnter(6, "");
+    ASSERT_TRUE(f.waitFor("5202", 1)) << f.h.shownTexts() << " " << f.hint().toStdString();
+    EXPECT_EQ(f.bodies("5202").front(), "0||80001|111111|||SR705|1|1|3700|2|0|1|2|1");
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // orders are placed in the sim's book and filled by setting the price, the pages query and
 // withdraw them as a user would, and the sim's requests are recorded as it read them.
 #include <gtest/gtest.h>
+#include <QLabel>
 
 #include <QAction>
 #include <QApplication>
@@ -32,6 +33,7 @@
 #include "common/ui/new_list.h"
 #include "common/ui/qt_gbk.h"
 #include "mainform/main_form_harness.h"
+#include "trading/order_page_fixture.h"
 #include "support/qt_app.h"
 #include "trading/normal_entrust_page.h"
 #include "trading/order_list_page.h"
@@ -45,11 +47,7 @@ namespace {
 class QueryPagesE2E : public ::testing::Test {
 protected:
     void SetUp() override {
-        h.env.pages.push_back(&NormalEntrustPage::Make);
-        h.env.pages.push_back(&OrderListPage::Make);
-        h.env.pages.push_back(&QueryEntrustPage::Make);
-        h.env.pages.push_back(&QueryBusinPage::Make);
-        h.env.pages.push_back(&QueryCurrentPage::Make);
+        UseProgramAssembly(h, sounds);
         HandlerTable& table = h.base.sim.trade().handlers();
         for (const char* fn : {"5301", "5302", "5203", "5304"}) {
             SimHandler original = *table.find(fn);
@@ -173,6 +171,7 @@ protected:
         return lines;
     }
 
+    RecordingSoundAlerts sounds;
     MainHarness h;
     TfrmMain* form = nullptr;
     QueryEntrustPage* orders = nullptr;
@@ -319,7 +318,7 @@ TEST_F(QueryPagesE2E, AFailedOrTimedOutNextPageEnablesTheFillListAgain) {
     list.SelectRow(0);
     press(list, Qt::Key_Down);
     ASSERT_FALSE(list.isEnabled());
-    ASSERT_TRUE(PumpUntil([&] { return list.isEnabled(); }));
+    ASSERT_TRUE(PumpUntil([&] { return list.isEnabled(); })) << "hint[" << form->findChild<QLabel*>("pnlHint")->text().toStdString() << "] last[" << form->LastSentFunction() << "] n=" << bodies["5302"].size() << " msgs=" << h.shownTexts();
     EXPECT_EQ(list.Tag(), 10) << "a failed page stays marked";
     EXPECT_EQ(list.RowCount(), 1);
 

@@ -59,15 +59,12 @@ TEST(QuoteReturnPagesE2e, QuotesAndFillsDriveTheOrderPage) {
     };
     for (const KindCase& c : cases) {
         SCOPED_TRACE(c.name);
-        RecordingSoundAlerts sound;
         OrderPageFixture f(c.account, c.password, [&](MainHarness& h) {
             h.base.sim.office().setClock([] { return TenOClock(); });
             h.base.folder.setIniValue("Kestrion.ini", "PriceAddress", "ServerPort1",
                                       std::to_string(h.base.sim.quotePort()));
-            h.env.pages.push_back([&](TfrmMain& main) {
-                main.playAlert = [&](int kind) { sound.PlaySoundAlert(kind); };
-            });
         });
+        RecordingSoundAlerts& sound = f.sounds;
         ASSERT_TRUE(f.ok) << f.h.shownTexts();
         const int client = std::stoi(c.account);
         RunningSim& sim = f.h.base.sim;

@@ -111,8 +111,13 @@ public:
         track(control);
     }
     void watchKeys(QWidget* control) {
-        keyControls_.insert(control);
+        keyControls_[control] = control;
         track(control);
+        // An editable combo box's line edit moves the focus as its combo box does.
+        if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->lineEdit()) {
+            keyControls_[combo->lineEdit()] = control;
+            track(combo->lineEdit());
+        }
     }
 
 protected:
@@ -129,17 +134,20 @@ protected:
                     if (!registry_.ValidateInputsBefore(group, control)) break;
                 }
             }
-        } else if (event->type() == QEvent::KeyPress && keyControls_.count(object)) {
+        } else if (event->type() == QEvent::KeyPress) {
+            const auto it = keyControls_.find(object);
+            if (it == keyControls_.end()) return false;
             auto* key = static_cast<QKeyEvent*>(event);
-            QWidget* control = static_cast<QWidget*>(object);
+            QWidget* control = it->second;
             int code = key->key();
             const bool moved = InputRegistry::EnterKeyNavigate(control, code, key->modifiers());
             if (code == 0) return true;  // swallowed
             const bool enter = code == Qt::Key_Return || code == Qt::Key_Enter;
             if (moved || enter) {
                 // The control handles the key itself; it never travels on to the parents, where
-                // a dialog would press its default button.
-                static_cast<QObject*>(control)->event(key);
+                // a dialog would press its default button. Filters installed after this one
+                // (a page's key handler) have seen the key already.
+                object->event(key);
                 key->accept();
                 return true;
             }
@@ -154,6 +162,8 @@ private:
             connect(control, &QObject::destroyed, this, [this](QObject* gone) {
                 focusGroups_.erase(gone);
                 keyControls_.erase(gone);
+                for (auto k = keyControls_.begin(); k != keyControls_.end();)
+                    k = k->second == gone ? keyControls_.erase(k) : std::next(k);
                 tracked_.erase(gone);
             });
         }
@@ -161,7 +171,7 @@ private:
 
     InputRegistry& registry_;
     std::map<QObject*, std::vector<QString>> focusGroups_;
-    std::set<QObject*> keyControls_;
+    std::map<QObject*, QWidget*> keyControls_;  // watched object -> the control that moves
     std::set<QObject*> tracked_;
 };
 
