@@ -113,14 +113,18 @@ long BackOffice::serverDayCount() const {
 }
 
 std::string BackOffice::timeOfDay() const {
-    return IntTimeToText(NowTimeAsInt(now()));
+    return IntTimeToText(timeNumber());
+}
+
+int BackOffice::timeNumber() const {
+    return NowTimeAsInt(now());
 }
 
 void BackOffice::recordLogin(SimClient& client, std::string_view peerIp) {
     ClientState& s = client.state;
     s.logins += 1;
     s.lastLoginDate = std::to_string(today());
-    s.lastLoginTime = timeOfDay();
+    s.lastLoginTime = std::to_string(timeNumber());
     s.lastLoginIp = std::string(peerIp);
 }
 

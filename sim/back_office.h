@@ -23,7 +23,7 @@ struct ClientState {
     int logins = 0;
     // The previous login, shown in the next login answer.
     std::string lastLoginDate;  // YYYYMMDD
-    std::string lastLoginTime;  // HH:MM:SS
+    std::string lastLoginTime;  // HHMMSS as a number ("93005")
     std::string lastLoginIp;
 };
 
@@ -76,6 +76,7 @@ public:
     int lastTradeDate() const;      // the setting, or the weekday before the trade date
     long serverDayCount() const;    // today as days since 30 December 1899
     std::string timeOfDay() const;  // HH:MM:SS
+    int timeNumber() const;         // HHMMSS as a number
 
     // A login of `client` from `peerIp`: the state keeps it for the next login's answer.
     void recordLogin(SimClient& client, std::string_view peerIp);

@@ -1,5 +1,7 @@
 #include "brokerage_sim.h"
 
+#include "agent_handlers.h"
+#include "bill_handlers.h"
 #include "login_handlers.h"
 #include "order_handlers.h"
 #include "query_handlers.h"
@@ -24,10 +26,16 @@ BrokerageSim::BrokerageSim(const ProtocolSettings& protocol, SimConfig config, Q
     open_.setFailureBody([](char code, std::string_view text) {
         return "||" + std::string(1, code) + "|" + std::string(text) + "|";
     });
+    trade_.setJournal(&journal_);
+    open_.setJournal(&journal_);
+    push_.setJournal(&journal_);
+    quote_.setJournal(&journal_);
     RegisterLoginHandlers(trade_.handlers(), office_);
     RegisterSystemHandlers(trade_.handlers(), office_);
     RegisterOrderHandlers(trade_.handlers(), orders_);
     RegisterQueryHandlers(trade_.handlers(), orders_);
+    RegisterBillHandlers(trade_.handlers(), office_);
+    RegisterAgentHandlers(trade_.handlers(), office_);
 
     office_.setPushSink([this](int client, char type, std::string_view record) {
         return push_.send(client, type, record);
@@ -52,6 +60,10 @@ bool BrokerageSim::listen(const SimPorts& ports, std::string& error) {
         return false;
     if (office_.server().priceIntervalMs > 0) priceTimer_.start(office_.server().priceIntervalMs);
     return true;
+}
+
+bool BrokerageSim::openJournal(const std::string& path, std::string& error) {
+    return journal_.open(path, error);
 }
 
 std::vector<std::string> BrokerageSim::addressLines() const {

@@ -9,6 +9,7 @@
 
 #include "back_office.h"
 #include "common/protocol_settings.h"
+#include "journal.h"
 #include "order_book.h"
 #include "packet_server.h"
 #include "push_server.h"
@@ -36,6 +37,9 @@ public:
     // "trade 127.0.0.1:PORT", "push ...", "quote ...", "open ...".
     std::vector<std::string> addressLines() const;
 
+    // From now on every request the four servers receive is appended to `path` (see journal.h).
+    bool openJournal(const std::string& path, std::string& error);
+
     const ProtocolSettings& protocol() const { return protocol_; }
     BackOffice& backOffice() { return office_; }
     OrderBook& orders() { return orders_; }
@@ -48,6 +52,7 @@ public:
 
 private:
     ProtocolSettings protocol_;
+    Journal journal_;  // before the servers, which write to it
     BackOffice office_;
     OrderBook orders_{office_};
     PacketServer trade_;

@@ -71,7 +71,7 @@ std::string LoginAnswerBody(const SimClient& client, const BackOffice& office,
     line[12] = std::to_string(office.tradeDate());
     line[13] = first ? std::string(peerIp) : st.lastLoginIp;
     line[16] = first ? std::to_string(office.today()) : st.lastLoginDate;
-    line[17] = first ? office.timeOfDay() : st.lastLoginTime;
+    line[17] = first ? std::to_string(office.timeNumber()) : st.lastLoginTime;
     line[23] = f.serversTabFlag;
     if (kind2006) {
         line[18] = "2006";

@@ -1,5 +1,7 @@
 // brokerage-sim --dir DIR [--trade-port N] [--push-port N] [--quote-port N] [--open-port N]
-// Serves the stand-in brokerage on 127.0.0.1 until SIGINT or SIGTERM.
+//               [--journal FILE]
+// Serves the stand-in brokerage on 127.0.0.1 until SIGINT or SIGTERM; with --journal, every
+// request received is appended to FILE, one line each.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,7 +29,7 @@ int Usage(const char* why) {
     std::fprintf(stderr,
                  "brokerage-sim: %s\n"
                  "usage: brokerage-sim --dir DIR [--trade-port N] [--push-port N] "
-                 "[--quote-port N] [--open-port N]\n",
+                 "[--quote-port N] [--open-port N] [--journal FILE]\n",
                  why);
     return 2;
 }
@@ -45,6 +47,7 @@ bool ParsePort(const char* text, quint16& out) {
 
 int main(int argc, char** argv) {
     std::string dir;
+    std::string journal;
     SimPorts ports;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -57,6 +60,9 @@ int main(int argc, char** argv) {
                                                 : nullptr;
         if (arg == "--dir") {
             dir = value;
+        } else if (arg == "--journal") {
+            journal = value;
+            if (journal.empty()) return Usage("--journal needs a file name");
         } else if (port) {
             if (!ParsePort(value, *port))
                 return Usage((arg + " must be a port number from 0 to 65535").c_str());
@@ -69,7 +75,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::string error;
     std::unique_ptr<BrokerageSim> sim = BrokerageSim::Load(dir, error);
-    if (!sim || !sim->listen(ports, error)) {
+    if (!sim || (!journal.empty() && !sim->openJournal(journal, error)) ||
+        !sim->listen(ports, error)) {
         std::fprintf(stderr, "brokerage-sim: %s\n", error.c_str());
         return 1;
     }

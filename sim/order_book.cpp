@@ -5,6 +5,7 @@
 
 #include "common/code_tables.h"
 #include "common/gbk.h"
+#include "common/new_function.h"
 
 namespace {
 
@@ -241,6 +242,7 @@ const SimOrder* OrderBook::place(const SimClient& client, const Ticket& t, Refus
     }
 
     o->number = nextNumber_++;
+    o->reference = PadLeftChar(std::to_string(++references_), 12, '0');
     o->client = number;
     o->date = office_.today();
     o->time = office_.timeOfDay();
@@ -429,7 +431,7 @@ void OrderBook::pushReturn(const SimOrder& o, Event e, int64_t hands, Price4 pri
         f[6] = OpenCloseName(o.openClose);
         f[7] = PriceText(price);
         f[8] = HandsText(hands);
-        f[9] = o.account;
+        f[9] = o.reference;
         f[10] = std::to_string(o.client);
         f[11] = o.exchangeOrderNo;
         f[12] = HandsText(o.hands);

@@ -67,6 +67,10 @@ struct SimOrder {
     int64_t closeToday = 0;       // ... and from today's
     Money4 turnover = 0;          // filled price times hands times hand size
     std::string exchangeOrderNo;  // given when the exchange confirms
+    // The brokerage's own reference of the order at the exchange, given when the order is
+    // stored: twelve digits, counted from 1. Structured returns show it after the exchange
+    // order number.
+    std::string reference;
 
     int64_t remaining() const { return hands - filled - withdrawn; }
     bool live() const;
@@ -222,6 +226,7 @@ private:
     std::map<int, SimAccount> accounts_;
     std::vector<std::unique_ptr<SimOrder>> orders_;  // by number, oldest first
     int64_t nextNumber_ = 1001;
+    int64_t references_ = 0;
     int64_t fills_ = 0;
     std::deque<SimFill> fillList_;  // a deque: pointers to records stay valid
     std::deque<SimFlow> flows_;

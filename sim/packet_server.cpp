@@ -2,10 +2,12 @@
 
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 
 #include "common/gbk.h"
 #include "common/new_function.h"
+#include "journal.h"
 
 namespace {
 
@@ -14,6 +16,15 @@ ReaderPolicy RequestPolicy(HeaderLayout layout) {
         layout == HeaderLayout::Kestrion ? ReaderPolicy::Dispatcher() : ReaderPolicy::Mossgrove();
     p.joinMoreFollows = false;  // every request is one packet
     return p;
+}
+
+constexpr std::string_view kKeepAlive = "Test";
+
+// The length of the end of `bytes` that may be the start of a keep-alive still coming.
+size_t KeepAliveStartAtEnd(std::string_view bytes) {
+    for (size_t n = std::min(bytes.size(), kKeepAlive.size() - 1); n > 0; --n)
+        if (bytes.substr(bytes.size() - n) == kKeepAlive.substr(0, n)) return n;
+    return 0;
 }
 
 // `text` right-aligned in the five BodyLength characters of every packet.
@@ -69,13 +80,14 @@ void SimSession::onReadyRead() {
     const size_t lengthAt = OffsetsOf(server_.layout()).bodyLength;
     while (!closed_) {
         // Bytes before a start byte are no packet: the client's raw keep-alive "Test", or the
-        // rest of a malformed one. They are skipped.
+        // rest of a malformed one. They are skipped (a keep-alive is journaled); the start of a
+        // keep-alive split over two reads waits for its rest.
         const size_t start = pending_.find('\x01');
-        if (start == std::string::npos) {
-            pending_.clear();
-            break;
-        }
-        pending_.erase(0, start);
+        const size_t skip =
+            start != std::string::npos ? start : pending_.size() - KeepAliveStartAtEnd(pending_);
+        server_.journalKeepAlives(*this, std::string_view(pending_).substr(0, skip));
+        pending_.erase(0, skip);
+        if (start == std::string::npos) break;
         if (pending_.size() < headerSize) break;
         const long bodyLength = ParseBodyLength(std::string_view(pending_).substr(lengthAt, 5));
         if (bodyLength < 0) {
@@ -96,6 +108,7 @@ void SimSession::onRequest(ReaderEvent& event) {
     request.function = TrimStr(event.header.FunctionNo());
     request.body = std::move(event.text);
     server_.countRequest(request.function);
+    server_.journalRequest(*this, request, event.kind == ReaderEvent::Kind::Answer);
 
     switch (event.kind) {
         case ReaderEvent::Kind::Answer:
@@ -300,4 +313,26 @@ void PacketServer::removeSession(SimSession* session) {
 void PacketServer::countRequest(const std::string& function) {
     ++requests_;
     Q_EMIT requestRead(QString::fromStdString(function));
+}
+
+void PacketServer::journalRequest(const SimSession& session, const SimRequest& request,
+                                  bool readable) {
+    if (!journal_) return;
+    // Trade bodies name their client in field 2; account-opening bodies name none.
+    const bool trade = layout_ == HeaderLayout::Kestrion;
+    const std::string client = session.clientNo() != 0 ? std::to_string(session.clientNo())
+                               : trade                 ? request.field(2)
+                                                       : std::string();
+    std::string fields;
+    if (readable)
+        fields = trade ? MaskTradePasswords(request.function, request.body) : request.body;
+    journal_->write(name_, client, request.function, fields);
+}
+
+void PacketServer::journalKeepAlives(const SimSession& session, std::string_view skipped) {
+    if (!journal_) return;
+    const std::string client = session.clientNo() != 0 ? std::to_string(session.clientNo()) : "";
+    for (size_t at = skipped.find(kKeepAlive); at != std::string_view::npos;
+         at = skipped.find(kKeepAlive, at + kKeepAlive.size()))
+        journal_->write(name_, client, kKeepAlive, "");
 }

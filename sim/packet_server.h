@@ -19,6 +19,7 @@
 
 class QTcpSocket;
 class PacketServer;
+class Journal;
 
 class SimSession : public QObject {
     Q_OBJECT
@@ -96,6 +97,10 @@ public:
     // Requests read since the start, over all sessions (a test waits on it).
     int requestCount() const { return requests_; }
 
+    // Every request read, and every raw keep-alive, goes into `journal` (null: none) under the
+    // server's name as channel.
+    void setJournal(Journal* journal) { journal_ = journal; }
+
 Q_SIGNALS:
     void requestRead(QString function);
 
@@ -104,6 +109,9 @@ private:
     void onNewConnection();
     void removeSession(SimSession* session);
     void countRequest(const std::string& function);
+    // `readable`: the body could be deciphered and inflated (else its fields are left out).
+    void journalRequest(const SimSession& session, const SimRequest& request, bool readable);
+    void journalKeepAlives(const SimSession& session, std::string_view skipped);
 
     std::string name_;
     HeaderLayout layout_;
@@ -115,4 +123,5 @@ private:
     FailureBody failureBody_;
     std::vector<SimSession*> sessions_;
     int requests_ = 0;
+    Journal* journal_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <QNetworkDatagram>
 
+#include "journal.h"
 #include "udp_frames.h"
 
 PushServer::PushServer(QObject* parent) : QObject(parent) {
@@ -49,6 +50,8 @@ void PushServer::onReadyRead() {
         if (!ParseClientNotice(std::string_view(data.constData(), static_cast<size_t>(data.size())),
                                notice))
             continue;
+        if (journal_)
+            journal_->write("push", std::to_string(notice.clientNo), notice.word, notice.rest);
         if (notice.word == "LoginIn" || notice.word == "KeepConnect")
             endpoints_[notice.clientNo] =
                 Endpoint{d.senderAddress(), static_cast<quint16>(d.senderPort())};

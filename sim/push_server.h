@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+class Journal;
+
 class PushServer : public QObject {
     Q_OBJECT
 public:
@@ -17,6 +19,9 @@ public:
 
     bool listen(const QHostAddress& address, quint16 port, std::string& error);
     quint16 port() const { return socket_.localPort(); }
+
+    // Every notice received goes into `journal` (null: none), channel "push".
+    void setJournal(Journal* journal) { journal_ = journal; }
 
     struct Endpoint {
         QHostAddress address;
@@ -40,5 +45,6 @@ private:
     void onReadyRead();
 
     QUdpSocket socket_;
+    Journal* journal_ = nullptr;
     std::map<int, Endpoint> endpoints_;
 };

@@ -5,6 +5,7 @@
 
 #include "back_office.h"
 #include "common/new_function.h"
+#include "journal.h"
 #include "udp_frames.h"
 
 std::string QuoteRecord(const SimContract& c) {
@@ -79,6 +80,8 @@ void QuoteServer::onReadyRead() {
         if (!ParseClientNotice(std::string_view(data.constData(), static_cast<size_t>(data.size())),
                                notice))
             continue;
+        if (journal_)
+            journal_->write("quote", std::to_string(notice.clientNo), notice.word, notice.rest);
         if (notice.word != "Login" && notice.word != "LogOut") continue;
         const QHostAddress address = d.senderAddress();
         const auto port = static_cast<quint16>(d.senderPort());

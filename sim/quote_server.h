@@ -16,6 +16,8 @@ struct SimContract;
 // interest, limits, exchange code, levels 2 to 5, exchange in the "F" form).
 std::string QuoteRecord(const SimContract& c);
 
+class Journal;
+
 class QuoteServer : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +25,9 @@ public:
 
     bool listen(const QHostAddress& address, quint16 port, std::string& error);
     quint16 port() const { return socket_.localPort(); }
+
+    // Every notice received goes into `journal` (null: none), channel "quote".
+    void setJournal(Journal* journal) { journal_ = journal; }
 
     struct Subscriber {
         int clientNo = 0;
@@ -44,5 +49,6 @@ private:
     void onReadyRead();
 
     QUdpSocket socket_;
+    Journal* journal_ = nullptr;
     std::vector<Subscriber> subscribers_;
 };

@@ -17,8 +17,11 @@ bool ParseClientNotice(std::string_view datagram, ClientNotice& out) {
         return false;
     ClientNotice n;
     n.clientNo = static_cast<int>(number);
-    n.word = TrimStr(GetFieldView(datagram, 1));
+    const std::string_view word = GetFieldView(datagram, 1);
+    n.word = TrimStr(word);
     if (n.word.empty()) return false;
+    const size_t wordEnd = static_cast<size_t>(word.data() - datagram.data()) + word.size();
+    if (wordEnd < datagram.size()) n.rest = std::string(datagram.substr(wordEnd + 1));
     const std::string_view codes = GetFieldView(datagram, 2);
     for (size_t pos = 0; pos < codes.size();) {
         size_t end = codes.find(',', pos);

@@ -12,6 +12,7 @@ struct ClientNotice {
     int clientNo = 0;
     std::string word;                // "LoginIn", "KeepConnect", "Login", "LogOut"
     std::vector<std::string> codes;  // the watched codes of a quote "Login" or "LogOut"
+    std::string rest;                // the text after the word's '|' (empty when none)
 };
 
 // Reads a notice: 02h, the client number, '|', the word, and for the quote server '|' and the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -138,13 +139,25 @@ TEST(LoginE2E, RefusalsCarryTheTextTheLoginFormCompares) {
 TEST(LoginE2E, NextLoginShowsThePreviousOne) {
     RunningSim sim;
     ASSERT_TRUE(sim.ok());
-    sim.office().setClock([] { return std::time_t{1179297000}; });  // 2007-05-16, local time
-    Login(sim, "80003", "333333");
-    sim.office().setClock([] { return std::time_t{1179297000 + 86400}; });
+    std::tm local = LocalTimeOf(std::time_t{1179297000});  // 2007-05-16
+    local.tm_hour = 9;
+    local.tm_min = 30;
+    local.tm_sec = 5;
+    const std::time_t first = std::mktime(&local);
+    sim.office().setClock([first] { return first; });
+    // The first login shows itself; the time is the number HHMMSS the client reads.
+    const ReaderEvent a1 = Login(sim, "80003", "333333");
+    EXPECT_EQ(GetField(a1.text, 16), "20070516");
+    EXPECT_EQ(GetField(a1.text, 17), "93005");
+    EXPECT_EQ(IntTimeToText(static_cast<int>(SafeStrToFloat(GetField(a1.text, 17), -1))),
+              "09:30:05");
+
+    sim.office().setClock([first] { return first + 86400 + 3600; });
     const ReaderEvent a = Login(sim, "80003", "333333");
-    EXPECT_EQ(GetField(a.text, 16), std::to_string(TodayAsInt(std::time_t{1179297000})));
-    EXPECT_EQ(GetField(a.text, 17), IntTimeToText(NowTimeAsInt(std::time_t{1179297000})));
-    EXPECT_EQ(GetField(a.text, 12), std::to_string(TodayAsInt(std::time_t{1179297000 + 86400})));
+    EXPECT_EQ(GetField(a.text, 16), "20070516");
+    EXPECT_EQ(GetField(a.text, 17), "93005");
+    EXPECT_EQ(GetField(a.text, 12), "20070517");
+    EXPECT_EQ(GetField(Login(sim, "80003", "333333").text, 17), "103005");
 }
 
 TEST(LoginE2E, EchoReportsClientsAndLimit) {

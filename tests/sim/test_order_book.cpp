@@ -256,6 +256,7 @@ TEST_F(OrderBookE2E, AnOrderIsStoredConfirmedAndFilledWithItsReturns) {
     EXPECT_EQ(GetField(ret, 0, ','), "1001");
     EXPECT_EQ(GetField(ret, 2, ','), G("上海交易所"));
     EXPECT_EQ(GetField(ret, 8, ','), "0.00");
+    EXPECT_EQ(GetField(ret, 9, ','), "000000000001");  // the brokerage's own order reference
     EXPECT_EQ(GetField(ret, 10, ','), "80001");
     EXPECT_EQ(GetField(ret, 11, ','), "00001001");
     EXPECT_EQ(GetField(ret, 20, ','), "2");
@@ -273,6 +274,7 @@ TEST_F(OrderBookE2E, AnOrderIsStoredConfirmedAndFilledWithItsReturns) {
     EXPECT_EQ(GetField(ret, 6, ','), G("开仓"));
     EXPECT_EQ(GetField(ret, 7, ','), "68400");
     EXPECT_EQ(GetField(ret, 8, ','), "2.00");
+    EXPECT_EQ(GetField(ret, 9, ','), "000000000001");
     EXPECT_EQ(GetField(ret, 20, ','), "8");
     r = listed();
     EXPECT_EQ(GetField(r, 10), "2");
@@ -285,6 +287,14 @@ TEST_F(OrderBookE2E, AnOrderIsStoredConfirmedAndFilledWithItsReturns) {
     // Filled orders leave the list of orders that can still be withdrawn.
     EXPECT_EQ(t.query().text, "");
     EXPECT_FALSE(push->tryReceive().has_value());
+
+    // The next order, withdrawn before the exchange confirmed it, has the next reference.
+    EXPECT_EQ(t.withdraw(NumberOf(t.order("cu0705", "1", "1", "68300", "1"))).header.ReturnCode(),
+              '0');
+    ret = NextReturn(*push, '3');
+    EXPECT_EQ(GetField(ret, 0, ','), "1002");
+    EXPECT_EQ(GetField(ret, 9, ','), "000000000002");
+    EXPECT_EQ(GetField(ret, 20, ','), "6");
 }
 
 TEST_F(OrderBookE2E, OlderKindsGetTheirOwnCodesAndWordedReturns) {

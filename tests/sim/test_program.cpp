@@ -1,5 +1,6 @@
 // brokerage-sim run as a program: it prints its four addresses, serves a login from another
-// process, and ends on SIGTERM; a bad settings file stops it with the file and key named.
+// process, journals it when asked, and ends on SIGTERM; a bad settings file stops it with the
+// file and key named.
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -61,6 +62,39 @@ TEST(Program, StartsFromExamplesServesALoginAndStopsOnSigterm) {
     EXPECT_TRUE(client.waitForClose());
 }
 
+TEST(Program, JournalsTheRequestsItReceives) {
+    TestApp();
+    ProgramFolder folder;
+    const std::string journal = folder.file("journal.txt");
+    folder.write("journal.txt", "earlier line\n");  // appended to, not replaced
+    QProcess p;
+    p.start(KES_SIM_PROGRAM, {"--dir", QString::fromStdString(ExamplesDir()), "--journal",
+                              QString::fromStdString(journal)});
+    ASSERT_TRUE(p.waitForStarted());
+    const QStringList lines = ReadLines(p, 4);
+    ASSERT_EQ(lines.size(), 4) << p.readAllStandardError().toStdString();
+    const auto m = QRegularExpression("^trade 127\\.0\\.0\\.1:(\\d+)$").match(lines[0]);
+    ASSERT_TRUE(m.hasMatch()) << lines[0].toStdString();
+
+    TestTradeClient client(ExampleSettings(), ReaderPolicy::Login());
+    ASSERT_TRUE(client.connectTo(static_cast<quint16>(m.captured(1).toUInt())));
+    ASSERT_TRUE(client.request("5100", LoginRequestBody("80001", "111111")).has_value());
+    // The line is in the file while the program runs.
+    EXPECT_EQ(folder.read("journal.txt"),
+              "earlier line\ntrade\t80001\t5100\t0||80001|||******|1.0.0.0001|1|1|0|\n");
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(10000));
+
+    // A journal that cannot be opened stops it, naming the file.
+    QProcess bad;
+    const std::string nowhere = folder.file("missing/journal.txt");
+    bad.start(KES_SIM_PROGRAM, {"--dir", QString::fromStdString(ExamplesDir()), "--journal",
+                                QString::fromStdString(nowhere)});
+    ASSERT_TRUE(bad.waitForFinished(10000));
+    EXPECT_EQ(bad.exitCode(), 1);
+    EXPECT_NE(bad.readAllStandardError().toStdString().find(nowhere), std::string::npos);
+}
+
 TEST(Program, BadSettingsStopItWithFileAndKeyNamed) {
     TestApp();
     struct Bad {
@@ -90,7 +124,7 @@ TEST(Program, RefusesABadCommandLine) {
     TestApp();
     for (const QStringList& args :
          {QStringList{}, QStringList{"--dir"}, QStringList{"--dir", "x", "--trade-port", "70000"},
-          QStringList{"--dir", "x", "--colour", "1"}}) {
+          QStringList{"--dir", "x", "--colour", "1"}, QStringList{"--dir", "x", "--journal", ""}}) {
         QProcess p;
         p.start(KES_SIM_PROGRAM, args);
         ASSERT_TRUE(p.waitForFinished(10000));
