@@ -1,11 +1,10 @@
 #pragma once
 // Shared by the answer benchmarks: the example Protocol.ini, order rows as the 5301 answer
-// carries them, and a reporter that keeps each benchmark's bytes per second for a ratio.
+// carries them, and the ratio of two benchmarks' median bytes per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <random>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 #include "common/packet.h"
 #include "common/packet_reader.h"
 #include "common/protocol_settings.h"
+#include "median_reporter.h"
 
 namespace answer_bench {
 
@@ -70,18 +70,14 @@ inline size_t ReadInArrivals(std::string_view bytes, size_t arrival, std::string
     return answers;
 }
 
-// Keeps each benchmark's bytes per second to print their ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            auto it = r.counters.find("bytes_per_second");
-            if (it != r.counters.end() && r.run_type == Run::RT_Iteration)
-                rates[r.benchmark_name()] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> rates;
-};
+// Prints "<name> reaches N% of <base> (goal: ...)" from the medians of bytes per second.
+inline void PrintRatio(const bench_medians::MedianReporter& reporter, const std::string& name,
+                       const std::string& base, const char* goal) {
+    double a = 0, b = 0;
+    if (reporter.counter(name, "bytes_per_second", a) &&
+        reporter.counter(base, "bytes_per_second", b) && b > 0)
+        std::printf("%s reaches %.1f%% of %s, medians of %d runs (goal: %s)\n", name.c_str(),
+                    100.0 * a / b, base.c_str(), bench_medians::kMedianRepetitions, goal);
+}
 
 }  // namespace answer_bench

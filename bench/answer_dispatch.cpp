@@ -6,7 +6,7 @@
 //                      status texts shown, and the rows copied out by the 5301 handler;
 //   dispatch_arrivals  the same dispatcher fed the bytes in 64 KiB arrivals (no socket);
 //   pipeline           the protocol core's reader fed in 64 KiB arrivals, rows as views.
-// Prints the ratio of the dispatch paths to the pipeline at the end.
+// Prints the ratio of the dispatch paths to the pipeline at the end, from their medians.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -125,7 +125,10 @@ void BM_DispatchSocket(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(side.rows.size());
     state.counters["packets"] = static_cast<double>(wire.packets);
 }
-BENCHMARK(BM_DispatchSocket)->Name("dispatch_socket")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DispatchSocket)
+    ->Name("dispatch_socket")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(bench_medians::kMedianRepetitions);
 
 void BM_DispatchArrivals(benchmark::State& state) {
     const Wire& wire = TheWire();
@@ -141,7 +144,10 @@ void BM_DispatchArrivals(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * wire.bytes.size()));
     state.counters["rows"] = static_cast<double>(side.rows.size());
 }
-BENCHMARK(BM_DispatchArrivals)->Name("dispatch_arrivals")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DispatchArrivals)
+    ->Name("dispatch_arrivals")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(bench_medians::kMedianRepetitions);
 
 // The protocol core's path of bench/answer_pipeline over the same bytes.
 void BM_Pipeline(benchmark::State& state) {
@@ -159,20 +165,20 @@ void BM_Pipeline(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * wire.bytes.size()));
     state.counters["rows"] = static_cast<double>(rows.size());
 }
-BENCHMARK(BM_Pipeline)->Name("pipeline")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pipeline)
+    ->Name("pipeline")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(bench_medians::kMedianRepetitions);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench_medians::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& r = reporter.rates;
     for (const char* name : {"dispatch_socket", "dispatch_arrivals"})
-        if (r.count(name) && r.count("pipeline"))
-            std::printf("%s reaches %.1f%% of pipeline (goal: at least 66.7%%)\n", name,
-                        100.0 * r.at(name) / r.at("pipeline"));
+        PrintRatio(reporter, name, "pipeline", "at least 66.7%");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,10 +1,9 @@
 // The answer path from wire bytes to rows: framing, double-DES deciphering, joining of MoreFollows
 // packets, inflating and splitting into rows, beside the bare cipher and inflate stages over the
-// same bytes. Prints the ratio of the two throughputs at the end.
+// same bytes. Prints the ratio of the two throughputs at the end (from their medians).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -66,7 +65,10 @@ void BM_AnswerPipeline(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * wire.bytes.size()));
     state.counters["rows"] = static_cast<double>(rows.size());
 }
-BENCHMARK(BM_AnswerPipeline)->Name("answer_pipeline")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnswerPipeline)
+    ->Name("answer_pipeline")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(bench_medians::kMedianRepetitions);
 
 void BM_BareStages(benchmark::State& state) {
     const Wire& wire = TheWire();
@@ -83,18 +85,18 @@ void BM_BareStages(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * wire.bytes.size()));
 }
-BENCHMARK(BM_BareStages)->Name("bare_stages")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareStages)
+    ->Name("bare_stages")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(bench_medians::kMedianRepetitions);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench_medians::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& r = reporter.rates;
-    if (r.count("answer_pipeline") && r.count("bare_stages"))
-        std::printf("answer_pipeline reaches %.1f%% of bare_stages (goal: at least 80%%)\n",
-                    100.0 * r.at("answer_pipeline") / r.at("bare_stages"));
+    PrintRatio(reporter, "answer_pipeline", "bare_stages", "at least 80%");
     benchmark::Shutdown();
     return 0;
 }

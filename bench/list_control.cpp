@@ -20,6 +20,7 @@
 #include "common/new_function.h"
 #include "common/ui/new_list.h"
 #include "common/ui/qt_gbk.h"
+#include "median_reporter.h"
 
 namespace {
 
@@ -79,7 +80,9 @@ void BM_NewListAddRows(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_NewListAddRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewListAddRows)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(bench_medians::kMedianRepetitions);
 
 // The same rows as cells of a QStandardItemModel shown by a tree view: one item per field.
 void BM_StandardItemModelFill(benchmark::State& state) {
@@ -104,7 +107,9 @@ void BM_StandardItemModelFill(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_StandardItemModelFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandardItemModelFill)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(bench_medians::kMedianRepetitions);
 
 void BM_NewListHeaderClickSort(benchmark::State& state) {
     TNewList list;
@@ -121,7 +126,9 @@ void BM_NewListHeaderClickSort(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_NewListHeaderClickSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewListHeaderClickSort)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(bench_medians::kMedianRepetitions);
 
 // The lower bound: the price keys already parsed, sorted as plain doubles.
 void BM_BareSortOfParsedKeys(benchmark::State& state) {
@@ -142,7 +149,9 @@ void BM_BareSortOfParsedKeys(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_BareSortOfParsedKeys)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSortOfParsedKeys)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(bench_medians::kMedianRepetitions);
 
 // One frame of a shown list at a random scroll position; the cost must not grow with the rows.
 void BM_NewListScrollFrame(benchmark::State& state) {
@@ -167,41 +176,33 @@ void BM_NewListScrollFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_NewListScrollFrame)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Console output plus the real time of each benchmark, for the comparisons at the end.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
+    bench_medians::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const auto& t = reporter.times;
+    // Ratios of the median real times.
     auto ratio = [&](const char* a, const char* b) -> double {
-        const auto ia = t.find(a), ib = t.find(b);
-        if (ia == t.end() || ib == t.end() || ib->second <= 0) return -1;
-        return ia->second / ib->second;
+        double ta = 0, tb = 0;
+        if (!reporter.realTime(a, ta) || !reporter.realTime(b, tb) || tb <= 0) return -1;
+        return ta / tb;
     };
     const double fill = ratio("BM_StandardItemModelFill", "BM_NewListAddRows");
     const double sort = ratio("BM_NewListHeaderClickSort", "BM_BareSortOfParsedKeys");
     if (fill > 0)
-        std::printf("AddRows is %.1f times faster than the QStandardItemModel fill (goal >= 5)\n",
-                    fill);
+        std::printf(
+            "AddRows is %.1f times faster than the QStandardItemModel fill, medians of %d "
+            "runs (goal >= 5)\n",
+            fill, bench_medians::kMedianRepetitions);
     if (sort > 0)
-        std::printf("The header-click sort takes %.2f times the bare sort (goal <= 3)\n", sort);
+        std::printf(
+            "The header-click sort takes %.2f times the bare sort, medians of %d runs "
+            "(goal <= 3)\n",
+            sort, bench_medians::kMedianRepetitions);
     return 0;
 }

@@ -5,7 +5,8 @@
 //   flood           sent, received_records, max_tick_ms (the longest tick), rows_wrong (contract
 //                   rows that differ from the row their last quote sent gives: must be 0);
 //   intake_vs_split intake_ns and split_ns per record over the same records in this run, and
-//                   their ratio (the intake's cost per record over a bare split into fields);
+//                   their ratio (the intake's cost per record over a bare split into fields),
+//                   shown as the median (and mean, spread) of repetitions;
 //   intake / bare_split  the same two costs as separate benchmarks.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -37,6 +38,7 @@
 #include "common/ui/new_list.h"
 #include "mainform/main_form.h"
 #include "mainform/quote_intake.h"
+#include "median_reporter.h"
 #include "platform/look_store.h"
 
 namespace {
@@ -305,7 +307,12 @@ void IntakeVsSplit(benchmark::State& state) {
     state.counters["split_ns"] = splitNs / records;
     state.counters["ratio"] = splitNs > 0 ? intakeNs / splitNs : 0;
 }
-BENCHMARK(IntakeVsSplit)->Iterations(3)->Unit(benchmark::kMillisecond);
+// Shown as the aggregates of its repetitions: the ratio to read is the median's.
+BENCHMARK(IntakeVsSplit)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(bench_medians::kMedianRepetitions)
+    ->DisplayAggregatesOnly();
 
 }  // namespace
 

@@ -12,23 +12,27 @@
 
 namespace {
 
-// Length of the character starting at s[i]: 2 for a lead byte with a byte after it, else 1.
+inline bool isTrailByte(unsigned char c) {
+    return c >= 0x40 && c <= 0xFE && c != 0x7F;
+}
+
+// Length of the character starting at s[i]: 2 for a lead byte followed by a trail byte, else 1.
 inline size_t charLen(std::string_view s, size_t i) {
-    return (IsGbkLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
+    return (IsGbkLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() &&
+            isTrailByte(static_cast<unsigned char>(s[i + 1])))
+               ? 2
+               : 1;
 }
 
 // First sep at or after from that starts a character; npos when there is none. from must be a
 // character start.
 size_t findSep(std::string_view s, size_t from, char sep) {
-    // A separator below 0x40 is never the trail byte of a double-byte character: plain search.
-    if (static_cast<unsigned char>(sep) < 0x40)
-        return from >= s.size() ? std::string_view::npos : s.find(sep, from);
-    const size_t n = s.size();
-    size_t i = from;
-    while (i < n) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c == static_cast<unsigned char>(sep)) return i;
-        i += IsGbkLeadByte(c) ? 2 : 1;
+    if (from >= s.size()) return std::string_view::npos;
+    // A separator that can be no trail byte (and so no lead byte either) always starts a
+    // character: plain search.
+    if (!isTrailByte(static_cast<unsigned char>(sep))) return s.find(sep, from);
+    for (size_t i = from; i < s.size(); i += charLen(s, i)) {
+        if (s[i] == sep) return i;
     }
     return std::string_view::npos;
 }
@@ -88,14 +92,9 @@ std::string zeroPadded(unsigned long long v, size_t minDigits) {
 std::string_view TrimView(std::string_view s) {
     size_t begin = 0;
     while (begin < s.size() && static_cast<unsigned char>(s[begin]) <= 0x20) ++begin;
-    // A trailing blank may be the trail byte of a double-byte character, so the end is found by
-    // walking the characters forward.
-    size_t end = begin;
-    for (size_t i = begin; i < s.size();) {
-        const size_t len = charLen(s, i);
-        if (len == 2 || static_cast<unsigned char>(s[i]) > 0x20) end = i + len;
-        i += len;
-    }
+    // A byte <= 0x20 is never a trail byte, so the end is trimmed byte by byte.
+    size_t end = s.size();
+    while (end > begin && static_cast<unsigned char>(s[end - 1]) <= 0x20) --end;
     return s.substr(begin, end - begin);
 }
 

@@ -3,8 +3,12 @@
 // header texts, strict number reading, money and date formatting.
 //
 // All texts are GBK byte strings. Lengths and positions count bytes; every scan is double-byte
-// aware: a lead byte 0x81-0xFE takes the next byte with it, so a trail byte that happens to equal
-// a separator, a blank or an ASCII letter is never treated as one.
+// aware, with one rule for what a character is: a lead byte 0x81-0xFE takes the next byte with it
+// when that byte can be a GBK trail byte (0x40-0xFE except 0x7F). So a trail byte that happens to
+// equal a separator ('|' is 0x7C) or an ASCII letter is never treated as one, while a byte outside
+// that range after a lead byte (a ',' or a blank, 0x7F, 0xFF) is not taken: it is a character of
+// its own and counts as the separator or blank it is, and the lead byte stands alone. A lead
+// byte at the very end stands alone too.
 #include <chrono>
 #include <ctime>
 #include <string>

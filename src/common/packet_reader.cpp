@@ -4,6 +4,18 @@
 
 #include "gbk.h"
 
+namespace {
+
+// Emptied; the allocation goes too when it is larger than the reader keeps.
+void release(std::string& s) {
+    if (s.capacity() > PacketReader::kKeptCapacity)
+        std::string().swap(s);
+    else
+        s.clear();
+}
+
+}  // namespace
+
 ReaderPolicy ReaderPolicy::Dispatcher() {
     return ReaderPolicy{};
 }
@@ -36,9 +48,9 @@ PacketReader::PacketReader(const ProtocolSettings& settings, ReaderPolicy policy
       bodyKey_(settings.bodyKey.begin(), settings.bodyKey.end()) {}
 
 void PacketReader::clear() {
-    buffer_.clear();
+    release(buffer_);
     consumed_ = 0;
-    answer_.clear();
+    release(answer_);
     stopped_ = false;
     ++generation_;
 }
@@ -53,14 +65,29 @@ void PacketReader::feed(std::string_view data, const Sink& sink) {
     const unsigned generation = generation_;
     while (!stopped_ && generation == generation_ && takePacket(sink)) {
     }
+    compactBuffer();
+}
+
+// What is left of the buffer (at most a part of one packet, unless reading stopped) goes to the
+// front; a large allocation is given up for one of the size left.
+void PacketReader::compactBuffer() {
+    if (consumed_ == 0) return;
+    if (buffer_.capacity() > kKeptCapacity) {
+        std::string rest(buffer_, consumed_);
+        buffer_.swap(rest);
+    } else {
+        buffer_.erase(0, consumed_);
+    }
+    consumed_ = 0;
 }
 
 void PacketReader::emitEvent(const Sink& sink, ReaderEvent::Kind kind, const TPacketHeader& header,
-                             std::string message) {
+                             std::string message, std::string detail) {
     ReaderEvent event;
     event.kind = kind;
     event.header = header;
     event.message = std::move(message);
+    event.detail = std::move(detail);
     sink(event);
 }
 
@@ -70,23 +97,26 @@ bool PacketReader::takePacket(const Sink& sink) {
     const char* p = buffer_.data() + consumed_;
     const size_t headerSize = OffsetsOf(policy_.layout).size;
 
-    auto refuseBuffer = [&](ReaderEvent::Kind kind, std::string message) {
+    auto refuseBuffer = [&](ReaderEvent::Kind kind, std::string message, std::string detail) {
         const TPacketHeader header(policy_.layout,
                                    std::string_view(p, std::min(avail, headerSize)));
         if (policy_.badStart == ReaderPolicy::BadStart::ClearBuffer) {
-            buffer_.clear();
+            release(buffer_);
             consumed_ = 0;
         }
-        emitEvent(sink, kind, header, std::move(message));
+        emitEvent(sink, kind, header, std::move(message), std::move(detail));
         return false;
     };
 
-    if (p[0] != '\x01') return refuseBuffer(ReaderEvent::Kind::BadStart, "bad start byte");
+    if (p[0] != '\x01')
+        return refuseBuffer(ReaderEvent::Kind::BadStart, G("数据包起始字节错误"), "bad start byte");
     if (avail < headerSize) return false;
 
     const TPacketHeader header(policy_.layout, std::string_view(p, headerSize));
     const long bodyLength = ParseBodyLength(header.BodyLengthText());
-    if (bodyLength < 0) return refuseBuffer(ReaderEvent::Kind::Malformed, "negative body length");
+    if (bodyLength < 0)
+        return refuseBuffer(ReaderEvent::Kind::Malformed, G("数据包长度错误"),
+                            "negative body length");
     const size_t packetSize = headerSize + static_cast<size_t>(bodyLength);
     if (avail < packetSize) return false;
 
@@ -100,15 +130,19 @@ bool PacketReader::takePacket(const Sink& sink) {
     const char kind = header.CipherKind();
     if (policy_.acceptedKinds.find(kind) == std::string_view::npos) {
         if (policy_.stopOnBadKind) stopped_ = true;
-        emitEvent(sink, ReaderEvent::Kind::UnsupportedCipher, header, G("不支持该种加密方式"));
+        emitEvent(sink, ReaderEvent::Kind::UnsupportedCipher, header, G("不支持该种加密方式"),
+                  std::string("cipher kind ") + kind);
         return !stopped_;
     }
 
     std::string single;
     std::string& target = policy_.joinMoreFollows ? answer_ : single;
     if (target.size() + body.size() + 8 > policy_.joinLimit) {
-        target.clear();
-        emitEvent(sink, ReaderEvent::Kind::TooLong, header, "joined answer exceeds its limit");
+        const size_t joined = target.size() + body.size();
+        release(target);
+        emitEvent(sink, ReaderEvent::Kind::TooLong, header, G("应答数据超过长度限制"),
+                  "joined answer of " + std::to_string(joined) + " bytes exceeds its limit of " +
+                      std::to_string(policy_.joinLimit) + " bytes");
         return true;
     }
     const size_t start = target.size();
@@ -130,12 +164,13 @@ bool PacketReader::takePacket(const Sink& sink) {
     event.header = header;
     if (header.CompressFlag() == '1') {
         std::string error;
-        if (!InflateZlib(target, event.text, error, policy_.inflateLimit)) {
-            target.clear();
-            emitEvent(sink, ReaderEvent::Kind::InflateFailed, header, error);
+        const bool inflated = InflateZlib(target, event.text, error, policy_.inflateLimit);
+        release(target);
+        if (!inflated) {
+            emitEvent(sink, ReaderEvent::Kind::InflateFailed, header, G("应答数据解压失败"),
+                      std::move(error));
             return true;
         }
-        target.clear();
     } else {
         event.text = std::move(target);
         target.clear();

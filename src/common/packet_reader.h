@@ -43,7 +43,8 @@ struct ReaderEvent {
     Kind kind = Kind::Answer;
     TPacketHeader header;
     std::string text;     // Answer: deciphered, joined and inflated body
-    std::string message;  // other kinds: what went wrong (GBK)
+    std::string message;  // other kinds: what went wrong, in Chinese for the trader (GBK)
+    std::string detail;   // other kinds: the cause in English for the log (zlib's words etc.)
 };
 
 class PacketReader {
@@ -66,10 +67,18 @@ public:
     const std::string& answerText() const { return answer_; }
     const ReaderPolicy& policy() const { return policy_; }
 
+    // Buffers up to this size are kept for the next packets; larger ones (a long joined answer,
+    // a large arrival) are released once the answer is handed on or refused, or the arrival is
+    // read, so that one huge answer does not stay held for the life of the connection.
+    static constexpr size_t kKeptCapacity = size_t{256} << 10;
+    // Bytes the receive buffer and the joined text hold allocated.
+    size_t heldCapacity() const { return buffer_.capacity() + answer_.capacity(); }
+
 private:
     bool takePacket(const Sink& sink);
     void emitEvent(const Sink& sink, ReaderEvent::Kind kind, const TPacketHeader& header,
-                   std::string message);
+                   std::string message, std::string detail);
+    void compactBuffer();
 
     ReaderPolicy policy_;
     DoubleDes doubleDes_;

@@ -1,5 +1,6 @@
 #include "answer_dispatcher.h"
 
+#include <QtGlobal>
 #include <algorithm>
 #include <exception>
 #include <iterator>
@@ -37,6 +38,7 @@ int FunctionNumber(std::string_view text) {
 // The status texts, converted once.
 struct Texts {
     std::string open = G("『");
+    std::string close = G("』");
     std::string succeeded = G("』返回成功！");
     std::string failed = G("失败：");
     std::string loginFailed = G("』失败：");
@@ -45,6 +47,7 @@ struct Texts {
     std::string error = G("接收数据处理错误：");
     std::string badCipher = G("不支持该种加密方式");
     std::string undefined = G("未定义[");
+    std::string unknownError = G("未知错误");
 };
 
 const Texts& T() {
@@ -78,7 +81,7 @@ bool AnswerDispatcher::InDispatchTable(std::string_view function) {
 }
 
 void AnswerDispatcher::clear() {
-    buffer_.clear();
+    std::string().swap(buffer_);  // a large answer's allocation goes with it
     consumed_ = 0;
     reader_.clear();
 }
@@ -157,7 +160,9 @@ bool AnswerDispatcher::takePacket() {
     }
 
     if (event && event->kind != ReaderEvent::Kind::Answer) {
-        fail(event->message);
+        // The trader sees what went wrong with which answer; the cause goes to the log.
+        qWarning("answer %s refused: %s", function.c_str(), event->detail.c_str());
+        fail(T().open + name + T().close + event->message);
         return false;
     }
     if (!event) {  // more follows
@@ -178,10 +183,12 @@ bool AnswerDispatcher::takePacket() {
     try {
         dispatch(answer);
     } catch (const std::exception& e) {
+        qWarning("answer %s: handler failed: %s", function.c_str(), GbkToUtf8(e.what()).c_str());
         fail(e.what());
         return false;
     } catch (...) {
-        fail("unknown error");
+        qWarning("answer %s: handler failed with an unknown exception", function.c_str());
+        fail(T().unknownError);
         return false;
     }
     return true;

@@ -42,6 +42,24 @@ TEST(NewFunctionFieldTest, GetFieldReadsFieldsDoubleByteAware) {
         {"\xB0\xA1|\x81\x7C|\xB0\xA1", 2, '|', "\xB0\xA1"},
         // A lead byte at the very end has no partner; the text is still read to its end.
         {"a|\x81", 1, '|', "\x81"},
+        // A lead byte takes only a trail byte (0x40-0xFE but 0x7F); a separator outside that
+        // range right after it still separates, one inside it does not.
+        {"\x81,b", 0, ',', "\x81"},
+        {"\x81,b", 1, ',', "b"},
+        {"\x81?x?y", 1, '?', "x"},
+        {"\x81@x@y", 0, '@', "\x81@x"},
+        {"\x81@x@y", 1, '@', "y"},
+        {"\xB0\x7F"
+         "c",
+         1, '\x7F', "c"},
+        {"\xB0\xFF"
+         "c",
+         0, '\xFF', "\xB0"},
+        {"\xB0\xFF"
+         "c",
+         1, '\xFF', "c"},
+        {"\xB0\xFE|c", 1, '\xFE', ""},
+        {"\xB0\xFE|c", 0, '|', "\xB0\xFE"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text + " #" + std::to_string(c.index));
@@ -107,9 +125,10 @@ TEST(NewFunctionTextTest, TrimStrKeepsDoubleByteCharacters) {
         {"", ""},
         {" \x01 ", ""},
         {"\xB0\xA1 ", "\xB0\xA1"},
-        // 0x20 after a lead byte is the second half of that character, not a blank.
-        {" \x81\x20", "\x81\x20"},
-        {"\x81\x20 \x20", "\x81\x20"},
+        // 0x20 after a lead byte is no trail byte: it is a blank, and the lead byte stands alone.
+        {" \x81\x20", "\x81"},
+        {"\x81\x20 \x20", "\x81"},
+        {" \x81\x40\x20", "\x81\x40"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);

@@ -395,6 +395,117 @@ TEST(PacketReaderPolicies, InflateBombAndCorruptStreamsAreErrorsOfThatAnswer) {
     EXPECT_EQ(Summarize(reader, {packetBytes}), "I");
 }
 
+// What the trader is shown is Chinese; the cause in English is kept for the log.
+TEST(PacketReaderPolicies, RefusalsCarryAChineseTextAndTheCause) {
+    ReaderPolicy policy = ReaderPolicy::Dispatcher();
+    policy.joinLimit = 100;
+    const std::string notZlib = "plainly not a zlib stream";
+    struct Case {
+        const char* name;
+        std::string arrival;
+        ReaderEvent::Kind kind;
+        std::string message;
+        std::string detailPart;
+    } cases[] = {
+        {"corrupt stream", MakeAnswer({.body = notZlib, .compress = true, .zipBody = false}),
+         ReaderEvent::Kind::InflateFailed, G("应答数据解压失败"), "incorrect header check"},
+        {"joined over the limit",
+         MakeAnswer({.body = std::string(60, 'x'), .more = true}) +
+             MakeAnswer({.body = std::string(60, 'y')}),
+         ReaderEvent::Kind::TooLong, G("应答数据超过长度限制"), "limit of 100 bytes"},
+        {"bad start byte", "X", ReaderEvent::Kind::BadStart, G("数据包起始字节错误"),
+         "bad start byte"},
+        {"negative length", MakeAnswer({.body = "", .bodyLengthField = "-3"}),
+         ReaderEvent::Kind::Malformed, G("数据包长度错误"), "negative body length"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PacketReader reader(ExampleSettings(), policy);
+        std::vector<ReaderEvent> events;
+        reader.feed(c.arrival, [&](ReaderEvent& e) { events.push_back(e); });
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].kind, c.kind);
+        EXPECT_EQ(events[0].message, c.message);
+        EXPECT_NE(events[0].detail.find(c.detailPart), std::string::npos) << events[0].detail;
+    }
+}
+
+// One letter per event, as Summarize, without the answer's text.
+std::string Kinds(PacketReader& reader, const std::vector<std::string>& arrivals) {
+    std::string out;
+    for (const std::string& a : arrivals)
+        reader.feed(a, [&](ReaderEvent& e) { out += "AUBMIT"[static_cast<int>(e.kind)]; });
+    return out;
+}
+
+std::string NoiseBytes(size_t n) {
+    std::string s(n, '\0');
+    uint32_t x = 12345;
+    for (char& c : s) {
+        x = x * 1103515245 + 12345;
+        c = static_cast<char>(x >> 24);
+    }
+    return s;
+}
+
+// `body` cut into packets of `each` bytes, every one but the last marked MoreFollows.
+std::vector<std::string> Chain(const std::string& body, size_t each, bool compress) {
+    std::vector<std::string> packets;
+    for (size_t pos = 0; pos < body.size(); pos += each)
+        packets.push_back(MakeAnswer({.kind = '0',
+                                      .body = body.substr(pos, each),
+                                      .compress = compress,
+                                      .more = pos + each < body.size(),
+                                      .zipBody = false}));
+    return packets;
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+    std::string s;
+    for (const std::string& p : parts) s += p;
+    return s;
+}
+
+// A long answer, refused or handed on, leaves no large allocation behind in the reader.
+TEST(PacketReaderPolicies, ReleasesLargeBuffersOnceAnAnswerIsDone) {
+    ReaderPolicy policy = ReaderPolicy::Dispatcher();
+    policy.joinLimit = 1 << 20;
+    // 21 packets of a longer answer: the last one takes the joined text over the limit.
+    std::vector<std::string> refused = Chain(std::string(30 * 50000, 'r'), 50000, false);
+    refused.resize(21);
+    const std::string noise = NoiseBytes(600000);
+    const std::vector<std::string> zipped = Chain(DeflateZlib(noise), 60000, true);
+    const std::vector<std::string> corrupt = Chain(noise, 60000, true);
+    std::vector<std::string> many;
+    for (int i = 0; i < 20; ++i)
+        many.push_back(MakeAnswer({.kind = '0', .body = noise.substr(0, 60000)}));
+    const std::string manyBytes = Joined(many);
+    const std::string half = many[0].substr(0, 30000);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> arrivals;
+        std::string events;
+        size_t leftInBuffer;
+    } cases[] = {
+        {"refused chain, packet by packet", refused, "T", 0},
+        {"refused chain in one arrival", {Joined(refused)}, "T", 0},
+        {"compressed answer handed on", zipped, "A", 0},
+        {"compressed answer that does not inflate", corrupt, "I", 0},
+        {"large arrival ending inside a packet",
+         {manyBytes + half},
+         std::string(20, 'A'),
+         half.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PacketReader reader(ExampleSettings(), policy);
+        EXPECT_EQ(Kinds(reader, c.arrivals), c.events);
+        EXPECT_EQ(reader.recvBuffer().size(), c.leftInBuffer);
+        EXPECT_LE(reader.heldCapacity(), 2 * PacketReader::kKeptCapacity);
+    }
+}
+
 TEST(Inflate, TrailingPaddingAcceptedAndLimitExact) {
     const std::string rows(1000, 'r');
     std::string out, error;

@@ -18,15 +18,30 @@
 
 namespace {
 
-// True when the characters of s end at its end (no lead byte without its trail byte) and no
+// The character rule of the helpers, written out again: a lead byte takes the next byte only when
+// that byte can be a GBK trail byte (0x40-0xFE except 0x7F).
+bool IsTrail(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x40 && u <= 0xFE && u != 0x7F;
+}
+
+size_t CharLength(std::string_view s, size_t i) {
+    return IsGbkLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() && IsTrail(s[i + 1])
+               ? 2
+               : 1;
+}
+
+// True when s keeps its characters once a sep is put after it (its last character is not a
+// lone lead byte that would take a sep that can be a trail byte) and, unless allowSep, no
 // character is sep.
 bool WholeCharacters(std::string_view s, char sep, bool allowSep) {
-    size_t i = 0;
-    while (i < s.size()) {
+    size_t last = 0;
+    for (size_t i = 0; i < s.size(); i += CharLength(s, i)) {
         if (!allowSep && s[i] == sep) return false;
-        i += IsGbkLeadByte(static_cast<unsigned char>(s[i])) ? 2 : 1;
+        last = i;
     }
-    return i == s.size();
+    return s.empty() || !IsTrail(sep) || CharLength(s, last) == 2 ||
+           !IsGbkLeadByte(static_cast<unsigned char>(s[last]));
 }
 
 // Fields of s as SetField rebuilds them: a separator at the very end closes the last field and
@@ -35,7 +50,7 @@ size_t FieldCount(std::string_view s, char sep) {
     if (s.empty()) return 0;
     size_t n = 1;
     bool endsWithSep = false;
-    for (size_t i = 0; i < s.size(); i += IsGbkLeadByte(static_cast<unsigned char>(s[i])) ? 2 : 1) {
+    for (size_t i = 0; i < s.size(); i += CharLength(s, i)) {
         endsWithSep = s[i] == sep;
         if (endsWithSep) ++n;
     }
@@ -46,7 +61,7 @@ bool ContainsAtCharacterStart(std::string_view s, std::string_view needle) {
     size_t i = 0;
     while (i + needle.size() <= s.size()) {
         if (s.substr(i, needle.size()) == needle) return true;
-        i += IsGbkLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+        i += CharLength(s, i);
     }
     return false;
 }
@@ -63,10 +78,11 @@ void CheckFields(std::string_view row, std::string_view value, int index, char s
     std::string inPlace(row);
     SetFieldInPlace(inPlace, value, index, sep);
     FUZZ_CHECK(inPlace == set);
-    // On whole GBK characters (and an ASCII separator, which no trail byte can hide when it
-    // ends a field) field index reads back as the value and every other field stays.
-    if (index < 0 || static_cast<unsigned char>(sep) >= 0x80 || !WholeCharacters(row, sep, true) ||
-        !WholeCharacters(value, sep, false))
+    // On whole characters (and a separator that is no lead byte, so it cannot take the first
+    // byte of the field after it) field index reads back as the value and every other field
+    // stays.
+    if (index < 0 || IsGbkLeadByte(static_cast<unsigned char>(sep)) ||
+        !WholeCharacters(row, sep, true) || !WholeCharacters(value, sep, false))
         return;
     FUZZ_CHECK(!set.empty() && set.back() == sep);
     FUZZ_CHECK(GetField(set, index, sep) == value);

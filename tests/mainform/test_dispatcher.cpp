@@ -252,8 +252,8 @@ std::vector<DispatchCase> Cases() {
          {},
          [](DispatchHarness& h) { return !h.statusTexts('1').empty(); },
          [](DispatchHarness& h) {
-             ASSERT_EQ(h.statusTexts('1').size(), 1u);
-             EXPECT_EQ(h.statusTexts('1')[0].rfind(G("接收数据处理错误："), 0), 0u);
+             EXPECT_EQ(h.statusTexts('1'),
+                       std::vector<std::string>{G("接收数据处理错误：『查委托』应答数据解压失败")});
              EXPECT_TRUE(h.dispatcher->answerText().empty());
          }},
         {"a number of the table without a handler yet",
@@ -324,6 +324,43 @@ TEST(Dispatcher, NestedDataEventSeesOnlyLaterBytes) {
                          Packets("5302", "b|\r\n", ctx.Protocol));
     EXPECT_EQ(order, (std::vector<std::string>{"5301", "5302", "5303"}));
     EXPECT_TRUE(d.recvBuffer().empty());
+}
+
+// Failures on the way to a handler are shown in Chinese, naming the answer where it is known;
+// the slot is free again and the case does not run.
+TEST(Dispatcher, FailureTextsForTheTrader) {
+    ProgramContext ctx;
+    ctx.Protocol = ExampleSettings();
+    AnswerOptions plain;
+    plain.cipherKind = '0';
+    plain.compressAbove = 0;
+    AnswerSpec rows;
+    rows.function = "5302";
+    rows.body = kRows;
+    std::string notDeflated = BuildAnswer(rows, plain, ctx.Protocol);
+    notDeflated[5] = '1';  // marked compressed, the body is not a zlib stream
+    struct Case {
+        const char* name;
+        std::string arrival;
+        AnswerHandler handler;
+        std::string shown;
+    } cases[] = {
+        {"answer that does not inflate", notDeflated, [](const Answer&) { ADD_FAILURE(); },
+         G("接收数据处理错误：『查成交』应答数据解压失败")},
+        {"handler throws something that is no exception", Packets("5302", kRows, ctx.Protocol),
+         [](const Answer&) { throw 7; }, G("接收数据处理错误：未知错误")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnswerDispatcher d(ctx, {}, {});
+        d.registerHandler("5302", c.handler);
+        ctx.Operator.MaySend = false;
+        d.TradeDataAvailable(c.arrival);
+        EXPECT_EQ(ctx.StatusDisplay.Kind, '1');
+        EXPECT_EQ(ctx.StatusDisplay.Text, c.shown);
+        EXPECT_TRUE(ctx.Operator.MaySend);
+        EXPECT_TRUE(d.recvBuffer().empty());
+    }
 }
 
 TEST(Dispatcher, TableHoldsThePagesNumbers) {
