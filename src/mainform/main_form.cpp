@@ -155,6 +155,7 @@ TfrmMain::TfrmMain(MainEnvironment& env, QWidget* parent)
           &env.messages) {
     setObjectName(QStringLiteral("frmMain"));
     buildUi();
+    buildPopupMenu();
     setUpSystemTimer();
 }
 

@@ -33,7 +33,9 @@
 class IniFile;
 class LookStore;
 class MessageService;
+class QAction;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QFrame;
 class QSplitter;
@@ -114,6 +116,11 @@ public:
     void mnuFlashClick();
     void PageControlLumbrookChange(int index);
     void btnLockScreenClick();
+    // An item of the main popup menu: its page, then the refresh of the page shown (the query
+    // throttle at a third of the interval first). Null: no page change, the refresh alone.
+    void mnuClientReportClick(QAction* sender);
+    // The help text of the order sub-page shown (empty for the others).
+    static QString OrderPageHelp(int orderPageIndex);
 
     // ---- System timer ----
     // The tick's work, filled in by the system timer's module.
@@ -188,6 +195,21 @@ public:
     QString ApplicationTitle;  // "『client』--name"
 
     // ---- Controls ----
+    // The main popup menu; its items' keys work whenever the window is active.
+    QMenu* PopupMenuMain = nullptr;
+    QAction* mnuNormalEntrust = nullptr;
+    QAction* mnuEntrust = nullptr;
+    QAction* mnuQueryEntrust = nullptr;
+    QAction* mnuQueryReal = nullptr;
+    QAction* mnuAssetHold = nullptr;
+    QAction* mnuCurrents = nullptr;
+    QAction* mnuPreEntrust = nullptr;
+    QAction* mnuBankZz = nullptr;
+    QAction* mnuModiPass = nullptr;
+    QAction* mnuConfig = nullptr;
+    QAction* mnuClientReport = nullptr;
+    QAction* mnuHelp = nullptr;
+    QAction* mnuFlash = nullptr;
     QFrame* pnlPriceList = nullptr;
     QSplitter* SplitterPrice = nullptr;
     QFrame* pnlTrade = nullptr;
@@ -253,7 +275,14 @@ public:
     QWidget* TabSSjPrice = nullptr;
     QWidget* tsArbitrade = nullptr;
 
+Q_SIGNALS:
+    // "基本委托" while the normal entry shows: the entry clears itself.
+    void normalEntryClearAsked();
+    // The order sub-page control changed its page by the menu: the order page change runs.
+    void orderPageShownByMenu();
+
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -270,6 +299,7 @@ private:
     };
 
     void buildUi();
+    void buildPopupMenu();
     void setUpSystemTimer();
     void showLoginInfoPage();
     bool checkStart();
@@ -313,4 +343,5 @@ private:
     bool chainsRegistered_ = false;
     bool activated_ = false;
     bool closing_ = false;
+    bool pageByMenu_ = false;  // a menu item changes the page: no page-change handling
 };

@@ -79,7 +79,7 @@ void TfrmMain::mnuFlashClick() {
 }
 
 void TfrmMain::PageControlLumbrookChange(int) {
-    if (!started_) return;
+    if (!started_ || pageByMenu_) return;
     const int64_t now = env_.clock.nowMs();
     if (HasQueried && MinQueryIntervalMs / 4 > now - LastQueryTimeMs) {
         warning("你查询的频率太快了，请减慢按键速度！");

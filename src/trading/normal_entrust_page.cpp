@@ -1,5 +1,6 @@
 #include "trading/normal_entrust_page.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -145,6 +146,19 @@ NormalEntrustPage::NormalEntrustPage(TfrmMain& form) : QObject(&form), form_(for
         };
     }
     quoteSubscribeDirty = [&form] { form.Timer().state().QuoteSubscribeDirty = true; };
+    connect(&form, &TfrmMain::normalEntryClearAsked, this,
+            &NormalEntrustPage::BrnNormalEntrustCancelClick);
+    // "委托切换" and "持仓切换": keys of the window, in no menu.
+    for (const auto& [key, orders] : {std::pair{Qt::ALT | Qt::Key_1, true},
+                                      std::pair{Qt::ALT | Qt::Key_2, false}}) {
+        auto* action = new QAction(&form);
+        action->setObjectName(QString::fromLatin1(orders ? "N4" : "N5"));
+        action->setShortcut(QKeySequence(key));
+        action->setShortcutContext(Qt::WindowShortcut);
+        form.addAction(action);
+        connect(action, &QAction::triggered, this, orders ? &NormalEntrustPage::N4Click
+                                                          : &NormalEntrustPage::N5Click);
+    }
     connect(EdtNormalEntrustPrice, &QLineEdit::textChanged, this, [this] {
         if (!EdtNormalEntrustPrice->hasFocus()) priceSelectionKept_ = false;
     });

@@ -21,11 +21,15 @@ const QLabel* AsCaption(const QWidget* w) {
 }
 
 void Name(QLabel* caption, QWidget* target) {
-    if (!caption || !target || AsCaption(target) || !target->accessibleName().isEmpty()) return;
+    // A label keeps its text as what the bus reads of it: a value shown beside its caption is
+    // read, not named.
+    if (!caption || !target || qobject_cast<QLabel*>(target) ||
+        !target->accessibleName().isEmpty())
+        return;
     const QString name = CaptionName(caption);
     if (name.isEmpty()) return;
     target->setAccessibleName(name);
-    if (!qobject_cast<QLabel*>(target)) caption->setBuddy(target);
+    caption->setBuddy(target);
 }
 
 QWidget* WidgetOf(QLayoutItem* item) {

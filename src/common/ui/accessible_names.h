@@ -5,6 +5,6 @@ class QWidget;
 
 // Every input under `root` that follows a caption label in its layout (the next cell of a grid
 // row, the next item of a box line) and has no accessible name yet gets that caption, without a
-// closing colon, as its name, and the label gets it as its buddy. A label without text that
-// follows a caption (a value shown beside its caption) is named the same way.
+// closing colon, as its name, and the label gets it as its buddy. Labels are left as they are:
+// the bus reads a value label's text.
 void NameInputsByCaptions(QWidget* root);

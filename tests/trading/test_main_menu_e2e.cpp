@@ -1,0 +1,93 @@
+// The main popup menu of the real window: its page keys, the refresh, the help and the throttle.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTest>
+
+#include "common/ui/message_service.h"
+#include "support/qt_app.h"
+#include "trading/normal_entrust_page.h"
+#include "trading/order_page_fixture.h"
+
+namespace {
+
+TEST(MainMenuE2e, PageKeysRefreshHelpAndThrottle) {
+    OrderPageFixture f;
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    TfrmMain& form = *f.form;
+    QTabWidget& pages = *form.PageControlLumbrook;
+    // The offscreen platform can leave no window active after a page change; a trader's
+    // window is active while the trader types.
+    auto activate = [&] { QApplication::setActiveWindow(&form); };
+    auto press = [&](QKeySequence key) {
+        f.h.base.clock.advance(1000);  // past the throttle
+        activate();
+        QTest::keySequence(&form, key);
+        QApplication::processEvents();
+    };
+
+    // Each key shows its page and refreshes it: 查委托 asks for the orders.
+    const size_t ordersBefore = f.bodies("5301").size();
+    press(Qt::Key_F4);
+    EXPECT_EQ(pages.currentWidget(), form.TabsQueryEntrust);
+    EXPECT_TRUE(f.waitFor("5301", ordersBefore + 1));
+    press(Qt::Key_F7);
+    EXPECT_EQ(pages.currentWidget(), form.TabsHold);
+    press(Qt::Key_F3);
+    EXPECT_EQ(pages.currentWidget(), form.TabsEntrust);
+
+    // 刷新 changes no page and refreshes the one shown: the orders under the entry.
+    const size_t before = f.bodies("5301").size();
+    f.h.base.clock.advance(1000);
+    form.mnuFlash->trigger();
+    EXPECT_EQ(pages.currentWidget(), form.TabsEntrust);
+    EXPECT_TRUE(f.waitFor("5301", before + 1));
+
+    // Faster than a third of the interval: refused, nothing changes.
+    f.h.base.clock.advance(100);
+    form.mnuQueryReal->trigger();
+    EXPECT_EQ(pages.currentWidget(), form.TabsEntrust);
+    ASSERT_FALSE(f.h.base.messages.shown.empty());
+    EXPECT_EQ(f.h.base.messages.shown.back().text, U8("你查询的频率太快了，请减慢按键速度！"));
+
+    // Help on the order page shows the normal entry's text; on a query page nothing.
+    f.h.base.clock.advance(1000);
+    form.mnuHelp->trigger();
+    auto* help = form.findChild<QDialog*>("TfrmHelp");
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->findChild<QPlainTextEdit*>("MemoInfo")->toPlainText().startsWith(
+        U8("普通委托：")));
+    help->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::setActiveWindow(&form);  // no window manager gives it back
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    press(Qt::Key_F6);
+    ASSERT_EQ(pages.currentWidget(), form.TabsQueryReal);
+    f.h.base.clock.advance(1000);
+    form.mnuHelp->trigger();
+    EXPECT_EQ(form.findChild<QDialog*>("TfrmHelp"), nullptr);
+
+    // Alt+2 and Alt+1 switch the tabs under the entry, on the order page only.
+    press(Qt::Key_F3);
+    ASSERT_EQ(pages.currentWidget(), form.TabsEntrust);
+    NormalEntrustPage& entry = *f.page;
+    ASSERT_TRUE(entry.NormalPageActive());
+    activate();
+    QTest::keySequence(&form, QKeySequence(Qt::ALT | Qt::Key_2));
+    EXPECT_EQ(entry.PageControlEntrustHold->currentWidget(), entry.TabsEntrustHoldHold);
+    QTest::keySequence(&form, QKeySequence(Qt::ALT | Qt::Key_1));
+    EXPECT_EQ(entry.PageControlEntrustHold->currentWidget(), entry.TabsEntrustHoldEntrust);
+
+    // 基本委托 on the normal entry clears it.
+    entry.EdtNormalEntrustAmount->setText(QStringLiteral("3"));
+    f.h.base.clock.advance(1000);
+    form.mnuNormalEntrust->trigger();
+    EXPECT_TRUE(entry.EdtNormalEntrustAmount->text().isEmpty());
+}
+
+}  // namespace
