@@ -46,7 +46,6 @@ struct Texts {
     std::string workingEnd = G("』请等待...升级过程中其他页面将暂不可用！");
     std::string error = G("接收数据处理错误：");
     std::string badCipher = G("不支持该种加密方式");
-    std::string undefined = G("未定义[");
     std::string unknownError = G("未知错误");
 };
 
@@ -202,11 +201,9 @@ void AnswerDispatcher::dispatch(const Answer& answer) {
         handler(answer);
         return;
     }
-    if (answer.number == kIgnored) return;
-    if (InDispatchTable(answer.function)) {
-        setStatus('0', T().undefined + answer.function + "]");
-        return;
-    }
+    // A number of the table whose case is not built leaves the packet's outcome on the status
+    // line (a re-login's 5100 among them).
+    if (answer.number == kIgnored || InDispatchTable(answer.function)) return;
     if (unhandledFunction) unhandledFunction(answer);
 }
 

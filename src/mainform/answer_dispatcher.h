@@ -3,7 +3,7 @@
 // shows each packet's status text, joins the bodies of an answer that spans several packets,
 // inflates a compressed answer, frees the request slot and hands the whole answer to the handler
 // registered for its function number. Pages register their handlers when they are created; a
-// number of the dispatch table without a handler yet gets a plain "未定义[number]" status.
+// number of the dispatch table without a handler keeps the packet's outcome text.
 //
 // Packets are framed here and deciphered, joined and inflated by a PacketReader under the
 // dispatcher's policy, one packet at a time, so that every packet's header is seen on its way.

@@ -157,6 +157,8 @@ TfrmMain::TfrmMain(MainEnvironment& env, QWidget* parent)
     buildUi();
     buildPopupMenu();
     setUpSystemTimer();
+    // An answer of a number the window does not know gives the pages back and does nothing else.
+    dispatcher_.unhandledFunction = [this](const Answer&) { PageControlLumbrook->setEnabled(true); };
 }
 
 // The system timer's duties run inside TmrSystemTimer's beginTick()/endTick(); the modal
@@ -186,7 +188,7 @@ void TfrmMain::setUpSystemTimer() {
         if (showLockDialog)
             showLockDialog(prompt, scrambled, std::move(done));
         else
-            done(true);
+            done(true);  // not reached: the idle lock is off without a dialog
     };
     hooks.closeMainWindow = [this] { close(); };
     // The intakes are made by FormCreate, after this.
@@ -202,7 +204,10 @@ void TfrmMain::setUpSystemTimer() {
     };
     hooks.showSystemInfo = [this](const std::string& text) { ShowSystemInformation(text); };
     hooks.showStartPage = [this](bool systemInfo) {
-        if (systemInfo) showLoginInfoPage();
+        if (systemInfo)
+            showLoginInfoPage();
+        else
+            Q_EMIT ordersUnderEntryAsked();
     };
     hooks.drainQuotes = [this](int maxPerQueue) {
         if (quoteIntake_) quoteIntake_->DrainQuotes(maxPerQueue);
@@ -663,7 +668,8 @@ void TfrmMain::fillClientCombos() {
 
 void TfrmMain::readLockOptions() {
     IniFile normal(env_.clientFolder() + "LumbrookNormal.ini");
-    LockScreenFlag = normal.ReadBool("Configs", "LockScreenFlag", false);
+    // Without a lock dialog the window cannot lock: the option does not pretend it can.
+    LockScreenFlag = showLockDialog && normal.ReadBool("Configs", "LockScreenFlag", false);
     LockTime = normal.ReadInteger("Configs", "LockTime", 600);
     if (LockTime > kMaxLockTime) {
         LockTime = kMaxLockTime;

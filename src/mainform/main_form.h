@@ -278,8 +278,8 @@ public:
 Q_SIGNALS:
     // "基本委托" while the normal entry shows: the entry clears itself.
     void normalEntryClearAsked();
-    // The order sub-page control changed its page by the menu: the order page change runs.
-    void orderPageShownByMenu();
+    // The first tick without system information: the orders under the entry are shown and asked.
+    void ordersUnderEntryAsked();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -344,4 +344,5 @@ private:
     bool activated_ = false;
     bool closing_ = false;
     bool pageByMenu_ = false;  // a menu item changes the page: no page-change handling
+    bool sentUnanswered_ = false;  // a request of this window left (AwaitingAnswer is its own)
 };

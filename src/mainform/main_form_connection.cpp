@@ -75,7 +75,11 @@ bool TfrmMain::sendPacked(const int* count) {
         return false;
     }
     op.MaySend = false;
-    op.RequestTime = static_cast<double>(env_.clock.nowMs()) / 1000.0;
+    // While requests go out back to back with none answered, the time-out counts from the first
+    // of them: a server that answers nothing times out however often a page sends again.
+    if (!(op.AwaitingAnswer && sentUnanswered_))
+        op.RequestTime = static_cast<double>(env_.clock.nowMs()) / 1000.0;
+    sentUnanswered_ = true;
     op.AwaitingAnswer = true;
     lastSentFunction_ = function;
     long long number = 0;

@@ -126,7 +126,11 @@ void TfrmMain::btnLockScreenClick() {
     const QString prompt = op.PasswordKind == 1   ? QString::fromUtf8("交易密码：")
                            : op.PasswordKind == 3 ? QString::fromUtf8("资金密码：")
                                                   : QString();
-    if (!showLockDialog) return;
+    if (!showLockDialog) {
+        MsgBoxCentered(env_.messages, QString::fromUtf8("锁屏功能暂不可用！"),
+                       MessageKind::Information);
+        return;
+    }
     QPointer<TfrmMain> self(this);
     showLockDialog(prompt, ScramblePassword(op.Password, env_.ctx.Protocol), [self](bool ok) {
         if (!ok && self) self->close();

@@ -201,6 +201,7 @@ void SystemTimer::checkTimeout() {
     const int64_t sentMs = std::llround(op.RequestTime * 1000.0);
     if (clock_.nowMs() - sentMs < kRequestTimeoutMs) return;
     op.MaySend = true;
+    op.AwaitingAnswer = false;  // given up: the next request counts afresh
     const std::string function = hooks.sentFunction ? hooks.sentFunction() : op.RequestFunction;
     setStatus('1', G("『") + FunctionName(std::string_view(TrimStr(function))) +
                        G("』请求等待应答超时！！！"));

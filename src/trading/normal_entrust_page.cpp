@@ -148,6 +148,16 @@ NormalEntrustPage::NormalEntrustPage(TfrmMain& form) : QObject(&form), form_(for
     quoteSubscribeDirty = [&form] { form.Timer().state().QuoteSubscribeDirty = true; };
     connect(&form, &TfrmMain::normalEntryClearAsked, this,
             &NormalEntrustPage::BrnNormalEntrustCancelClick);
+    form.SetPageRefresh(form.TabsNormalEntrust, [this] { RefreshNormalPage(); });
+    connect(PageControlEntrustHold, &QTabWidget::currentChanged, this,
+            [this] { PageControlEntrustHoldChange(); });
+    // The first tick without system information starts on the orders under the entry.
+    connect(&form, &TfrmMain::ordersUnderEntryAsked, this, [this] {
+        if (PageControlEntrustHold->currentWidget() != TabsEntrustHoldEntrust)
+            PageControlEntrustHold->setCurrentWidget(TabsEntrustHoldEntrust);  // runs the change
+        else
+            PageControlEntrustHoldChange();
+    });
     // "委托切换" and "持仓切换": keys of the window, in no menu.
     for (const auto& [key, orders] : {std::pair{Qt::ALT | Qt::Key_1, true},
                                       std::pair{Qt::ALT | Qt::Key_2, false}}) {
@@ -167,10 +177,11 @@ NormalEntrustPage::NormalEntrustPage(TfrmMain& form) : QObject(&form), form_(for
     SystemTimerHooks& hooks = form.Timer().hooks;
     hooks.enableNormalEntrust = [this, before = hooks.enableNormalEntrust] {
         if (before) before();
-        BtnNormalEntrust->setEnabled(true);
+        enableOrderButton();
     };
     hooks.requestTimedOut = [this, before = hooks.requestTimedOut] {
         if (before) before();
+        orderSentAtMs_.reset();
         BtnNormalEntrust->setEnabled(true);
     };
     // The entry's code is watched at the quote server while the page shows.
@@ -742,18 +753,51 @@ void NormalEntrustPage::N4Click() {
     PageControlEntrustHold->setCurrentWidget(TabsEntrustHoldEntrust);
     if (auto* list = form_.findChild<QWidget*>(QStringLiteral("dxTreeListEntrust")))
         list->setFocus();
-    QTabBar* bar = PageControlEntrustHold->tabBar();
-    bar->setTabTextColor(0, bar->palette().color(QPalette::Highlight));
-    bar->setTabTextColor(1, bar->palette().color(QPalette::WindowText));
+    highlightEntryTab();
 }
 
 void NormalEntrustPage::N5Click() {
     if (!NormalPageActive()) return;
     PageControlEntrustHold->setCurrentWidget(TabsEntrustHoldHold);
     if (auto* list = form_.findChild<QWidget*>(QStringLiteral("NewListHoldInfo"))) list->setFocus();
+    highlightEntryTab();
+}
+
+void NormalEntrustPage::highlightEntryTab() {
     QTabBar* bar = PageControlEntrustHold->tabBar();
-    bar->setTabTextColor(1, bar->palette().color(QPalette::Highlight));
-    bar->setTabTextColor(0, bar->palette().color(QPalette::WindowText));
+    for (int i = 0; i < bar->count(); ++i)
+        bar->setTabTextColor(i, bar->palette().color(i == bar->currentIndex()
+                                                         ? QPalette::Highlight
+                                                         : QPalette::WindowText));
+}
+
+void NormalEntrustPage::PageControlEntrustHoldChange() {
+    highlightEntryTab();
+    if (PageControlEntrustHold->currentWidget() == TabsEntrustHoldEntrust) {
+        if (refreshEntrustList) refreshEntrustList();
+    } else if (PageControlEntrustHold->currentWidget() == TabsEntrustHoldHold) {
+        if (queryHoldings) queryHoldings();
+    }
+}
+
+void NormalEntrustPage::enableOrderButton() {
+    // An order whose answer is still awaited keeps the button blocked, up to the request
+    // time-out: a second click would send it twice.
+    if (orderSentAtMs_ &&
+        form_.Environment().clock.nowMs() - *orderSentAtMs_ < SystemTimer::kRequestTimeoutMs)
+        return;
+    orderSentAtMs_.reset();
+    BtnNormalEntrust->setEnabled(true);
+}
+
+void NormalEntrustPage::RefreshNormalPage() {
+    focusFirstInput();
+    enableOrderButton();
+    if (PageControlEntrustHold->currentWidget() == TabsEntrustHoldEntrust) {
+        if (refreshEntrustList) refreshEntrustList();
+    } else if (queryHoldings) {
+        queryHoldings();
+    }
 }
 
 void NormalEntrustPage::tmrRecvMessageTimer() {
@@ -843,6 +887,7 @@ bool NormalEntrustPage::sendOrders(const std::vector<Order>& orders, const std::
         const std::string body = CommonFields(op) + "||" + code + "|" + o.hd + "|" + bs + "|" +
                                  price + "|" + hands + "|0|" + (hedge ? "0" : "1") + "|2|1";
         if (!send("5202", body)) return false;
+        orderSentAtMs_ = form_.Environment().clock.nowMs();
         NormalOrderLogInput in;
         in.clientNo = op.ClientNo;
         in.account = Gbk(lblAccount->text());
@@ -1069,6 +1114,7 @@ void NormalEntrustPage::Answer5201(const Answer& a) {
 }
 
 void NormalEntrustPage::Answer5202(const Answer& a) {
+    orderSentAtMs_.reset();
     BtnNormalEntrust->setEnabled(true);
     const std::string status = ctx().StatusDisplay.Text;
     std::string tail;

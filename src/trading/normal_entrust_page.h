@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,12 @@ public:
     void UpDownAmountClick(bool up);
     void N4Click();
     void N5Click();
+    // The tab under the entry changed (or the first tick asks for it): the shown tab is
+    // highlighted, the orders tab refreshes the order list, the holdings tab the holdings.
+    void PageControlEntrustHoldChange();
+    // The refresh of the normal entry page: the first input focused, the order button enabled,
+    // then the orders or the holdings under the entry, whichever tab shows.
+    void RefreshNormalPage();
     void tmrRecvMessageTimer();
     // Rebuilds the open/close items for the operator record's exchange.
     void RebuildOpenCloseItems();
@@ -200,6 +207,8 @@ private:
     void writeLog(const std::string& record);
     std::tm now() const;
     void focusFirstInput();
+    void highlightEntryTab();
+    void enableOrderButton();
     void clearEntryCaptions();
     void colourInputs(const QColor& color);
     std::vector<QWidget*> inputs() const;
@@ -207,4 +216,5 @@ private:
     TfrmMain& form_;
     std::vector<QWidget*> fieldOrder_;  // the five inputs in the user's order
     bool priceSelectionKept_ = false;   // whole price selected, while the box has no focus
+    std::optional<int64_t> orderSentAtMs_;  // an order (5202) left and is not answered yet
 };

@@ -105,7 +105,6 @@ OrderListPage::OrderListPage(TfrmMain& form, NormalEntrustPage& entry)
         RefreshEntrustList();
         dxTreeListEntrust->scrollToTop();
     };
-    form.SetPageRefresh(form.TabsNormalEntrust, [this] { RefreshEntrustList(); });
     if (MainReturnIntake* returns = form.Returns()) {
         returns->hooks.refreshEntrustList = [this] { RefreshEntrustList(); };
         returns->hooks.queryEntrusts = [this] {
@@ -118,10 +117,6 @@ OrderListPage::OrderListPage(TfrmMain& form, NormalEntrustPage& entry)
         structuredReturnSeen = [returns] { return returns->StructuredReturnSeen; };
         applyHeldReturn = [returns] { return returns->ApplyHeldReturn(); };
     }
-    connect(entry_.PageControlEntrustHold, &QTabWidget::currentChanged, this, [this](int) {
-        if (entry_.PageControlEntrustHold->currentWidget() == entry_.TabsEntrustHoldEntrust)
-            RefreshEntrustList();
-    });
 }
 
 void OrderListPage::buildUi() {

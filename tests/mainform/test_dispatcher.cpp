@@ -260,9 +260,13 @@ std::vector<DispatchCase> Cases() {
          [](DispatchHarness& h) { h.sim.script().answer("5401", kRows); },
          {"5401"},
          {},
-         [](DispatchHarness& h) { return h.statuses.size() >= 2; },
+         [](DispatchHarness& h) { return !h.statuses.empty(); },
          [](DispatchHarness& h) {
-             EXPECT_EQ(h.statuses[1].Text, G("未定义[5401]"));
+             // The packet's outcome stays: nothing writes over it.
+             for (const auto& s : h.statuses) {
+                 EXPECT_EQ(s.Text.find(G("未定义")), std::string::npos) << GbkToUtf8(s.Text);
+                 EXPECT_NE(s.Text.find(G("』返回成功！")), std::string::npos) << GbkToUtf8(s.Text);
+             }
              EXPECT_TRUE(h.unhandled.empty());
          }},
         {"a number outside the table",

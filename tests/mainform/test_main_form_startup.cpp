@@ -295,7 +295,9 @@ TEST(MainFormStartup, TitleLockTimeAndServerPages) {
         ASSERT_NE(h.open(), nullptr);
         EXPECT_EQ(h.form->windowTitle(), U8(c.titleStart));
         EXPECT_EQ(h.form->PageShown(h.form->TabsServers), c.servers);
-        EXPECT_TRUE(h.form->LockScreenFlag);
+        // No lock dialog in this window: the stored option does not switch on a lock that
+        // could not lock.
+        EXPECT_FALSE(h.form->LockScreenFlag);
         EXPECT_EQ(h.form->LockTime, 59940);
         EXPECT_EQ(IniFile(h.clientFile("LumbrookNormal.ini")).ReadInteger("Configs", "LockTime"),
                   59940);

@@ -138,6 +138,7 @@ TEST(SystemTimer, RequestTimesOutAfterEightSecondsNamingTheSentRequest) {
     // The request that left is named, also when a sender has written the next number already.
     h.timer.hooks.sentFunction = [] { return std::string("5202"); };
     op.MaySend = false;
+    op.AwaitingAnswer = true;  // as the next send leaves it
     op.RequestFunction = "5303";
     op.RequestTime = static_cast<double>(h.clock.nowMs()) / 1000.0;
     h.clock.advance(8000);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 
 #include "common/gbk.h"
@@ -370,6 +371,42 @@ TEST(NormalEntrustE2e, EnterWalksTheInputsAndPressesTheOrderButton) {
     typeThenEnter(6, "");
     ASSERT_TRUE(f.waitFor("5202", 1)) << f.h.shownTexts() << " " << f.hint().toStdString();
     EXPECT_EQ(f.bodies("5202").front(), "0||80001|111111|||SR705|1|1|3700|2|0|1|2|1");
+}
+
+}  // namespace
+
+namespace {
+
+// A server that stops answering: the order button stays blocked while the order is unanswered,
+// however often the page's own refresh sends again, and the time-out comes 8 s after the order.
+TEST(NormalEntrustE2e, SilentServerTimesOutTheOrderWhileTheButtonStaysBlocked) {
+    OrderPageFixture f;
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    NormalEntrustPage& p = *f.page;
+    ASSERT_TRUE(f.enterCode("SR705"));
+    EnterOrder(f, "2", "3700");
+    ASSERT_TRUE(f.waitFor("5201", 1));
+    ASSERT_TRUE(PumpUntil([&] { return !p.lblMaxAmount->text().isEmpty(); }));
+
+    f.h.base.sim.script().silent("5202");
+    for (int i = 0; i < 20; ++i) f.h.base.sim.script().silent("5301");
+    auto orders = [&] { return std::count(f.written.begin(), f.written.end(), "5202"); };
+    p.BtnNormalEntrust->click();
+    ASSERT_EQ(orders(), 1);
+    for (int second = 1; second <= 7; ++second) {
+        f.h.base.clock.advance(1000);
+        f.list->RefreshEntrustList();  // the page's refresh goes out again and again
+        QApplication::processEvents();
+        f.form->Timer().tick();
+        EXPECT_FALSE(p.BtnNormalEntrust->isEnabled()) << "second " << second;
+        EXPECT_EQ(f.hint().indexOf(U8("超时")), -1) << "second " << second;
+    }
+    f.h.base.clock.advance(1000);
+    f.form->Timer().tick();
+    EXPECT_TRUE(f.hint().contains(U8("请求等待应答超时！！！"))) << f.hint().toStdString();
+    EXPECT_EQ(f.hintKind(), '1');
+    EXPECT_TRUE(p.BtnNormalEntrust->isEnabled());
+    EXPECT_EQ(orders(), 1);
 }
 
 }  // namespace
