@@ -78,6 +78,34 @@ std::string formatFixed(double value, int decimals) {
     return std::string(buf, r.ptr);
 }
 
+// A non-negative amount in fixed form with `decimals` places, rounded as a trader reads money: the
+// number as printed with 15 significant digits, an exact half rounded away from zero (1234.125
+// gives 1234.13, 1.115 gives 1.12).
+std::string roundMoney(double value, int decimals) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    std::string text(buf, r.ec == std::errc() ? r.ptr : buf);
+    if (text.empty() || text.find_first_of("eE") != std::string::npos)
+        return formatFixed(value, decimals);  // beyond 15 digits the places hold nothing
+    const size_t point = text.find('.');
+    std::string whole = text.substr(0, point);
+    std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    const bool up = fraction.size() > static_cast<size_t>(decimals) && fraction[decimals] >= '5';
+    fraction.resize(static_cast<size_t>(decimals), '0');
+    std::string digits = whole + fraction;
+    if (up) {
+        size_t i = digits.size();
+        while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+        if (i == 0)
+            digits.insert(digits.begin(), '1');
+        else
+            ++digits[i - 1];
+    }
+    const size_t wholeLength = digits.size() - static_cast<size_t>(decimals);
+    return decimals > 0 ? digits.substr(0, wholeLength) + "." + digits.substr(wholeLength)
+                        : digits;
+}
+
 // Decimal digits of a non-negative number, at least minDigits long (padded with '0').
 std::string zeroPadded(unsigned long long v, size_t minDigits) {
     std::string digits = std::to_string(v);
@@ -363,7 +391,7 @@ std::string InsertThousandsSep(std::string_view digits) {
 }
 
 std::string FormatMoney(double value, bool threeDecimals) {
-    const std::string text = formatFixed(std::fabs(value), threeDecimals ? 3 : 2);
+    const std::string text = roundMoney(std::fabs(value), threeDecimals ? 3 : 2);
     const size_t point = text.find('.');
     std::string out = value < 0 ? "-" : "";
     out += InsertThousandsSep(std::string_view(text).substr(0, point));
@@ -395,8 +423,10 @@ std::string MoneyToChineseCapital(double value) {
     static const std::string kNegative = G("负");
     static const std::string kWhole = G("整");
 
-    // Whole cents, rounded half away from zero; at most 1e13, so 14 digits.
-    const std::string cents = std::to_string(std::llround(amount * 100));
+    // Whole cents, rounded as FormatMoney rounds; at most 1e13, so 14 digits.
+    std::string cents = roundMoney(amount, 2);
+    cents.erase(cents.find('.'), 1);
+    cents.erase(0, std::min(cents.find_first_not_of('0'), cents.size() - 1));
     const int first = 15 - static_cast<int>(cents.size());
     auto digitAt = [&](int pos) { return pos < first ? 0 : cents[pos - first] - '0'; };
 

@@ -80,7 +80,8 @@ std::string RemoveCommas(std::string_view s);
 // A ',' before every group of three digits counted from the right, never at the front.
 std::string InsertThousandsSep(std::string_view digits);
 // |value| with two (or three) decimals, thousands separators, '-' in front when value < 0
-// (so -0.001 gives "-0.00").
+// (so -0.001 gives "-0.00"). The number as it reads (15 significant digits) is rounded, an exact
+// half away from zero: 1234.125 gives "1,234.13".
 std::string FormatMoney(double value, bool threeDecimals);
 std::string FormatMoneyStr(std::string_view s, bool threeDecimals);
 // Integer part of |value| (fraction dropped), thousands separators, '-' when value < 0.

@@ -333,6 +333,13 @@ TEST(NewFunctionNumberTest, FormatMoney) {
         {0.29, false, "0.29"},
         {3500.2, false, "3,500.20"},
         {1e15, false, "1,000,000,000,000,000.00"},
+        // Exact halves go away from zero, as the number reads.
+        {1234.125, false, "1,234.13"},
+        {-1234.125, false, "-1,234.13"},
+        {1.115, false, "1.12"},
+        {0.285, false, "0.29"},
+        {9999.995, false, "10,000.00"},
+        {2.0005, true, "2.001"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -375,6 +382,8 @@ TEST(NewFunctionNumberTest, MoneyToChineseCapital) {
         {100010000, "壹亿零壹万元整"},
         {10.5, "壹拾元零伍角整"},
         {0.29, "贰角玖分"},
+        {0.285, "贰角玖分"},  // rounded as FormatMoney shows it
+        {1234.125, "壹仟贰佰叁拾肆元壹角叁分"},
         {-1.05, "负壹元零伍分"},
         {1e11, "壹仟亿元整"},
         {0.005, "零"},
