@@ -129,8 +129,16 @@ NormalEntrustPage::NormalEntrustPage(TfrmMain& form) : QObject(&form), form_(for
     form.RegisterChainInput(suffix, EdtNormalEntrustPrice,
                             [this](QWidget* s, bool& a) { QueryMaxAmount(s, a); });
     form.AddOptionLoader([this](const IniFile& normal) { loadOptions(normal); });
-    form.Dispatcher().registerHandler("5200", [this](const Answer& a) { Answer5200(a); });
-    form.Dispatcher().registerHandler("5201", [this](const Answer& a) { Answer5201(a); });
+    // The checks the inputs sent when the focus reached 确认 answer after a click's refusal: the
+    // refusal stays the last word on the status line.
+    form.Dispatcher().registerHandler("5200", [this](const Answer& a) {
+        Answer5200(a);
+        showHeldRefusal();
+    });
+    form.Dispatcher().registerHandler("5201", [this](const Answer& a) {
+        Answer5201(a);
+        showHeldRefusal();
+    });
     form.Dispatcher().registerHandler("5202", [this](const Answer& a) { Answer5202(a); });
 
     // Quotes of the entry's contract and the closing orders of opening fills.
@@ -411,6 +419,14 @@ void NormalEntrustPage::setStatus(char kind, const std::string& gbkText) {
 
 void NormalEntrustPage::redStatus(const char* utf8) {
     setStatus('1', G(utf8));
+    // A request of the chain still on its way would write its outcome over the refusal.
+    if (!ctx().Operator.MaySend) heldRefusal_ = G(utf8);
+}
+
+void NormalEntrustPage::showHeldRefusal() {
+    if (heldRefusal_.empty()) return;
+    setStatus('1', heldRefusal_);
+    heldRefusal_.clear();
 }
 
 void NormalEntrustPage::alert() {
@@ -651,9 +667,9 @@ void NormalEntrustPage::RebuildOpenCloseItems() {
     const QSignalBlocker block(ComboBoxNormalEntrustHd);
     ComboBoxNormalEntrustHd->clear();
     for (const char* item : items) ComboBoxNormalEntrustHd->addItem(U(item));
-    // The old index again; the first item when the new list is shorter or nothing was chosen.
+    // The old index again (nothing chosen stays so); the first item when the new list is shorter.
     const int count = static_cast<int>(items.size());
-    ComboBoxNormalEntrustHd->setCurrentIndex(old >= 0 && old < count ? old : 0);
+    ComboBoxNormalEntrustHd->setCurrentIndex(old < 0 ? -1 : old < count ? old : 0);
 }
 
 void NormalEntrustPage::ComboBoxNormalEntrustCodeEnter(QWidget* sender) {

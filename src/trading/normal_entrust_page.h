@@ -209,6 +209,7 @@ private:
     void focusFirstInput();
     void highlightEntryTab();
     void enableOrderButton();
+    void showHeldRefusal();
     void clearEntryCaptions();
     void colourInputs(const QColor& color);
     std::vector<QWidget*> inputs() const;
@@ -217,4 +218,5 @@ private:
     std::vector<QWidget*> fieldOrder_;  // the five inputs in the user's order
     bool priceSelectionKept_ = false;   // whole price selected, while the box has no focus
     std::optional<int64_t> orderSentAtMs_;  // an order (5202) left and is not answered yet
+    std::string heldRefusal_;               // GBK; shown again after the outstanding check
 };

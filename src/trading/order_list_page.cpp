@@ -167,6 +167,10 @@ void OrderListPage::buildUi() {
     mnuEntrustDelAll = pmDel->addAction(U("全部撤单"));
     mnuEntrustDelAll->setObjectName(QStringLiteral("mnuEntrustDelAll"));
     mnuEntrustDelAll->setShortcut(QKeySequence(Qt::Key_Minus));
+    // "全部撤单" by its key while the focus is in the list, with the menu closed (Delete is the
+    // list's own key).
+    mnuEntrustDelAll->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    dxTreeListEntrust->addAction(mnuEntrustDelAll);
     connect(mnuEntrustDel, &QAction::triggered, this, &OrderListPage::mnuEntrustDelClick);
     connect(mnuEntrustDelAll, &QAction::triggered, this, &OrderListPage::mnuEntrustDelAllClick);
     dxTreeListEntrust->setContextMenuPolicy(Qt::CustomContextMenu);

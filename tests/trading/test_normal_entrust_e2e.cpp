@@ -410,3 +410,66 @@ TEST(NormalEntrustE2e, SilentServerTimesOutTheOrderWhileTheButtonStaysBlocked) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mouse click on 确认 with no amount: the price check that the focus sent on its way answers
+// after the refusal, and the refusal stays on the status line.
+TEST(NormalEntrustE2e, ClickRefusalOutlastsTheCheckTheFocusSent) {
+    OrderPageFixture f;
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    NormalEntrustPage& p = *f.page;
+    ASSERT_TRUE(f.enterCode("SR705"));
+    EnterOrder(f, "", "3700");
+    const size_t checks = f.bodies("5201").size();
+    QTest::mouseClick(p.BtnNormalEntrust, Qt::LeftButton);
+    ASSERT_TRUE(f.waitFor("5201", checks + 1));
+    ASSERT_TRUE(PumpUntil([&] { return f.h.base.ctx.Operator.MaySend; }));
+    QApplication::processEvents();
+    EXPECT_EQ(f.hint(), U8("请输入委托手数！"));
+    EXPECT_EQ(f.hintKind(), '1');
+}
+
+// Entering an input rebuilds the open/close items: an entry with nothing chosen keeps nothing
+// chosen, so no order silently becomes an open.
+TEST(NormalEntrustE2e, OpenCloseRebuildKeepsNothingChosen) {
+    OrderPageFixture f;
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    NormalEntrustPage& p = *f.page;
+    ASSERT_TRUE(f.enterCode("SR705"));
+    p.ComboBoxNormalEntrustHd->setCurrentIndex(-1);
+    f.focus(p.EdtNormalEntrustPrice);
+    EXPECT_EQ(p.ComboBoxNormalEntrustHd->currentIndex(), -1);
+    p.ComboBoxNormalEntrustHd->setCurrentIndex(1);
+    f.focus(p.EdtNormalEntrustAmount);
+    EXPECT_EQ(p.ComboBoxNormalEntrustHd->currentText(), U8("2 平仓"));
+}
+
+}  // namespace
+
+namespace {
+
+// The minus key in the order list withdraws every open order, with the menu closed.
+TEST(NormalEntrustE2e, MinusKeyInTheOrderListWithdrawsAll) {
+    OrderPageFixture f;
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    RunningSim& sim = f.h.base.sim;
+    for (Price4 price : {3700 * kPriceUnit, 3701 * kPriceUnit}) {
+        OrderBook::Ticket t{sim.office().contract("SR705"), '1', '1', price, 1, '1'};
+        OrderBook::Refusal why;
+        ASSERT_NE(sim.sim().orders().place(*sim.office().client(80001), t, why), nullptr);
+    }
+    sim.office().setLastPrice("SR705", 3810 * kPriceUnit);  // the exchange takes them
+    f.h.base.clock.advance(1000);
+    f.list->RefreshEntrustList();
+    ASSERT_TRUE(PumpUntil([&] {
+        return f.orderList().RowCount() == 2 && f.listStatus(0) == G("已报") &&
+               f.listStatus(1) == G("已报");
+    }));
+    f.focus(&f.orderList());
+    QApplication::setActiveWindow(f.form);
+    QTest::keyClick(&f.orderList(), Qt::Key_Minus);
+    EXPECT_TRUE(f.waitFor("5203", 2)) << f.h.shownTexts();
+}
+
+}  // namespace
