@@ -4,6 +4,7 @@
 #include "trading/hold_page.h"
 #include "trading/normal_entrust_page.h"
 #include "trading/order_list_page.h"
+#include "trading/order_log_page.h"
 #include "trading/query_busin_page.h"
 #include "trading/query_current_page.h"
 #include "trading/query_entrust_page.h"
@@ -12,6 +13,7 @@ std::vector<std::function<void(TfrmMain&)>> KestrionPages() {
     return {
         &NormalEntrustPage::Make, &OrderListPage::Make,   &QueryEntrustPage::Make,
         &QueryBusinPage::Make,    &QueryCurrentPage::Make, &HoldPage::Make,
+        &OrderLogPage::Make,
     };
 }
 

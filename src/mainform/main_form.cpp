@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +26,7 @@
 
 #include "common/gbk.h"
 #include "common/ui/accessible_names.h"
+#include "common/ui/move_label.h"
 #include "common/ini_file.h"
 #include "common/net/trade_connection.h"
 #include "common/new_function.h"
@@ -356,6 +358,7 @@ void TfrmMain::buildUi() {
     pnlHint = AddPanel(PnlStatus, statusLayout, "pnlHint", QString(), 0, 1);
     pnlHint->setMinimumWidth(120);
     pnlTradeIp = AddPanel(PnlStatus, statusLayout, "pnlTradeIp", QString(), 90);
+    pnlTradeIp->installEventFilter(this);
     pnlShowMode = AddPanel(PnlStatus, statusLayout, "pnlShowMode", U("显示模式"), 0);
     pnlTime = AddPanel(PnlStatus, statusLayout, "pnlTime", QString(), 64);
     tradeLayout->addWidget(PnlStatus);
@@ -479,8 +482,19 @@ bool TfrmMain::FormCreate() {
         for (QWidget* page : {TabsEntrust, TabsQueryEntrust, TabsQueryReal, TabsPreEntrust,
                               TabSModiPass, TabSConfig, TabSClientReport})
             SetPageShown(page, false);
+        for (QAction* item : {mnuNormalEntrust, mnuEntrust, mnuQueryEntrust, mnuQueryReal,
+                              mnuAssetHold, mnuCurrents, mnuPreEntrust, mnuModiPass, mnuConfig,
+                              mnuClientReport})
+            item->setEnabled(false);
     }
     ClientAccounts.push_back(std::to_string(op.ClientNo) + "|" + op.ClientName + "|" + op.Password);
+    // The scrolling hint, in the corner of the page tabs; empty, it scrolls its own hint.
+    MoveLabel = new TMoveLabel(PageControlLumbrook);
+    MoveLabel->setObjectName(QStringLiteral("MoveLabel"));
+    MoveLabel->setMinimumWidth(260);
+    MoveLabel->Interval = 500;
+    PageControlLumbrook->setCornerWidget(MoveLabel, Qt::TopRightCorner);
+    MoveLabel->StartMove();
     SetPageShown(TabsServers, op.ServerKind == "2006" && op.ServersTabFlag == "1");
 
     env_.messages.setMainWindow(this);

@@ -33,6 +33,7 @@
 class IniFile;
 class LookStore;
 class MessageService;
+class ProcessStarter;
 class QAction;
 class QLabel;
 class QMenu;
@@ -42,6 +43,7 @@ class QSplitter;
 class QTabWidget;
 class QTimer;
 class SteadyClock;
+class TMoveLabel;
 class TNewList;
 class TradeConnection;
 class TfrmMain;
@@ -67,6 +69,8 @@ struct MainEnvironment {
     // Writes a packed request and returns how many bytes were taken; empty: the trade
     // connection's send.
     std::function<int(const char* data, int len)> writeRequest;
+    // Starts programs (this one again after a switch of the trade server); null: the system's.
+    ProcessStarter* processes = nullptr;
 
     // The client's folder: ExeDir followed by the client number and '/'.
     std::string clientFolder() const;
@@ -116,6 +120,9 @@ public:
     void mnuFlashClick();
     void PageControlLumbrookChange(int index);
     void btnLockScreenClick();
+    // Double click on the trade-server panel: after a Yes, the window closes and the program
+    // starts again, for a login on another server.
+    void pnlTradeIpDblClick();
     // An item of the main popup menu: its page, then the refresh of the page shown (the query
     // throttle at a third of the interval first). Null: no page change, the refresh alone.
     void mnuClientReportClick(QAction* sender);
@@ -197,6 +204,7 @@ public:
     // ---- Controls ----
     // The main popup menu; its items' keys work whenever the window is active.
     QMenu* PopupMenuMain = nullptr;
+    TMoveLabel* MoveLabel = nullptr;  // the scrolling hint beside the page tabs
     QAction* mnuNormalEntrust = nullptr;
     QAction* mnuEntrust = nullptr;
     QAction* mnuQueryEntrust = nullptr;

@@ -1,5 +1,6 @@
 // TfrmMain: the status line, the refresh of the page shown, and the screen lock's idle count.
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include "common/steady_clock.h"
 #include "common/ui/message_service.h"
 #include "common/ui/qt_gbk.h"
+#include "platform/process_start.h"
 #include "main_form.h"
 
 namespace {
@@ -118,7 +120,21 @@ void TfrmMain::PageControlLumbrookChange(int) {
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     if (LockScreenFlag && ResetsIdleCount(*event)) IdleTicks = 0;
+    if (watched == pnlTradeIp && event->type() == QEvent::MouseButtonDblClick) {
+        pnlTradeIpDblClick();
+        return true;
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::pnlTradeIpDblClick() {
+    if (MsgBoxCentered(env_.messages, QString::fromUtf8("是否要切换交易服务器地址？"),
+                       MessageKind::Question, MessageButtons::YesNo) != MessageButton::Yes)
+        return;
+    close();
+    SystemProcessStarter system;
+    ProcessStarter& starter = env_.processes ? *env_.processes : system;
+    starter.Start(QCoreApplication::applicationFilePath());
 }
 
 void TfrmMain::btnLockScreenClick() {

@@ -186,6 +186,14 @@ void HoldPage::buildUi() {
     stack->addWidget(lstCombinehold);
     lstCombinehold->hide();
     outer->addWidget(holder, 1);
+    // The fund password shows funds only: the funds list fills the page.
+    if (form_.Environment().ctx.Operator.PasswordKind == 3) {
+        holder->hide();
+        bar->hide();
+        dxTreeListQueryFund->setMaximumHeight(QWIDGETSIZE_MAX);
+        dxTreeListQueryFund->setMinimumHeight(110);
+        outer->setStretchFactor(dxTreeListQueryFund, 1);
+    }
 
     connect(CboQueryHoldClientId, qOverload<int>(&QComboBox::activated), this,
             [this] { CboQueryHoldClientIdChange(); });
@@ -273,8 +281,8 @@ void HoldPage::loadOptions(const IniFile& normal) {
     bshowCombinehold = form_.Environment().ctx.Operator.ServerKind != "2006" &&
                        normal.ReadBool("configs", "bshowCombinehold", false);
     chkCombinehold->setChecked(bshowCombinehold);
-    // "2006" servers answer no combined layout: the box would only hide the holdings.
-    chkCombinehold->setEnabled(form_.Environment().ctx.Operator.ServerKind != "2006");
+    // Merged holdings exist on the older servers only; on "2006" the box is not shown.
+    chkCombinehold->setVisible(form_.Environment().ctx.Operator.ServerKind != "2006");
     showCombined();
     // The reverse-open option ("使用反向开仓功能") offers the button; combined holdings hide it.
     btnDropOpen->setVisible(normal.ReadBool("Quick", "ShowDropOpen", false) && !bshowCombinehold);

@@ -157,6 +157,7 @@ NormalEntrustPage::NormalEntrustPage(TfrmMain& form) : QObject(&form), form_(for
     connect(&form, &TfrmMain::normalEntryClearAsked, this,
             &NormalEntrustPage::BrnNormalEntrustCancelClick);
     form.SetPageRefresh(form.TabsNormalEntrust, [this] { RefreshNormalPage(); });
+    form.AddActivateStep([this] { focusFirstInput(); });
     connect(PageControlEntrustHold, &QTabWidget::currentChanged, this,
             [this] { PageControlEntrustHoldChange(); });
     // The first tick without system information starts on the orders under the entry.

@@ -32,6 +32,14 @@ QueryCurrentPage::QueryCurrentPage(TfrmMain& form) : QObject(&form), form_(form)
     today = [] { return QDate::currentDate(); };
     buildUi();
     form.RegisterList(dxTreeListQueryCurrent, QueryCurrentFieldDefs());
+    // The header does not sort: the next page starts from the last row's position, which must
+    // stay the last movement received.
+    std::vector<std::string> unsorted;
+    for (const std::string& def : QueryCurrentFieldDefs()) {
+        const std::string name = def.substr(0, def.find('|'));
+        if (name != "position_str") unsorted.push_back(name);
+    }
+    dxTreeListQueryCurrent->SetNoOrderFields(std::move(unsorted));
     form.AddOptionLoader([this](const IniFile& normal) {
         if (form_.Environment().ctx.Operator.ServerKind == "2006")
             sQueryMode = normal.ReadString("configs", "sQueryMode", "0");

@@ -1,0 +1,131 @@
+// Small pages and controls of the real window: the order-log page, the switch of the trade
+// server, the first activation's focus and the fund password's funds page.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QPushButton>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTest>
+
+#include "common/gbk.h"
+#include "common/new_function.h"
+#include "common/order_log.h"
+#include "common/ui/new_list.h"
+#include "platform/process_start.h"
+#include "support/qt_app.h"
+#include "trading/normal_entrust_page.h"
+#include "trading/order_log_page.h"
+#include "trading/order_page_fixture.h"
+
+namespace {
+
+class RecordingStarter : public ProcessStarter {
+public:
+    bool Start(const QString& program) override {
+        started.push_back(program);
+        return true;
+    }
+    std::vector<QString> started;
+};
+
+TEST(MainWindowPagesE2e, OrderLogShowsTheClientsOwnLogOnly) {
+    OrderPageFixture f;
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    const ProgramContext& ctx = f.h.base.ctx;
+    auto* page = f.form->findChild<OrderLogPage*>("OrderLogPage");
+    ASSERT_NE(page, nullptr);
+    const std::tm now = LocalTimeNow();
+    std::string error;
+    ASSERT_TRUE(AppendOrderLog(ctx.ExeDir, 80001, G("|80001|买入|"), ctx.Protocol.logMask, now,
+                               error))
+        << error;
+    ASSERT_TRUE(AppendOrderLog(ctx.ExeDir, 80001, G("|『委托确认』返回成功！|"),
+                               ctx.Protocol.logMask, now, error));
+
+    // The page's refresh: today's log, decoded, the owner mark gone.
+    f.h.base.clock.advance(1000);
+    f.form->PageControlLumbrook->setCurrentWidget(f.form->tsSeeOperator);
+    const QStringList lines = page->mmoOrder->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << page->mmoOrder->toPlainText().toStdString();
+    EXPECT_TRUE(lines[0].endsWith(U8("|80001|买入|")));
+    EXPECT_FALSE(lines[0].contains(QStringLiteral("#13#10")));
+    EXPECT_TRUE(lines[1].contains(U8("返回成功")));
+
+    // A day without a log, and a day before any log could exist.
+    f.h.base.messages.clear();
+    for (const QDate& day : {QDate(2020, 1, 2), QDate(2008, 4, 30)}) {
+        page->DateTimePickerOrderLog->setDate(day);
+        page->BitBtnQueryOrderLog->click();
+        EXPECT_TRUE(page->mmoOrder->toPlainText().isEmpty());
+        ASSERT_FALSE(f.h.base.messages.shown.empty());
+        EXPECT_EQ(f.h.base.messages.shown.back().text, U8("无该天的委托日志！"));
+    }
+
+    // Another client's log copied into this client's folder is refused.
+    const std::tm other = [] {
+        std::tm t{};
+        t.tm_year = 2026 - 1900;
+        t.tm_mon = 0;
+        t.tm_mday = 5;
+        return t;
+    }();
+    ASSERT_TRUE(AppendOrderLog(ctx.ExeDir, 80002, G("|80002|"), ctx.Protocol.logMask, other,
+                               error));
+    QFile::copy(QString::fromStdString(OrderLogPath(ctx.ExeDir, 80002, other)),
+                QString::fromStdString(OrderLogPath(ctx.ExeDir, 80001, other)));
+    page->DateTimePickerOrderLog->setDate(QDate(2026, 1, 5));
+    page->BitBtnQueryOrderLog->click();
+    EXPECT_TRUE(page->mmoOrder->toPlainText().isEmpty());
+    EXPECT_EQ(f.h.base.messages.shown.back().text, U8("没有权限查看该客户的委托日志!"));
+}
+
+TEST(MainWindowPagesE2e, TradeServerSwitchAsksThenStartsTheProgramAgain) {
+    RecordingStarter starter;
+    OrderPageFixture f("80001", "111111", [&](MainHarness& h) { h.env.processes = &starter; });
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    auto* panel = f.form->findChild<QLabel*>("pnlTradeIp");
+    ASSERT_NE(panel, nullptr);
+
+    f.h.base.messages.answers = {MessageButton::No};
+    QTest::mouseDClick(panel, Qt::LeftButton);
+    EXPECT_EQ(f.h.base.messages.shown.back().text, U8("是否要切换交易服务器地址？"));
+    EXPECT_TRUE(f.form->isVisible());
+    EXPECT_TRUE(starter.started.empty());
+
+    f.h.base.messages.answers = {MessageButton::Yes};
+    QTest::mouseDClick(panel, Qt::LeftButton);
+    EXPECT_FALSE(f.form->isVisible());
+    ASSERT_EQ(starter.started.size(), 1u);
+    EXPECT_EQ(starter.started[0], QCoreApplication::applicationFilePath());
+}
+
+// The first activation puts the focus on the entry's first input.
+TEST(MainWindowPagesE2e, FirstActivationFocusesTheFirstInput) {
+    OrderPageFixture f;
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(f.page->ComboBoxNormalEntrustCode));
+}
+
+// The fund password: no holdings on the funds page, the funds list fills it.
+TEST(MainWindowPagesE2e, FundPasswordShowsFundsWithoutHoldings) {
+    MainHarness h;
+    RecordingSoundAlerts sounds;
+    UseProgramAssembly(h, sounds);
+    ASSERT_TRUE(h.login("80001", "222222", true)) << h.shownTexts();
+    ASSERT_NE(h.open(), nullptr);
+    auto* holds = h.form->findChild<TNewList*>("dxTreeListHoldsInfo");
+    ASSERT_NE(holds, nullptr);
+    h.form->show();
+    h.form->PageControlLumbrook->setCurrentWidget(h.form->TabsHold);
+    QApplication::processEvents();
+    EXPECT_FALSE(holds->isVisible());
+    EXPECT_TRUE(h.form->findChild<TNewList*>("dxTreeListQueryFund")->isVisible());
+    EXPECT_FALSE(h.form->mnuEntrust->isEnabled());
+}
+
+}  // namespace
