@@ -12,6 +12,7 @@
 #include "common/ui/accessible_names.h"
 #include "common/ui/input_registry.h"
 #include "common/ui/qt_gbk.h"
+#include "login/button_keys.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ TfrmAddress::TfrmAddress(const SiteAddress& site, bool quote, QWidget* parent)
     btnCancel = new QPushButton(U("取消"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     for (QPushButton* b : {btnOk, btnCancel}) {
-        // Enter belongs to the edits, which move on with it.
+        // Enter in an edit moves on; on a focused button it presses that button.
         b->setAutoDefault(false);
         b->setDefault(false);
     }
@@ -95,6 +96,7 @@ TfrmAddress::TfrmAddress(const SiteAddress& site, bool quote, QWidget* parent)
     setTabOrder(btnOk, btnCancel);
     for (QLineEdit* e : {EdtName, EdtAddress, EdtServerPort, EdtUdpPort})
         e->installEventFilter(this);
+    WatchButtonKeys(this, this);
     NameInputsByCaptions(this);
 }
 
@@ -110,6 +112,7 @@ SiteAddress TfrmAddress::site() const {
 }
 
 bool TfrmAddress::eventFilter(QObject* watched, QEvent* event) {
+    if (PressButtonOnEnter(watched, event)) return true;
     // Enter and the arrow keys move between the inputs.
     if (InputRegistry::FilterNavigationKey(watched, event)) return true;
     return QDialog::eventFilter(watched, event);

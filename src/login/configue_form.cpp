@@ -18,6 +18,7 @@
 #include "common/ui/input_registry.h"
 #include "common/ui/message_service.h"
 #include "common/ui/qt_gbk.h"
+#include "login/button_keys.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TfrmConfigueNew::TfrmConfigueNew(LoginEnvironment& env, QWidget* parent)
     auto button = [this, &named](const char* caption, const char* name) {
         auto* b = new QPushButton(U(caption), this);
         named(b, name);
-        b->setAutoDefault(false);  // Enter belongs to the inputs
+        b->setAutoDefault(false);  // Enter in an input moves on; a focused button takes it
         b->setDefault(false);
         return b;
     };
@@ -210,6 +211,7 @@ TfrmConfigueNew::TfrmConfigueNew(LoginEnvironment& env, QWidget* parent)
           static_cast<QWidget*>(d->CheckBoxUserCheck), static_cast<QWidget*>(d->EditSocksUserName),
           static_cast<QWidget*>(d->EditSocksPassword)})
         w->installEventFilter(this);
+    WatchButtonKeys(this, this);
 
     connect(d->BtnAdd, &QPushButton::clicked, this, &TfrmConfigueNew::BtnAddClick);
     connect(d->BtnModi, &QPushButton::clicked, this, &TfrmConfigueNew::BtnModiClick);
@@ -452,6 +454,7 @@ void TfrmConfigueNew::ztbtnOkClick() {
 }
 
 bool TfrmConfigueNew::eventFilter(QObject* watched, QEvent* event) {
+    if (PressButtonOnEnter(watched, event)) return true;
     // Enter and the arrow keys move between the inputs.
     if (InputRegistry::FilterNavigationKey(watched, event)) return true;
     return QDialog::eventFilter(watched, event);

@@ -30,6 +30,7 @@
 #include "common/steady_clock.h"
 #include "common/ui/accessible_names.h"
 #include "common/ui/message_service.h"
+#include "login/button_keys.h"
 #include "login/configue_form.h"
 #include "login/login_answer.h"
 #include "login/test_connect_form.h"
@@ -130,7 +131,8 @@ void TfrmLogin::buildUi() {
     btnQuit->setObjectName(QStringLiteral("btnQuit"));
     for (QPushButton* b :
          {SpeedButton, SpeedButtonTest, SpeedButton1, SpeedButton2, btnLogin, btnQuit}) {
-        // Enter belongs to the edits: no button is a default button.
+        // No button is a default button: Enter in an edit moves on or logs in, and on a focused
+        // button it presses that button.
         b->setAutoDefault(false);
         b->setDefault(false);
     }
@@ -219,6 +221,7 @@ void TfrmLogin::buildUi() {
     EdtClientId->installEventFilter(this);
     EdtClientPass->installEventFilter(this);
     CboServerIp->installEventFilter(this);
+    WatchButtonKeys(this, this);
 }
 
 void TfrmLogin::showEvent(QShowEvent* event) {
@@ -280,6 +283,8 @@ bool TfrmLogin::SelectSiteByName(const std::string& name) {
     for (size_t i = 0; i < siteNames_.size(); ++i) {
         if (UpperCaseAscii(TrimStr(siteNames_[i])) == wanted) {
             CboServerIp->setCurrentIndex(static_cast<int>(i));
+            // A choice made for the user is a change of the choice like one made in the list.
+            CboServerIpChange(static_cast<int>(i));
             return true;
         }
     }
@@ -316,6 +321,7 @@ void TfrmLogin::contextMenuEvent(QContextMenuEvent* event) {
 
 bool TfrmLogin::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    if (PressButtonOnEnter(watched, event)) return true;
     auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     const bool modifiers = key->modifiers() & (Qt::ShiftModifier | Qt::AltModifier);
@@ -642,8 +648,9 @@ void TfrmLogin::refuseAnswer(const ReaderEvent& event) {
     }
     env_.tradeSocket.close();
     EdtClientPass->setFocus();
-    ++refusals_;
-    if (refusals_ >= 3) {
+    // Every answer counts, also one that named another client: a refusal that comes as the third
+    // answer or later ends the program.
+    if (answers_ >= 3) {
         warning(G("三次密码输入错误，系统将自动退出！"));
         reject();
     }

@@ -43,7 +43,8 @@ public:
 
     // Reads the site list from Kestrion.ini again and selects [Address] Index - 1.
     void LoadSites();
-    // Selects the site whose name equals `name` (trimmed, upper-cased); false when none does.
+    // Selects the site whose name equals `name` (trimmed, upper-cased) and writes it to
+    // [Address] Index, as a choice in the list does; false when none does.
     bool SelectSiteByName(const std::string& name);
     // Starts or stops the collection of fastest-site rows (the settings' check box).
     void SetChooseBest(bool on);
@@ -102,8 +103,7 @@ private:
     QUdpSocket* udpProbe_ = nullptr;
     QUdpSocket* priceProbe_ = nullptr;
 
-    int refusals_ = 0;  // refused answers since the form opened
-    int answers_ = 0;   // answers to 5100 since the form opened
+    int answers_ = 0;  // answers to 5100 since the form opened, accepted or not
     long long expectedClient_ = 0;
     bool autoChoose_ = false;
     int chooseTicks_ = 0;

@@ -5,8 +5,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "common/gbk.h"
@@ -368,6 +370,90 @@ TEST_F(ConfigueTest, EnterAndArrowsMoveBetweenTheProxyInputs) {
     QTest::keyClick(port, Qt::Key_Up);
     EXPECT_EQ(QApplication::focusWidget(), server);
     EXPECT_TRUE(form.isVisible()) << "Enter presses no button";
+}
+
+// Enter on a focused button presses it, as Space does; Enter in the inputs still only moves.
+TEST_F(ConfigueTest, EnterPressesTheFocusedButton) {
+    struct Case {
+        const char* button;
+        std::optional<bool> quoteSiteEdited;  // the site editor ran (for a quote site)
+        int questions;                        // "是否真的要删除该站点？"
+        int result;
+        bool written;
+    } cases[] = {
+        {"BtnAdd", false, 0, -1, false},
+        {"btnPriceModi", true, 0, -1, false},
+        {"btnDele", std::nullopt, 1, -1, false},
+        {"BtnOk", std::nullopt, 0, QDialog::Accepted, true},
+        {"btnCancel", std::nullopt, 0, QDialog::Rejected, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        writeIni("[Address]\r\nName1=A\r\nIP1=" + scrambled("1.1.1.1") +
+                 "\r\nIndex=1\r\n[PriceAddress]\r\nName1=Q\r\nIP1=" + scrambled("2.2.2.2") +
+                 "\r\nIndex=1\r\n");
+        const std::string before = iniBytes();
+        messages.clear();
+        messages.answers = {MessageButton::No};
+        TfrmConfigueNew form(env);
+        std::optional<bool> edited;
+        form.setSiteEditor([&](SiteAddress&, bool quote) {
+            edited = quote;
+            return false;
+        });
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        auto* button = child<QPushButton>(form, c.button);
+        button->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        QTest::keyClick(button, Qt::Key_Return);
+        EXPECT_EQ(edited, c.quoteSiteEdited);
+        EXPECT_EQ(static_cast<int>(messages.shown.size()), c.questions);
+        if (c.result < 0) {
+            EXPECT_TRUE(form.isVisible());
+        } else {
+            EXPECT_FALSE(form.isVisible());
+            EXPECT_EQ(form.result(), c.result);
+        }
+        EXPECT_EQ(iniBytes() != before, c.written);
+    }
+}
+
+// Enter walks the site dialog input by input to "确认" and presses it there.
+TEST(AddressForm, EnterWalksTheInputsAndPressesTheButtons) {
+    WidgetTestApp();
+    const SiteAddress site{"A", "10.0.0.1", "7001", "7101"};
+    struct Case {
+        bool quote;
+        int entersToOk;  // the quote site's UDP port edit is disabled and skipped
+    } cases[] = {{false, 4}, {true, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quote);
+        TfrmAddress form(site, c.quote);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        auto* name = form.findChild<QLineEdit*>("EdtName");
+        auto* ok = form.findChild<QPushButton*>("btnOk");
+        ASSERT_TRUE(name && ok);
+        name->setFocus();
+        for (int i = 0; i < c.entersToOk; ++i) {
+            ASSERT_NE(QApplication::focusWidget(), ok) << i;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            ASSERT_TRUE(form.isVisible()) << "Enter in an input presses no button";
+        }
+        ASSERT_EQ(QApplication::focusWidget(), ok);
+        QTest::keyClick(ok, Qt::Key_Return);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+    }
+    TfrmAddress form(site, false);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    auto* cancel = form.findChild<QPushButton*>("btnCancel");
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Rejected);
 }
 
 TEST(AddressForm, EditsOneSiteAndQuoteSitesHaveNoUdpPort) {

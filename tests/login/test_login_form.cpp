@@ -5,14 +5,23 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
 #include <QUdpSocket>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include "common/gbk.h"
 #include "common/ini_file.h"
+#include "common/new_function.h"
+#include "common/ui/new_list.h"
+#include "login/configue_form.h"
 #include "login/execute_login.h"
 #include "login/login_form.h"
+#include "login/test_connect_form.h"
 #include "support/login_fixture.h"
 #include "support/qt_app.h"
 
@@ -95,6 +104,59 @@ TEST(LoginForm, TwoRefusalsThenSuccessLogsIn) {
     h.login(U8("80003"), U8("333333"));
     ASSERT_TRUE(PumpUntil([&] { return h.result.has_value(); }));
     EXPECT_TRUE(*h.result);
+}
+
+// Every answer to 5100 counts towards the third: one that names another client counts as well,
+// and a refusal that comes as the third answer or later ends the program.
+TEST(LoginForm, ThirdAnswerRuleCountsEveryAnswer) {
+    enum Step { Refused, OtherClient, Accepted };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::optional<bool> result;  // none: the form stays open
+    } cases[] = {
+        {"another client, then two refusals", {OtherClient, Refused, Refused}, false},
+        {"two answers for another client, then a refusal",
+         {OtherClient, OtherClient, Refused},
+         false},
+        {"the third answer for another client", {Refused, Refused, OtherClient}, std::nullopt},
+        {"a refusal as the fourth answer", {Refused, Refused, OtherClient, Refused}, false},
+        {"another client, a refusal, then the right password",
+         {OtherClient, Refused, Accepted},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoginHarness h;
+        h.open();
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step step = c.steps[i];
+            if (step == OtherClient) h.sim.script().answer("5100", "1.0.0.0001|80002|x|1|0|0|");
+            h.messages.clear();
+            h.login(U8("80001"), U8(step == Accepted ? "111111" : "999999"));
+            ASSERT_TRUE(h.waitForOutcome()) << i;
+            EXPECT_EQ(h.messages.texts().value(0),
+                      U8(step == OtherClient ? "应答超时,请点最快站点，手动选择其他交易站点"
+                         : step == Refused ? "客户不存在或密码错误,请重试"
+                                           : ""))
+                << i;
+            if (i + 1 < c.steps.size()) {
+                ASSERT_FALSE(h.result.has_value()) << i;
+                ASSERT_TRUE(
+                    PumpUntil([&] { return h.socket.state() == TradeConnection::State::Closed; }));
+            }
+        }
+        if (c.result.has_value()) {
+            ASSERT_TRUE(PumpUntil([&] { return h.result.has_value(); }));
+            EXPECT_EQ(*h.result, *c.result);
+            EXPECT_EQ(h.messages.texts().contains(U8("三次密码输入错误，系统将自动退出！")),
+                      !*c.result);
+        } else {
+            QTest::qWait(50);
+            EXPECT_FALSE(h.result.has_value());
+            EXPECT_TRUE(h.form->isVisible());
+        }
+    }
 }
 
 TEST(LoginForm, AnswerForAnotherClientGivesTheTimeOutText) {
@@ -214,6 +276,85 @@ TEST(LoginForm, PasswordKindSwitchAndHint) {
     ASSERT_TRUE(PumpUntil([&] { return h.result.has_value(); }));
     EXPECT_TRUE(*h.result);
     EXPECT_EQ(h.ctx.Operator.PasswordKind, 3);
+}
+
+// Enter in the edits moves on (or logs in from the password); on a focused button it presses the
+// button, as Space does.
+TEST(LoginForm, EnterPressesTheFocusedButton) {
+    struct Case {
+        const char* button;
+        std::function<bool(LoginHarness&)> pressed;
+    } cases[] = {
+        {"btnLogin", [](LoginHarness& h) { return PumpUntil([&] { return h.result == true; }); }},
+        {"btnQuit", [](LoginHarness& h) { return h.result == false; }},
+        {"SpeedButtonTest",
+         [](LoginHarness& h) { return h.form->findChild<TfrmTestConnect*>() != nullptr; }},
+        {"SpeedButton",
+         [](LoginHarness& h) { return h.form->findChild<TfrmConfigueNew*>() != nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        LoginHarness h;
+        h.folder.setIniValue("Kestrion.ini", "Param", G("登陆使用确认按钮"), "1");
+        TfrmLogin& form = h.open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        auto* id = form.findChild<QLineEdit*>("EdtClientId");
+        auto* password = form.findChild<QLineEdit*>("EdtClientPass");
+        id->setText(U8("80001"));
+        password->setText(U8("111111"));
+        // Enter in the account edit still moves to the password edit and presses nothing.
+        id->setFocus();
+        QTest::keyClick(id, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), password);
+        EXPECT_FALSE(h.result.has_value());
+
+        auto* button = form.findChild<QPushButton*>(c.button);
+        ASSERT_NE(button, nullptr);
+        button->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        QTest::keyClick(button, Qt::Key_Return);
+        EXPECT_TRUE(c.pressed(h));
+        EXPECT_TRUE(h.messages.shown.empty()) << h.messages.texts().join('|').toStdString();
+    }
+}
+
+// The site chosen in the speed test is the login's choice and Kestrion.ini's: the communication
+// settings opened next show it.
+TEST(LoginForm, SiteChosenInTheSpeedTestIsWrittenToKestrionIni) {
+    LoginHarness h;
+    QTcpServer probe;  // a port nobody listens on once the probe is closed
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const int dead = probe.serverPort();
+    probe.close();
+    h.setSite(1, G("不通"), "127.0.0.1", dead);
+    h.setSite(2, G("快站"), "127.0.0.1", h.sim.tradePort());
+    TfrmLogin& form = h.open();
+    auto* sites = form.findChild<QComboBox*>("CboServerIp");
+    ASSERT_EQ(sites->currentIndex(), 0);
+
+    form.SpeedButtonTestClick();
+    auto* test = form.findChild<TfrmTestConnect*>();
+    ASSERT_NE(test, nullptr);
+    auto* list = test->findChild<TNewList*>("NewListServer");
+    ASSERT_NE(list, nullptr);
+    // Both sites measured: the dead one failed, the other answered (fields Name, Status, Time).
+    auto measured = [&](const char* name, int field, const char* text) {
+        for (const std::string& line : list->DataLines())
+            if (GetField(line, 1) == G(name)) return GetField(line, field) == G(text);
+        return false;
+    };
+    ASSERT_TRUE(PumpUntil(
+        [&] { return measured("不通", 2, "连接失败") && measured("快站", 3, "<1(ms)"); }));
+    test->tmrEnableTimer();  // sorted: the answering site comes first
+    test->btnOkClick();
+    EXPECT_EQ(sites->currentIndex(), 1);
+    EXPECT_EQ(IniFile(h.env.iniPath()).ReadInteger("Address", "Index"), 2);
+
+    form.SpeedButtonClick();
+    auto* settings = form.findChild<TfrmConfigueNew*>();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->findChild<QComboBox*>("CboServerIp")->currentIndex(), 1);
+    EXPECT_TRUE(h.messages.shown.empty()) << h.messages.texts().join('|').toStdString();
 }
 
 TEST(LoginForm, ProbePortsMoveUpPastTakenPorts) {
