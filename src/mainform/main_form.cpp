@@ -472,9 +472,15 @@ bool TfrmMain::FormCreate() {
     registerChains();
     fillClientCombos();
     readLockOptions();
-    // The display flags of the quote area and the returns panel: off for the fund password.
-    pnlPriceList->setVisible(op.QuotesOn && op.PasswordKind != 3);
-    pnlEntrustBottom->setVisible(op.PasswordKind != 3);
+    // The display flags of the quote area (only with quotes on) and the returns panel, as the
+    // client left them; both off for the fund password.
+    {
+        const IniFile normal(env_.clientFolder() + "LumbrookNormal.ini");
+        const bool fund = op.PasswordKind == 3;
+        pnlPriceList->setVisible(op.QuotesOn && !fund &&
+                                 normal.ReadBool("FormSize", G("是否显示行情"), true));
+        pnlEntrustBottom->setVisible(!fund && normal.ReadBool("FormSize", G("是否显示回报"), true));
+    }
     TmrSystem->start();
 
     setTitles();

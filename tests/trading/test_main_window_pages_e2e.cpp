@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QLabel>
@@ -126,6 +127,30 @@ TEST(MainWindowPagesE2e, FundPasswordShowsFundsWithoutHoldings) {
     EXPECT_FALSE(holds->isVisible());
     EXPECT_TRUE(h.form->findChild<TNewList*>("dxTreeListQueryFund")->isVisible());
     EXPECT_FALSE(h.form->mnuEntrust->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// The display flags the client left: the quote area and the returns panel stay hidden.
+TEST(MainWindowPagesE2e, DisplayFlagsHideTheQuoteAreaAndTheReturns) {
+    for (const bool shown : {true, false}) {
+        MainHarness h;
+        RecordingSoundAlerts sounds;
+        UseProgramAssembly(h, sounds);
+        ASSERT_TRUE(h.login("80001", "111111")) << h.shownTexts();
+        const std::string flag = shown ? "1" : "0";
+        QDir().mkpath(QString::fromStdString(h.clientFile("")));
+        h.base.folder.write("80001/LumbrookNormal.ini", "[FormSize]\r\n" + G("是否显示行情") +
+                                                            "=" + flag + "\r\n" +
+                                                            G("是否显示回报") + "=" + flag + "\r\n");
+        ASSERT_NE(h.open(), nullptr);
+        h.form->show();
+        QApplication::processEvents();
+        EXPECT_EQ(h.form->pnlPriceList->isVisible(), shown);
+        EXPECT_EQ(h.form->pnlEntrustBottom->isVisible(), shown);
+    }
 }
 
 }  // namespace
