@@ -441,7 +441,9 @@ void OrderListPage::Answer5301(const Answer& a) {
         }
         if (queryAnswer) queryAnswer(a);
     }
-    if (exchangeOffsetsUnknown && exchangeOffsetsUnknown())
+    // The exchange clocks are asked for while all four offsets are still 0.
+    const auto& offsets = form_.Timer().state().ExchangeTimeOffsets;
+    if (std::all_of(offsets.begin(), offsets.end(), [](int64_t o) { return o == 0; }))
         send("5506", CommonFields(op) + op.LoginEcho + "|");
 }
 

@@ -87,8 +87,6 @@ public:
     // Applies a pushed return that was held back because its row was not listed yet; false when
     // none is held.
     std::function<bool()> applyHeldReturn;
-    // True while all four exchange time offsets are still 0 (5506 is asked for).
-    std::function<bool()> exchangeOffsetsUnknown;
     std::function<std::tm()> localTime;
 
     // ---- Controls ----

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include "platform/process_start.h"
 #include "support/qt_app.h"
 #include "trading/normal_entrust_page.h"
+#include "trading/order_list_page.h"
 #include "trading/order_log_page.h"
 #include "trading/order_page_fixture.h"
 
@@ -151,6 +153,24 @@ TEST(MainWindowPagesE2e, DisplayFlagsHideTheQuoteAreaAndTheReturns) {
         EXPECT_EQ(h.form->pnlPriceList->isVisible(), shown);
         EXPECT_EQ(h.form->pnlEntrustBottom->isVisible(), shown);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The order list's answer asks for the exchange clocks while they are unknown.
+TEST(MainWindowPagesE2e, OrderListAsksForTheExchangeClocks) {
+    OrderPageFixture f;
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    auto asked = [&] { return std::count(f.written.begin(), f.written.end(), "5506"); };
+    f.h.base.clock.advance(1000);
+    f.list->RefreshEntrustList();
+    ASSERT_TRUE(PumpUntil([&] { return asked() >= 1; })) << f.hint().toStdString();
+    const auto& offsets = f.form->Timer().state().ExchangeTimeOffsets;
+    ASSERT_TRUE(PumpUntil([&] {
+        return std::any_of(offsets.begin(), offsets.end(), [](int64_t o) { return o != 0; });
+    }));
 }
 
 }  // namespace
