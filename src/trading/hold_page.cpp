@@ -383,11 +383,7 @@ void HoldPage::dxTreeListHoldsInfoDblClick(TNewList& list, int tag) {
         MsgBoxCentered(form_.Environment().messages, U("没有可平仓量！"), MessageKind::Information);
         return;
     }
-    const int agentIndex = CboQueryHoldClientId->currentIndex();
-    if (prefillOrder)
-        prefillOrder(p, agentIndex);
-    else
-        fillNormalEntry(p, false);
+    fillNormalEntry(p, false);
 }
 
 void HoldPage::lstCombineholdDblClick(TNewList& list, int tag) {
@@ -408,11 +404,7 @@ void HoldPage::lstCombineholdDblClick(TNewList& list, int tag) {
         MsgBoxCentered(form_.Environment().messages, U("没有可平仓量！"), MessageKind::Information);
         return;
     }
-    const int agentIndex = CboQueryHoldClientId->currentIndex();
-    if (prefillOrder)
-        prefillOrder(*p, agentIndex);
-    else
-        fillNormalEntry(*p, false);
+    fillNormalEntry(*p, false);
 }
 
 void HoldPage::btnDropOpenClick() {
@@ -431,10 +423,7 @@ void HoldPage::btnDropOpenClick() {
     ClosePrefill p = HoldClosePrefill(field("Code"), field("Bs"), "0", "0",
                                       field("TotalEnableAmount"), "", HoldColumn::Total);
     if (p.hands <= 0) return;
-    if (prefillReverseOpen)
-        prefillReverseOpen(p);
-    else
-        fillNormalEntry(p, true);
+    fillNormalEntry(p, true);
     QueryHolds();
 }
 

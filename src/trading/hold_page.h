@@ -58,13 +58,6 @@ public:
     int HoldsReplyCount = 0;
     int HoldsReplyState = 0;  // 102 when ready
 
-    // ---- Hooks ----
-    // Puts a prefilled close order into the order entry (agent client: `agentIndex` > 0, the
-    // item of the client box). Empty: the normal order page's inputs are filled here.
-    std::function<void(const ClosePrefill& prefill, int agentIndex)> prefillOrder;
-    // The reverse-open order of a holding (direction, code, hands); empty: filled here.
-    std::function<void(const ClosePrefill& prefill)> prefillReverseOpen;
-
     // ---- Controls ----
     QComboBox* CboQueryHoldClientId = nullptr;
     QCheckBox* chkCombinehold = nullptr;

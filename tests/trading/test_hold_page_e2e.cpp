@@ -125,7 +125,7 @@ TEST_F(HoldPageE2E, HoldingsShowTheHandsAndTheFundsPanelTheRatios) {
                                        "|5,000.00|5,000.00|SH800001|3|");
     EXPECT_EQ(page->HoldsReplyState, 102);
     EXPECT_EQ(page->HoldsReplyText, G("cu0705|买入|1|5|5|3|\r\n"));
-    EXPECT_FALSE(page->chkCombinehold->isEnabled());  // no combined layout on "2006" servers
+    EXPECT_TRUE(page->chkCombinehold->isHidden());  // no combined layout on "2006" servers
 
     // The sim's figures: equity = start funds - fees + holding profit, margin of five hands.
     const SimAccount& a = book().account(80001);
@@ -182,7 +182,12 @@ TEST_F(HoldPageE2E, AFundPasswordLoginPrefillsNothing) {
     ASSERT_NO_FATAL_FAILURE(open("222222", true));
     ASSERT_EQ(h.base.ctx.Operator.PasswordKind, 3);
     ASSERT_NO_FATAL_FAILURE(showHoldings(1));
-    ASSERT_NO_FATAL_FAILURE(doubleClick("SR705", 5));
+    // The funds page shows no holdings for the fund password; a double click that reached
+    // them anyway prefills nothing.
+    TNewList& list = *page->dxTreeListHoldsInfo;
+    EXPECT_FALSE(list.isVisible());
+    list.SelectRow(rowOf(list, "SR705"));
+    page->dxTreeListHoldsInfoDblClick(list, 5);
     QApplication::processEvents();
     EXPECT_EQ(form->PageControlLumbrook->currentWidget(), form->TabsHold);
     EXPECT_TRUE(entry->EdtNormalEntrustAmount->text().isEmpty());
