@@ -25,9 +25,15 @@ ProxiedUdpChannel::ProxiedUdpChannel(const TROperator& op, QObject* parent) : Ud
             [this](const QByteArray& data, const QHostAddress& from, quint16 port) {
                 if (!readFailed_) Q_EMIT datagram(data, from, port);
             });
+    connect(&socket_, &TvqUDPSocket::foreignDatagram, this, [this] {
+        if (!readFailed_) Q_EMIT foreignDatagram();
+    });
+    // A failed read is the channel's end, told once by readFailed; a failed send is its error
+    // event, with the socket's text.
     connect(&socket_, &TvqUDPSocket::errorOccurred, this, [this](int kind, int) {
-        Q_EMIT channelError(QStringFromGbk(socket_.lastErrorText()));
-        if (kind == TvqUDPSocket::kReceiving && !readFailed_) {
+        if (kind != TvqUDPSocket::kReceiving) {
+            Q_EMIT channelError(QStringFromGbk(socket_.lastErrorText()));
+        } else if (!readFailed_) {
             readFailed_ = true;
             Q_EMIT readFailed();
         }

@@ -2,8 +2,10 @@
 // A UDP channel of the main window through the SOCKS 5 proxy: the channel's datagrams go through
 // a UDP association (TvqUDPSocket). Opening only starts the association; the channel is ready
 // once it stands. A failed association is a failed open: the socket stays closed, the channel
-// reports channelError and never becomes ready. A failed read (or the end of the association)
-// puts the channel down for good: readFailed(), and nothing is sent on it any more.
+// reports channelError with the socket's own text ("代理服务器不支持UDP!错误码是7", say),
+// and never becomes ready; a failed send is reported the same way. A failed read (or the end of
+// the association) puts the channel down for good: readFailed() alone, and nothing is sent on
+// it any more.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,7 +23,7 @@ public:
     explicit ProxiedUdpChannel(const TROperator& op, QObject* parent = nullptr);
     ~ProxiedUdpChannel() override;
 
-    // Starts the association; false (with the socket's text in `error`, GBK) when it cannot
+    // Starts the association; false (with the socket's text in `error`, UTF-8) when it cannot
     // start. The local port is the socket's own.
     bool open(int localPort, std::string& error) override;
     void close() override;

@@ -268,14 +268,19 @@ bool MainQuoteIntake::eventFilter(QObject* watched, QEvent* event) {
 
 void MainQuoteIntake::attach(UdpChannel* channel) {
     channel_ = channel;
+    foreignWarned_ = false;
     const TROperator& op = main_.Environment().ctx.Operator;
     Ipv4Endpoint server;
     if (MakeIpv4Endpoint(TrimView(op.QuoteHost), op.QuotePort, server)) intake_.setServer(server);
     if (!channel) return;
+    // A read event with an error is let pass: the next datagram is read as ever.
     connect(channel, &UdpChannel::datagram, this, &MainQuoteIntake::WSocketPriceDataAvailable);
-    connect(channel, &UdpChannel::channelError, this, [this](const QString&) {
-        if (hooks.errorRow) hooks.errorRow(G("错误：接收行情侦听失败，不能接收到行情！"));
+    connect(channel, &UdpChannel::channelError, this, [this, channel](const QString& text) {
+        if (hooks.errorRow)
+            hooks.errorRow(
+                ChannelErrorRow("错误：接收行情侦听失败，不能接收到行情！", channel, text));
     });
+    connect(channel, &UdpChannel::foreignDatagram, this, &MainQuoteIntake::warnForeign);
     if (auto* proxied = qobject_cast<ProxiedUdpChannel*>(channel)) {
         connect(proxied, &ProxiedUdpChannel::readFailed, this, [this] {
             if (hooks.errorRow)
@@ -367,13 +372,18 @@ int MainQuoteIntake::rowOfCode(int p, std::string_view code) {
 
 void MainQuoteIntake::WSocketPriceDataAvailable(const QByteArray& data, const QHostAddress& from,
                                                 quint16 port) {
-    bool ok = false;
-    const quint32 address = from.toIPv4Address(&ok);
-    const Ipv4Endpoint sender{ok ? address : 0, port};
     const bool arbitrage = main_.PageControlPrice->currentWidget() == main_.tsArbitrade;
     const QuoteIntake::Result r =
-        intake_.feed(std::string_view(data.constData(), data.size()), sender, arbitrage, queues_);
+        intake_.feed(std::string_view(data.constData(), data.size()),
+                     ServerSideSender(intake_.server(), from, port), arbitrage, queues_);
+    if (r.foreign) warnForeign();
     if (r.text) QuoteReceived = true;
+}
+
+void MainQuoteIntake::warnForeign() {
+    if (foreignWarned_ || !hooks.errorRow) return;
+    foreignWarned_ = true;
+    hooks.errorRow(G("警告：行情通道收到非服务器地址的数据包，已丢弃！"));
 }
 
 void MainQuoteIntake::ApplyQuote(const std::string& record) {

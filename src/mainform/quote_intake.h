@@ -94,7 +94,8 @@ public:
     ~MainQuoteIntake() override;
 
     // The quote channel (null: none). The quote server is the operator's QuoteHost:QuotePort;
-    // datagrams from anywhere else are dropped.
+    // datagrams from another host are dropped, and the first of them is told in the returns
+    // list (hooks.errorRow).
     void attach(UdpChannel* channel);
 
     TNewList* list(QuotePage page) const { return lists_[static_cast<int>(page)]; }
@@ -167,6 +168,7 @@ private:
     void reindex(int page);
     void resetMarks(int page);
     void applyToList(int page, const QuoteFields& q);
+    void warnForeign();
 
     TfrmMain& main_;
     const SteadyClock& clock_;
@@ -176,4 +178,5 @@ private:
     std::array<ListState, kQuotePageCount> state_;
     QuoteIntake intake_;
     QuoteQueues queues_;
+    bool foreignWarned_ = false;  // the dropping of foreign datagrams has been told
 };

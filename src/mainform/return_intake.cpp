@@ -88,14 +88,20 @@ MainReturnIntake::~MainReturnIntake() = default;
 
 void MainReturnIntake::attach(UdpChannel* channel) {
     channel_ = channel;
+    foreignWarned_ = false;
     const TROperator& op = main_.Environment().ctx.Operator;
     Ipv4Endpoint server;
     if (MakeIpv4Endpoint(TrimView(op.TradeHost), op.PushPort, server)) intake_.setServer(server);
     if (!channel) return;
     connect(channel, &UdpChannel::datagram, this, &MainReturnIntake::WSocketRealBackDataAvailable);
-    connect(channel, &UdpChannel::channelError, this, [this](const QString&) {
-        AddErrorRow(G("错误：接收成交回报侦听失败，不能接收到成交回报！"));
+    connect(channel, &UdpChannel::receiveError, this, [this](int error) {
+        AddErrorRow(G("错误：接收成交回报出错[") + SocketErrorText(error) + "]");
     });
+    connect(channel, &UdpChannel::channelError, this, [this, channel](const QString& text) {
+        AddErrorRow(
+            ChannelErrorRow("错误：接收成交回报侦听失败，不能接收到成交回报！", channel, text));
+    });
+    connect(channel, &UdpChannel::foreignDatagram, this, &MainReturnIntake::warnForeign);
     if (auto* proxied = qobject_cast<ProxiedUdpChannel*>(channel)) {
         connect(proxied, &ProxiedUdpChannel::readFailed, this,
                 [this] { AddErrorRow(G("错误：接收回报侦听失败，请检查代理网络是否正常！！")); });
@@ -112,12 +118,11 @@ const TCellMark* MainReturnIntake::mark(int row) const {
 
 void MainReturnIntake::WSocketRealBackDataAvailable(const QByteArray& data,
                                                     const QHostAddress& from, quint16 port) {
-    bool ok = false;
-    const quint32 address = from.toIPv4Address(&ok);
-    const Ipv4Endpoint sender{ok ? address : 0, port};
     const bool structured = IsStructuredReturnServer(main_.Environment().ctx.Operator.ServerKind);
     const PushIntake::Result r =
-        intake_.feed(std::string_view(data.constData(), data.size()), sender, structured);
+        intake_.feed(std::string_view(data.constData(), data.size()),
+                     ServerSideSender(intake_.server(), from, port), structured);
+    if (r.foreign) warnForeign();
     try {
         for (const PushRecord& record : r.records) {
             switch (record.type) {
@@ -220,8 +225,16 @@ std::string MainReturnIntake::FormatPushedReturn(std::string_view record) {
 void MainReturnIntake::handleNotice(std::string_view record) {
     const std::string text = SystemNoticeText(record);
     if (hooks.showSystemNotice) hooks.showSystemNotice(text);
+    // A login that does not see the system page (the fund password) keeps the page in front.
+    if (!main_.PageShown(main_.TabSConfig)) return;
     main_.PageControlLumbrook->setCurrentWidget(main_.TabSConfig);
     main_.PageControlConfig->setCurrentWidget(main_.TabSLogin);
+}
+
+void MainReturnIntake::warnForeign() {
+    if (foreignWarned_) return;
+    foreignWarned_ = true;
+    AddErrorRow(G("警告：收到非服务器地址的数据包，已丢弃！"));
 }
 
 void MainReturnIntake::alert(const std::string& text) {

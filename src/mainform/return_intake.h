@@ -40,7 +40,7 @@ public:
     ~MainReturnIntake() override;
 
     // The push channel (null: none). The push server is TradeHost:PushPort of the operator;
-    // datagrams from anywhere else are dropped.
+    // datagrams from another host are dropped, and the first of them is told in the list.
     void attach(UdpChannel* channel);
 
     TNewList* list() const { return dxTreeListRealBack; }
@@ -110,6 +110,7 @@ private:
     bool normalEntryShows() const;
     bool knownClient(std::string_view clientNo) const;
     void addRow(const std::string& text, bool highlight);
+    void warnForeign();
     void alert(const std::string& text);
 
     TfrmMain& main_;
@@ -120,4 +121,5 @@ private:
     PushIntake intake_;
     bool activated_ = false;
     bool loginInSent_ = false;
+    bool foreignWarned_ = false;  // the dropping of foreign datagrams has been told
 };

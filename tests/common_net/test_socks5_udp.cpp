@@ -128,7 +128,10 @@ TEST_F(Socks5UdpTest, OnlyWellFormedDatagramsFromTheRelayGetThrough) {
     ASSERT_EQ(Open(s, r, ProxyAt(proxy.port())), Events{"opened"});
     const Ipv4Endpoint relay = s.relay();
 
-    // A sender that is not the relay, with a perfect header, is dropped and moves nothing.
+    // A sender that is not the relay, with a perfect header, is dropped, told, and moves nothing.
+    std::vector<int> foreignPorts;
+    QObject::connect(&s, &TvqUDPSocket::foreignDatagram,
+                     [&](const QHostAddress&, quint16 port) { foreignPorts.push_back(port); });
     UdpPeer stranger;
     ASSERT_TRUE(stranger.sendTo(s.localPort(), kFromServer + "forged"));
     for (const std::string& bad : {Bytes({0, 0, 0, 1, 127, 0, 0}),                 // short
@@ -142,6 +145,7 @@ TEST_F(Socks5UdpTest, OnlyWellFormedDatagramsFromTheRelayGetThrough) {
     EXPECT_EQ(r.datagrams.size(), 1u);
     EXPECT_EQ(r.datagrams[0].data, "good");
     EXPECT_EQ(s.droppedMalformed(), 4);
+    EXPECT_EQ(foreignPorts, std::vector<int>{stranger.port()});
     EXPECT_EQ(s.relay(), relay);
     ASSERT_TRUE(s.SendText("still", "127.0.0.1", 4000));
     ASSERT_TRUE(PumpUntil([&] { return !proxy.seen().relayed.empty(); }));

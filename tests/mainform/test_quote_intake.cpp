@@ -13,6 +13,7 @@
 #include "common/ui/new_list.h"
 #include "main_form_harness.h"
 #include "mainform/quote_intake.h"
+#include "mainform/return_intake.h"
 
 namespace {
 
@@ -233,13 +234,38 @@ TEST_F(QuoteIntakeTest, OnlyTheActiveTabsListChangesButTheEntryHearsEveryRecord)
     EXPECT_EQ(heard, std::vector<std::string>{"cu0705"});
 }
 
-TEST_F(QuoteIntakeTest, DatagramsFromAnotherPortAreDropped) {
-    feed(Frame('0', Cu()), static_cast<quint16>(h.base.sim.quotePort() + 1));
-    EXPECT_TRUE(quotes->queues().QuoteQueue.empty());
-    EXPECT_FALSE(quotes->QuoteReceived);
-    EXPECT_EQ(quotes->intake().foreignCount(), 1);
-    feed(Frame('0', Cu()));
-    EXPECT_EQ(quotes->queues().QuoteQueue.size(), 1u);
+TEST_F(QuoteIntakeTest, DatagramsAreTakenFromAnyPortOfTheServersHostOnly) {
+    const quint16 server = h.base.sim.quotePort();
+    struct Sender {
+        const char* address;
+        quint16 port;
+        bool taken;
+    };
+    const Sender senders[] = {
+        {"127.0.0.2", server, false},  // the server's port on another host
+        {"127.0.0.1", static_cast<quint16>(server + 1), true},
+        {"10.1.2.3", 4000, false},
+        {"::ffff:127.0.0.1", 5000, true},  // the server's host, as IPv6 gives it
+        {"::1", server, false},
+    };
+    size_t queued = 0;
+    for (const Sender& s : senders) {
+        SCOPED_TRACE(s.address);
+        quotes->queues().QuoteQueue.clear();
+        quotes->WSocketPriceDataAvailable(QByteArray::fromStdString(Frame('0', Cu())),
+                                          QHostAddress(QString::fromLatin1(s.address)), s.port);
+        EXPECT_EQ(quotes->queues().QuoteQueue.size(), s.taken ? 1u : 0u);
+        queued += s.taken;
+        // A dropped datagram is no sign of quotes.
+        EXPECT_EQ(quotes->QuoteReceived, queued > 0);
+    }
+    EXPECT_EQ(queued, 2u);
+    EXPECT_EQ(quotes->intake().foreignCount(), 3);
+    // The dropping is told once in the returns list, in red.
+    TNewList& returns = *h.form->Returns()->list();
+    ASSERT_EQ(returns.DataLines(),
+              std::vector<std::string>{G("警告：行情通道收到非服务器地址的数据包，已丢弃！")});
+    EXPECT_EQ(returns.CellStyle(0, 0, false).textColor, QColor(Qt::red));
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // Quotes and returns over UDP for real against brokerage-sim: the sim moves a price and fills an
 // order; the quote list, the entry's quote hook and the returns list follow, the order list is
 // refreshed through its hook and the alerts sound on the recording sound layer. A datagram from
-// another local port than the server's is ignored.
+// another host than the server's is dropped and told once; one from another port of the server's
+// host is taken.
 #include <gtest/gtest.h>
 
+#include <QUdpSocket>
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -137,7 +140,8 @@ TEST(QuoteReturnE2e, PricesAndFillsReachTheListsAndTheOrderPage) {
             EXPECT_GE(rec.refreshes, 2);
         }
 
-        // The same return frame from another local port: dropped.
+        // An order accepted, as the server would send it, from another host: dropped, and the
+        // dropping told; from another port of the server's host: taken.
         const int rows = returns.list()->RowCount();
         // Alerts of returns only: failed answers of the start-up requests may still play kind 6.
         auto returnAlerts = [&] {
@@ -145,13 +149,35 @@ TEST(QuoteReturnE2e, PricesAndFillsReachTheListsAndTheOrderPage) {
             return std::count_if(played.begin(), played.end(), [](int k) { return k != 6; });
         };
         const auto alerts = returnAlerts();
-        UdpPeer stranger;
-        const std::string frame = c.structured ? "300010" + std::string("9,1,2,3,4,")
-                                               : "100010" + std::string("x|1|") + c.account;
-        ASSERT_TRUE(stranger.sendTo(form->WSocketRealBack()->localPort(), frame));
+        std::string body;
+        if (c.structured) {
+            std::vector<std::string> f(21, "0");
+            f[0] = "99";
+            f[10] = c.account;
+            f[11] = "X99";
+            f[20] = "2";
+            for (size_t i = 0; i < f.size(); ++i) body += (i ? "," : "") + f[i];
+        } else {
+            body = G("委托号:99,cu0705,买入,开仓,下单成功") + "|99|" + c.account + "|";
+        }
+        char length[6];
+        std::snprintf(length, sizeof length, "%05zu", body.size());
+        const QByteArray frame =
+            QByteArray::fromStdString((c.structured ? "3" : "1") + std::string(length) + body);
+        const quint16 channelPort = static_cast<quint16>(form->WSocketRealBack()->localPort());
+        QUdpSocket stranger;
+        ASSERT_TRUE(stranger.bind(QHostAddress("127.0.0.2"), 0));
+        ASSERT_EQ(stranger.writeDatagram(frame, QHostAddress::LocalHost, channelPort),
+                  frame.size());
         ASSERT_TRUE(PumpUntil([&] { return returns.intake().foreignCount() == 1; }));
-        EXPECT_EQ(returns.list()->RowCount(), rows);
+        ASSERT_EQ(returns.list()->RowCount(), rows + 1);
+        EXPECT_EQ(lines.back(), G("警告：收到非服务器地址的数据包，已丢弃！"));
         EXPECT_EQ(returnAlerts(), alerts);
+        UdpPeer serverHost;
+        ASSERT_TRUE(serverHost.sendTo(channelPort, frame.toStdString()));
+        ASSERT_TRUE(PumpUntil([&] { return returns.list()->RowCount() == rows + 2; }));
+        EXPECT_EQ(ReturnAlertKind(lines.back()), 0) << GbkToUtf8(lines.back());
+        EXPECT_EQ(returnAlerts(), alerts + 1);
     }
 }
 

@@ -1,7 +1,7 @@
 // The main window's UDP channels through a real SOCKS 5 proxy (danted's UDP relay): the notices
 // reach brokerage-sim's servers, quotes and returns come back through the association into the
 // quote list and the returns list. A proxy that refuses the association leaves the channels
-// closed and never ready, and says so in the returns list.
+// closed and never ready, and the returns list says so for each channel in the proxy's words.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -101,14 +101,18 @@ TEST(UdpProxyE2e, RefusedAssociationLeavesTheChannelsClosed) {
     QObject::connect(&h.base.sim.sim().push(), &PushServer::noticeReceived,
                      [&](int, const QString& word) { loginIns += word == "LoginIn"; });
     ASSERT_TRUE(h.showAndActivate());
-    const std::string failed = G("错误：接收成交回报侦听失败，不能接收到成交回报！");
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            for (const std::string& row : returns.list()->DataLines())
-                if (row == failed) return true;
-            return false;
-        },
-        10000));
+    // One row a channel, each with the proxy's refusal.
+    const std::string returnsFailed =
+        G("错误：接收成交回报侦听失败，不能接收到成交回报！[代理服务器不支持UDP!错误码是");
+    const std::string quotesFailed =
+        G("错误：接收行情侦听失败，不能接收到行情！[代理服务器不支持UDP!错误码是");
+    const std::vector<std::string>& rows = returns.list()->DataLines();
+    ASSERT_TRUE(PumpUntil([&] { return rows.size() >= 2; }, 10000)) << dante.log();
+    PumpUntil([] { return false; }, 200);
+    ASSERT_EQ(rows.size(), 2u) << GbkToUtf8(rows.back());
+    EXPECT_EQ(rows[0].rfind(returnsFailed, 0), 0u) << GbkToUtf8(rows[0]);
+    EXPECT_EQ(rows[1].rfind(quotesFailed, 0), 0u) << GbkToUtf8(rows[1]);
+    EXPECT_EQ(rows[0].substr(returnsFailed.size()), rows[1].substr(quotesFailed.size()));
     auto* channel = qobject_cast<ProxiedUdpChannel*>(form->WSocketRealBack());
     ASSERT_NE(channel, nullptr);
     EXPECT_FALSE(channel->isReady());

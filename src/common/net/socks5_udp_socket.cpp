@@ -292,6 +292,7 @@ void TvqUDPSocket::onUdpReadyRead() {
         // Only the relay speaks for the servers; what comes from it never moves it.
         if (!ipv4 || sender != relay_.address || d.senderPort() != relay_.port) {
             ++droppedForeign_;
+            Q_EMIT foreignDatagram(d.senderAddress(), static_cast<quint16>(d.senderPort()));
             continue;
         }
         const QByteArray bytes = d.data();

@@ -9,8 +9,9 @@
 //   - setActive(true) that starts an open ends in opened() or in openFailed(error) with the
 //     socket closed again; neither comes from inside setActive;
 //   - a datagram from the relay gives datagramReceived(data, server address, server port), the
-//     server being the sender named in the SOCKS header. Datagrams from anywhere but the relay,
-//     and datagrams whose header is not 00 00 00 01, are dropped and counted;
+//     server being the sender named in the SOCKS header. Datagrams from anywhere but the relay
+//     are dropped, counted and told by foreignDatagram(); datagrams whose header is not
+//     00 00 00 01 are dropped and counted;
 //   - a failed send or receive gives errorOccurred(kind, error);
 //   - the end of the control connection ends the association: the socket closes and gives
 //     errorOccurred(kReceiving, error).
@@ -109,6 +110,7 @@ Q_SIGNALS:
     void openFailed(int error);
     void datagramReceived(const QByteArray& data, const QHostAddress& from, quint16 port);
     void errorOccurred(int kind, int error);
+    void foreignDatagram(const QHostAddress& from, quint16 port);
 
 private:
     enum class Drop { Abort, Leave };
