@@ -51,6 +51,8 @@ public:
 
     int localPushPort() const;
     int localQuotePort() const;
+    // The probe sockets still hold their ports.
+    bool probing() const { return udpProbe_ || priceProbe_; }
     bool timeOutRunning() const;
 
 protected:

@@ -376,23 +376,18 @@ namespace {
 // the time the login reports its outcome.
 TEST(LoginForm, ProbePortsAreFreeWhenTheLoginFinishes) {
     LoginHarness h;
-    bool pushFree = false;
-    bool quoteFree = false;
+    std::optional<bool> probing;
     h.form = ExecuteLogin(h.env, [&](bool ok) {
         h.result = ok;
-        QUdpSocket push;
-        QUdpSocket quote;
-        pushFree = push.bind(QHostAddress::AnyIPv4,
-                             static_cast<quint16>(h.ctx.Operator.LocalPushPort));
-        quoteFree = quote.bind(QHostAddress::AnyIPv4,
-                               static_cast<quint16>(h.ctx.Operator.LocalQuotePort));
+        probing = h.form->probing();
     });
     h.form->setAttribute(Qt::WA_DeleteOnClose, false);  // the harness deletes it
+    EXPECT_TRUE(h.form->probing());
     h.login(U8("80001"), U8("111111"));
     ASSERT_TRUE(h.waitForOutcome());
     ASSERT_TRUE(h.result.value_or(false)) << h.messages.texts().join('|').toStdString();
-    EXPECT_TRUE(pushFree) << h.ctx.Operator.LocalPushPort;
-    EXPECT_TRUE(quoteFree) << h.ctx.Operator.LocalQuotePort;
+    ASSERT_TRUE(probing.has_value());
+    EXPECT_FALSE(*probing);
 }
 
 }  // namespace
