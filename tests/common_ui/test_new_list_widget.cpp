@@ -169,6 +169,30 @@ TEST_F(NewListWidgetTest, LeftAndRightScrollOneStep) {
               list.viewport()->width());
 }
 
+TEST_F(NewListWidgetTest, ColumnsThatFitOnlyWithoutTheIndicatorSettleWithTheScrollBarShown) {
+    addRows(1);
+    // The columns are wider than the viewport beside the indicator strip (12 pixels), not than
+    // the list without it.
+    const int frame = list.width() - list.contentsRect().width();
+    list.resize(frame + list.header()->length() + 6, 240);
+    QApplication::processEvents();
+    QScrollBar* bar = list.horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+
+    struct Resizes : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Resize) ++count;
+            return false;
+        }
+    } resizes;
+    list.viewport()->installEventFilter(&resizes);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(resizes.count, 0) << "the scroll bar keeps showing and hiding";
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(list.viewport()->width(), list.header()->length() - bar->maximum());
+}
+
 TEST_F(NewListWidgetTest, AlternateRowColourAfterThePageStyling) {
     addRows(4);
     const QColor red(255, 0, 0), blue(0, 0, 255), alternate(0xEB, 0xF3, 0xEB);
@@ -285,6 +309,43 @@ TEST_F(NewListWidgetTest, LooksSavedAndRestoredByColumnName) {
     // The hidden column comes back with its width.
     other.SetColumnVisible(3, true);
     EXPECT_EQ(other.columnWidth(3), 80);
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the shows and hides of a widget.
+class VisibilityCounter : public QObject {
+public:
+    int changes = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide) ++changes;
+        return false;
+    }
+};
+
+// Near the sizes where one scroll bar makes the other needed, the layout settles: once the
+// events are processed the bars stay as they are (a layout that never settles freezes the
+// window).
+TEST_F(NewListWidgetTest, ScrollBarsSettleAtEverySize) {
+    addRows(8);
+    list.SetShowFooter(true);
+    VisibilityCounter counter;
+    list.verticalScrollBar()->installEventFilter(&counter);
+    list.horizontalScrollBar()->installEventFilter(&counter);
+    const int contentWidth = list.header()->length();
+    for (int width = contentWidth - 30; width <= contentWidth + 40; ++width) {
+        for (int height = 150; height <= 260; height += 3) {
+            list.resize(width, height);
+            for (int i = 0; i < 3; ++i) QApplication::processEvents();
+            counter.changes = 0;
+            for (int i = 0; i < 5; ++i) QApplication::processEvents();
+            ASSERT_EQ(counter.changes, 0) << width << "x" << height;
+        }
+    }
 }
 
 }  // namespace

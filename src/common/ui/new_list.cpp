@@ -1016,36 +1016,62 @@ void TNewList::updateGeometries() {
 }
 
 void TNewList::placeMargins() {
-    // The tree has set the margins for its header alone; the indicator takes a strip on the left
-    // and the footer one at the bottom. Showing or hiding a scroll bar changes the viewport again,
-    // so repeat until it stays.
+    // The tree has set the margins for its header alone and the ranges for the viewport those
+    // leave; the indicator takes a strip on the left and the footer one at the bottom. A scroll
+    // bar shows or hides for its range only when the children are laid out again, so that is done
+    // after every change of the ranges, until the viewport stays. Left to the area's queued
+    // relayout, a bar needed beside our margins but not beside the tree's would show and hide on
+    // every pass, and the list would never settle.
     const int headerHeight = viewportMargins().top();
     const int left = showIndicator_ ? kIndicatorWidth : 0;
     const int bottom = showFooter_ ? FooterHeight() : 0;
     setViewportMargins(left, headerHeight, 0, bottom);
     for (int pass = 0; pass < 3; ++pass) {
         const QSize before = viewport()->size();
-        const QRect vg = viewport()->geometry();
-        if (!header_->isHidden())
-            header_->setGeometry(vg.left(), vg.top() - headerHeight, vg.width(), headerHeight);
-        footer_->setVisible(showFooter_);
-        footer_->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), bottom);
-        indicator_->setVisible(showIndicator_);
-        indicator_->headerHeight = headerHeight;
-        indicator_->setGeometry(vg.left() - left, vg.top() - headerHeight, left,
-                                vg.height() + headerHeight);
         fixScrollBars();
+        setViewportMargins(left, headerHeight, 0, bottom);
         if (viewport()->size() == before) break;
     }
+    const QRect vg = viewport()->geometry();
+    if (!header_->isHidden())
+        header_->setGeometry(vg.left(), vg.top() - headerHeight, vg.width(), headerHeight);
+    footer_->setVisible(showFooter_);
+    footer_->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), bottom);
+    indicator_->setVisible(showIndicator_);
+    indicator_->headerHeight = headerHeight;
+    indicator_->setGeometry(vg.left() - left, vg.top() - headerHeight, left,
+                            vg.height() + headerHeight);
     refreshChrome();
 }
 
 void TNewList::fixScrollBars() {
-    // The ranges as the tree computes them, for the viewport that is left after our margins.
+    // The ranges as the tree computes them, for the viewport that is left after our margins and
+    // the scroll bars. Which bars are needed is decided from the viewport without any bar, so
+    // the answer does not depend on which bars show now: a bar that shows or hides never makes
+    // the other flip back and forth (a layout that never settles freezes the window).
     const int rows = RowCount();
-    const QSize vs = viewport()->size();
     QScrollBar* vbar = verticalScrollBar();
+    QScrollBar* hbar = horizontalScrollBar();
     const int rowHeight = rows > 0 ? sizeHintForRow(0) : 0;
+    QSize bare = viewport()->size();
+    if (vbar->isVisible()) bare.rwidth() += vbar->width();
+    if (hbar->isVisible()) bare.rheight() += hbar->height();
+    const int vExtent = vbar->sizeHint().width();
+    const int hExtent = hbar->sizeHint().height();
+    const int contentHeight = rowHeight * rows;
+    const int contentWidth = header_->length();
+    bool needV = false;
+    bool needH = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        needV = contentHeight > bare.height() - (needH ? hExtent : 0);
+        needH = contentWidth > bare.width() - (needV ? vExtent : 0);
+    }
+    const QSize vs(bare.width() - (needV ? vExtent : 0), bare.height() - (needH ? hExtent : 0));
+    // The bars show by this decision, not by the ranges of the moment.
+    const Qt::ScrollBarPolicy vPolicy = needV ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    const Qt::ScrollBarPolicy hPolicy = needH ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (verticalScrollBarPolicy() != vPolicy) setVerticalScrollBarPolicy(vPolicy);
+    if (horizontalScrollBarPolicy() != hPolicy) setHorizontalScrollBarPolicy(hPolicy);
     if (verticalScrollMode() == QAbstractItemView::ScrollPerItem) {
         int inView = rowHeight > 0 ? vs.height() / rowHeight : rows;
         if (rows > 0) inView = std::max(1, inView);
@@ -1056,7 +1082,6 @@ void TNewList::fixScrollBars() {
         vbar->setRange(0, std::max(0, rowHeight * rows - vs.height()));
         vbar->setPageStep(vs.height());
     }
-    QScrollBar* hbar = horizontalScrollBar();
     hbar->setPageStep(vs.width());
     hbar->setRange(0, std::max(0, header_->length() - vs.width()));
 }
