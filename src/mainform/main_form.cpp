@@ -494,12 +494,14 @@ bool TfrmMain::FormCreate() {
             item->setEnabled(false);
     }
     ClientAccounts.push_back(std::to_string(op.ClientNo) + "|" + op.ClientName + "|" + op.Password);
-    // The scrolling hint, in the corner of the page tabs; empty, it scrolls its own hint.
-    MoveLabel = new TMoveLabel(PageControlLumbrook);
+    // The scrolling hint on the status bar, beside the status line (the page tabs keep their
+    // room); empty, it scrolls its own hint.
+    MoveLabel = new TMoveLabel(PnlStatus);
     MoveLabel->setObjectName(QStringLiteral("MoveLabel"));
-    MoveLabel->setMinimumWidth(260);
+    MoveLabel->setFixedWidth(200);
     MoveLabel->Interval = 500;
-    PageControlLumbrook->setCornerWidget(MoveLabel, Qt::TopRightCorner);
+    if (auto* bar = qobject_cast<QHBoxLayout*>(PnlStatus->layout()))
+        bar->insertWidget(bar->indexOf(pnlTradeIp), MoveLabel);
     MoveLabel->StartMove();
     SetPageShown(TabsServers, op.ServerKind == "2006" && op.ServersTabFlag == "1");
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QScreen>
 #include <algorithm>
@@ -66,6 +67,13 @@ MessageButton QtMessageService::exec(const MessageRequest& request) {
     QMessageBox box(icon, title, request.text,
                     yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, request.parent);
     if (yesNo) box.setEscapeButton(QMessageBox::No);
+    // The buttons speak the trader's language, whatever translations the machine has.
+    if (yesNo) {
+        box.button(QMessageBox::Yes)->setText(QString::fromUtf8("是"));
+        box.button(QMessageBox::No)->setText(QString::fromUtf8("否"));
+    } else {
+        box.button(QMessageBox::Ok)->setText(QString::fromUtf8("确定"));
+    }
     if (request.centered) {
         QRect area;
         if (request.parent)
