@@ -126,6 +126,7 @@ void BackOffice::recordLogin(SimClient& client, std::string_view peerIp) {
     s.lastLoginDate = std::to_string(today());
     s.lastLoginTime = std::to_string(timeNumber());
     s.lastLoginIp = std::string(peerIp);
+    changed();
 }
 
 void BackOffice::trade(SimContract& c, Price4 price, int64_t hands) {

@@ -102,6 +102,15 @@ public:
     void setPushSink(PushSink sink) { push_ = std::move(sink); }
     bool push(int client, char type, std::string_view record) const;
 
+    // ---- Changes ----------------------------------------------------------------------------
+    // Hears of every change of what the back office keeps of its clients (logins, funds,
+    // holdings, orders, fills, fund flow), after it is made; prices are not among them.
+    using ChangeListener = std::function<void()>;
+    void setChangeListener(ChangeListener listener) { changed_ = std::move(listener); }
+    void changed() const {
+        if (changed_) changed_();
+    }
+
 private:
     void trade(SimContract& c, Price4 price, int64_t hands);
 
@@ -114,4 +123,5 @@ private:
     PriceStep step_;
     std::vector<PriceListener> listeners_;
     PushSink push_;
+    ChangeListener changed_;
 };

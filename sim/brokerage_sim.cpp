@@ -66,6 +66,10 @@ bool BrokerageSim::openJournal(const std::string& path, std::string& error) {
     return journal_.open(path, error);
 }
 
+bool BrokerageSim::openState(const std::string& path, std::string& error) {
+    return state_.open(path, error);
+}
+
 std::vector<std::string> BrokerageSim::addressLines() const {
     auto line = [](const char* name, quint16 port) {
         return std::string(name) + " 127.0.0.1:" + std::to_string(port);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "back_office.h"
+#include "back_office_state.h"
 #include "common/protocol_settings.h"
 #include "journal.h"
 #include "order_book.h"
@@ -40,6 +41,13 @@ public:
     // From now on every request the four servers receive is appended to `path` (see journal.h).
     bool openJournal(const std::string& path, std::string& error);
 
+    // Reads the back office from `path` when the file exists and keeps it there from now on
+    // (see back_office_state.h); call before serving. False with `error` naming the file.
+    bool openState(const std::string& path, std::string& error);
+    // Writes the state file now when a change is not yet in it (also done when the sim goes).
+    bool flushState(std::string* error = nullptr) { return state_.flush(error); }
+    StateStore& state() { return state_; }
+
     const ProtocolSettings& protocol() const { return protocol_; }
     BackOffice& backOffice() { return office_; }
     OrderBook& orders() { return orders_; }
@@ -55,6 +63,7 @@ private:
     Journal journal_;  // before the servers, which write to it
     BackOffice office_;
     OrderBook orders_{office_};
+    StateStore state_{office_, orders_};  // before the servers: it goes after them
     PacketServer trade_;
     PacketServer open_;
     PushServer push_;

@@ -1,12 +1,15 @@
 // brokerage-sim --dir DIR [--trade-port N] [--push-port N] [--quote-port N] [--open-port N]
-//               [--journal FILE]
+//               [--journal FILE] [--state FILE]
 // Serves the stand-in brokerage on 127.0.0.1 until SIGINT or SIGTERM; with --journal, every
-// request received is appended to FILE, one line each.
+// request received is appended to FILE, one line each; with --state, the back office is read
+// from FILE at start and kept there, written after its changes and at the end.
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTime>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -29,7 +32,11 @@ int Usage(const char* why) {
     std::fprintf(stderr,
                  "brokerage-sim: %s\n"
                  "usage: brokerage-sim --dir DIR [--trade-port N] [--push-port N] "
-                 "[--quote-port N] [--open-port N] [--journal FILE]\n",
+                 "[--quote-port N] [--open-port N] [--journal FILE] [--state FILE]\n"
+                 "  --journal FILE  append one line per request received to FILE\n"
+                 "  --state FILE    keep the back office (logins, funds, holdings, the day's\n"
+                 "                  orders, fills and fund flow, order numbers) in FILE across\n"
+                 "                  restarts: read at start, written after changes and at exit\n",
                  why);
     return 2;
 }
@@ -48,6 +55,7 @@ bool ParsePort(const char* text, quint16& out) {
 int main(int argc, char** argv) {
     std::string dir;
     std::string journal;
+    std::string state;
     SimPorts ports;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -63,6 +71,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--journal") {
             journal = value;
             if (journal.empty()) return Usage("--journal needs a file name");
+        } else if (arg == "--state") {
+            state = value;
+            if (state.empty()) return Usage("--state needs a file name");
         } else if (port) {
             if (!ParsePort(value, *port))
                 return Usage((arg + " must be a port number from 0 to 65535").c_str());
@@ -76,10 +87,15 @@ int main(int argc, char** argv) {
     std::string error;
     std::unique_ptr<BrokerageSim> sim = BrokerageSim::Load(dir, error);
     if (!sim || (!journal.empty() && !sim->openJournal(journal, error)) ||
-        !sim->listen(ports, error)) {
+        (!state.empty() && !sim->openState(state, error)) || !sim->listen(ports, error)) {
         std::fprintf(stderr, "brokerage-sim: %s\n", error.c_str());
         return 1;
     }
+    // Order numbers start above any number given earlier on this day, by a run whose state is
+    // lost or by one that kept none, so that an old number never names a new order.
+    OrderBook& book = sim->orders();
+    book.setNextNumber(std::max(book.nextNumber(),
+                                FirstOrderNumberAt(QTime::currentTime().msecsSinceStartOfDay())));
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
         std::fprintf(stderr, "brokerage-sim: socketpair: %s\n", std::strerror(errno));
@@ -97,5 +113,10 @@ int main(int argc, char** argv) {
 
     for (const std::string& line : sim->addressLines()) std::printf("%s\n", line.c_str());
     std::fflush(stdout);
-    return app.exec();
+    const int code = app.exec();
+    if (!sim->flushState(&error)) {
+        std::fprintf(stderr, "brokerage-sim: %s\n", error.c_str());
+        return 1;
+    }
+    return code;
 }

@@ -51,6 +51,10 @@ std::string MoneyText(Money4 m) {
     return (negative && cents != 0 ? "-" : "") + std::to_string(cents / 100) + "." + frac;
 }
 
+int64_t FirstOrderNumberAt(int64_t msOfDay) {
+    return std::clamp<int64_t>(msOfDay, 0, 86'400'000 - 1) + 1;
+}
+
 ContractTerms TermsOf(const ContractConfig& c) {
     std::string prefix;
     for (char ch : c.code) {
@@ -126,6 +130,7 @@ void OrderBook::addHolding(int client, std::string_view code, char side, int64_t
     h.margin += margin;
     a.margin += margin;
     h.cost += price * hands * TermsOf(c->config).handSize;
+    office_.changed();
 }
 
 Money4 OrderBook::marginPerHand(const SimContract& c, Price4 price) const {
@@ -256,6 +261,7 @@ const SimOrder* OrderBook::place(const SimClient& client, const Ticket& t, Refus
     o->hands = t.hands;
     o->hedge = t.hedge;
     orders_.push_back(std::move(o));
+    office_.changed();
     return orders_.back().get();
 }
 
@@ -283,6 +289,7 @@ bool OrderBook::withdraw(const SimClient& client, int64_t number, Refusal& why) 
     o->withdrawn = rest;
     o->state = o->filled > 0 ? OrderState::PartWithdrawn : OrderState::Withdrawn;
     pushReturn(*o, Event::Withdrawn, 0, o->price, {});
+    office_.changed();
     return true;
 }
 
@@ -310,9 +317,11 @@ void OrderBook::onPrice(const SimContract& c) {
     // The depth at the best prices is shared by the orders of this step, oldest first.
     int64_t buyDepth = c.askVolume(1);
     int64_t sellDepth = c.bidVolume(1);
+    bool changed = false;
     for (auto& o : orders_) {
         if (!o->live() || o->code != c.config.code) continue;
         if (o->state == OrderState::Sending) {
+            changed = true;
             o->state = OrderState::Accepted;
             o->exchangeOrderNo = std::to_string(o->number);
             o->exchangeOrderNo.insert(0, 8 - std::min<size_t>(8, o->exchangeOrderNo.size()), '0');
@@ -325,7 +334,9 @@ void OrderBook::onPrice(const SimContract& c) {
         const int64_t hands = std::min(o->remaining(), depth);
         depth -= hands;
         fill(*o, c, hands, c.last);
+        changed = true;
     }
+    if (changed) office_.changed();
 }
 
 void OrderBook::fill(SimOrder& o, const SimContract& c, int64_t hands, Price4 price) {
@@ -405,6 +416,7 @@ const SimFlow& OrderBook::addFlow(int client, std::string flag, std::string flag
     a.balance += amount;
     f.after = a.balance;
     flows_.push_back(std::move(f));
+    office_.changed();
     return flows_.back();
 }
 

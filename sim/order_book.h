@@ -23,6 +23,13 @@ using Money4 = int64_t;
 // Money as text with two decimals, rounded ("1000000.00", "-12.35").
 std::string MoneyText(Money4 m);
 
+// The first order number of a run that starts `msOfDay` milliseconds after local midnight and
+// knows nothing of the runs before: one number for each millisecond of the day gone. A run that
+// gives fewer orders than the milliseconds it has run stays below the numbers of any later start
+// of the same day, and every number of the day stays below 99999999, the position the clients
+// ask the first page of orders from.
+int64_t FirstOrderNumberAt(int64_t msOfDay);
+
 // The hand size, order limit and margin rate of a contract, by its exchange and variety.
 struct ContractTerms {
     int handSize = 10;
@@ -188,6 +195,10 @@ public:
     void addHolding(int client, std::string_view code, char side, int64_t hands, bool today,
                     Price4 price);
 
+    // The number the next order gets (1001 unless set; numbers only grow).
+    int64_t nextNumber() const { return nextNumber_; }
+    void setNextNumber(int64_t number) { nextNumber_ = number; }
+
     // While the market is closed orders are refused and nothing fills.
     void setMarketOpen(bool open) { marketOpen_ = open; }
     bool marketOpen() const { return marketOpen_; }
@@ -211,6 +222,8 @@ public:
     std::vector<const SimFlow*> flowsOf(int client) const;
 
 private:
+    friend class BackOfficeStateCodec;  // the state file reads and restores all of it
+
     SimOrder* find(int64_t number);
     void onPrice(const SimContract& c);
     bool checkTicket(const SimClient& client, const Ticket& t, Refusal& why) const;

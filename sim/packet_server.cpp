@@ -3,6 +3,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 
 #include "common/gbk.h"
@@ -11,12 +12,17 @@
 
 namespace {
 
-ReaderPolicy RequestPolicy(HeaderLayout layout) {
+ReaderPolicy RequestPolicy(HeaderLayout layout, size_t inflateLimit) {
     ReaderPolicy p =
         layout == HeaderLayout::Kestrion ? ReaderPolicy::Dispatcher() : ReaderPolicy::Mossgrove();
     p.joinMoreFollows = false;  // every request is one packet
+    p.inflateLimit = inflateLimit;
     return p;
 }
+
+// Bytes taken from the socket at a time, and the most the socket holds for a session that is not
+// being read: the rest waits in the system's buffers, which slows the client down.
+constexpr qint64 kReadChunk = 64 << 10;
 
 constexpr std::string_view kKeepAlive = "Test";
 
@@ -47,17 +53,18 @@ SimSession::SimSession(PacketServer& server, QTcpSocket* socket)
     : QObject(&server),
       server_(server),
       socket_(socket),
-      reader_(server.settings(), RequestPolicy(server.layout())) {
+      reader_(server.settings(), RequestPolicy(server.layout(), server.limits().inflateLimit)) {
     socket_->setParent(this);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    connect(socket_, &QTcpSocket::readyRead, this, &SimSession::onReadyRead);
-    connect(socket_, &QTcpSocket::disconnected, this, [this] {
-        if (closed_) return;
-        closed_ = true;
-        out_.clear();
-        server_.removeSession(this);
-        deleteLater();
-    });
+    socket_->setReadBufferSize(kReadChunk);
+    connect(socket_, &QTcpSocket::readyRead, this, &SimSession::serve);
+    connect(socket_, &QTcpSocket::bytesWritten, this, &SimSession::onBytesWritten);
+    connect(socket_, &QTcpSocket::disconnected, this, &SimSession::onDisconnected);
+    // Kept, so that requests served after the client closed still know where they came from.
+    const QHostAddress a = socket_->peerAddress();
+    bool ok = false;
+    const quint32 v4 = a.toIPv4Address(&ok);
+    peerAddress_ = (ok ? QHostAddress(v4).toString() : a.toString()).toStdString();
 }
 
 SimSession::~SimSession() {
@@ -65,40 +72,123 @@ SimSession::~SimSession() {
 }
 
 std::string SimSession::peerAddress() const {
-    const QHostAddress a = socket_->peerAddress();
-    bool ok = false;
-    const quint32 v4 = a.toIPv4Address(&ok);
-    return (ok ? QHostAddress(v4).toString() : a.toString()).toStdString();
+    return peerAddress_;
 }
 
-void SimSession::onReadyRead() {
-    if (closed_) return;
-    const QByteArray data = socket_->readAll();
-    pending_.append(data.constData(), static_cast<size_t>(data.size()));
+size_t SimSession::outputBytes() const {
+    return queued_ + static_cast<size_t>(std::max<qint64>(0, socket_->bytesToWrite()));
+}
 
+void SimSession::onDisconnected() {
+    if (closed_ || peerGone_) return;
+    // What the client sent before it closed is still served, turn by turn; the answers have
+    // nowhere to go.
+    peerGone_ = true;
+    readPaused_ = false;
+    out_.clear();
+    queued_ = 0;
+    const QByteArray rest = socket_->readAll();
+    pending_.append(rest.constData(), static_cast<size_t>(rest.size()));
+    server_.removeSession(this);
+    scheduleTurn();
+}
+
+void SimSession::onBytesWritten() {
+    if (readPaused_ && outputBytes() < server_.limits().outputLimit) {
+        readPaused_ = false;
+        scheduleTurn();
+    }
+}
+
+void SimSession::scheduleTurn() {
+    if (turnScheduled_ || closed_) return;
+    turnScheduled_ = true;
+    QTimer::singleShot(0, this, &SimSession::serve);
+}
+
+void SimSession::serve() {
+    turnScheduled_ = false;
+    if (closed_) return;
+    const SessionLimits& limits = server_.limits();
+    int handled = 0;
+    while (!closed_) {
+        if (!peerGone_ && outputBytes() >= limits.outputLimit) {
+            // Read again once the client has taken its answers (onBytesWritten).
+            readPaused_ = true;
+            incompleteSince_.reset();
+            return;
+        }
+        if (handled >= limits.requestsPerTurn) {
+            scheduleTurn();
+            return;
+        }
+        std::string packet;
+        if (takePacket(packet) == Take::Packet) {
+            ++handled;
+            incompleteSince_.reset();
+            reader_.feed(packet, [this](ReaderEvent& e) { onRequest(e); });
+            continue;
+        }
+        if (!readMore()) break;
+    }
+    if (closed_) return;
+    if (peerGone_) {
+        // Nothing whole is left of what the client sent.
+        closed_ = true;
+        deleteLater();
+        return;
+    }
+    if (heldBytes() == 0)
+        incompleteSince_.reset();
+    else if (!incompleteSince_)
+        incompleteSince_ = server_.clock().nowMs();
+}
+
+bool SimSession::readMore() {
+    if (peerGone_) return false;  // everything was read when the client closed
+    const qint64 available = socket_->bytesAvailable();
+    if (available <= 0) return false;
+    // Bytes already taken leave the buffer before more come in.
+    pending_.erase(0, pendingPos_);
+    pendingPos_ = 0;
+    const size_t at = pending_.size();
+    const qint64 want = std::min(available, kReadChunk);
+    pending_.resize(at + static_cast<size_t>(want));
+    const qint64 n = socket_->read(pending_.data() + at, want);
+    pending_.resize(at + static_cast<size_t>(std::max<qint64>(0, n)));
+    return n > 0;
+}
+
+SimSession::Take SimSession::takePacket(std::string& packet) {
     const size_t headerSize = OffsetsOf(server_.layout()).size;
     const size_t lengthAt = OffsetsOf(server_.layout()).bodyLength;
-    while (!closed_) {
+    while (true) {
+        const std::string_view held = std::string_view(pending_).substr(pendingPos_);
         // Bytes before a start byte are no packet: the client's raw keep-alive "Test", or the
         // rest of a malformed one. They are skipped (a keep-alive is journaled); the start of a
         // keep-alive split over two reads waits for its rest.
-        const size_t start = pending_.find('\x01');
+        const size_t start = held.find('\x01');
         const size_t skip =
-            start != std::string::npos ? start : pending_.size() - KeepAliveStartAtEnd(pending_);
-        server_.journalKeepAlives(*this, std::string_view(pending_).substr(0, skip));
-        pending_.erase(0, skip);
-        if (start == std::string::npos) break;
-        if (pending_.size() < headerSize) break;
-        const long bodyLength = ParseBodyLength(std::string_view(pending_).substr(lengthAt, 5));
+            start != std::string::npos ? start : held.size() - KeepAliveStartAtEnd(held);
+        server_.journalKeepAlives(*this, held.substr(0, skip));
+        pendingPos_ += skip;
+        if (start == std::string::npos) return Take::NeedBytes;
+        const std::string_view from = held.substr(skip);
+        if (from.size() < headerSize) return Take::NeedBytes;
+        const long bodyLength = ParseBodyLength(from.substr(lengthAt, 5));
         if (bodyLength < 0) {
-            pending_.erase(0, 1);  // not a packet: look for the next start byte
+            ++pendingPos_;  // not a packet: look for the next start byte
             continue;
         }
         const size_t size = headerSize + static_cast<size_t>(bodyLength);
-        if (pending_.size() < size) break;
-        const std::string packet = pending_.substr(0, size);
-        pending_.erase(0, size);
-        reader_.feed(packet, [this](ReaderEvent& e) { onRequest(e); });
+        if (from.size() < size) return Take::NeedBytes;
+        packet.assign(from.substr(0, size));
+        pendingPos_ += size;
+        if (pendingPos_ == pending_.size()) {
+            pending_.clear();
+            pendingPos_ = 0;
+        }
+        return Take::Packet;
     }
 }
 
@@ -203,15 +293,24 @@ void SimSession::drop() {
     if (closed_) return;
     closed_ = true;
     out_.clear();
+    queued_ = 0;
     socket_->abort();
     server_.removeSession(this);
     deleteLater();
 }
 
 void SimSession::enqueue(Outgoing item) {
-    if (closed_) return;
+    if (closed_ || peerGone_) return;
+    queued_ += item.bytes.size();
     out_.push_back(std::move(item));
     sendNext();
+    server_.noteOutput(outputBytes());
+}
+
+void SimSession::popFront() {
+    queued_ -= out_.front().bytes.size() - bytePos_;
+    bytePos_ = 0;
+    out_.pop_front();
 }
 
 // Sends the queued items in order; a delayed item holds back the ones behind it.
@@ -238,7 +337,7 @@ void SimSession::sendNext() {
             return;
         }
         socket_->write(front.bytes.data(), static_cast<qint64>(front.bytes.size()));
-        out_.pop_front();
+        popFront();
     }
 }
 
@@ -247,11 +346,12 @@ void SimSession::writeByte() {
     const std::string& bytes = out_.front().bytes;
     socket_->write(bytes.data() + bytePos_, 1);
     socket_->flush();
+    queued_ -= 1;
     if (++bytePos_ < bytes.size()) {
         QTimer::singleShot(1, this, &SimSession::writeByte);
         return;
     }
-    out_.pop_front();
+    popFront();
     sending_ = false;
     sendNext();
 }
@@ -262,6 +362,8 @@ PacketServer::PacketServer(std::string name, HeaderLayout layout, const Protocol
                            QObject* parent)
     : QObject(parent), name_(std::move(name)), layout_(layout), settings_(settings) {
     connect(&server_, &QTcpServer::newConnection, this, &PacketServer::onNewConnection);
+    connect(&idleTimer_, &QTimer::timeout, this, &PacketServer::closeIdleSessions);
+    setLimits(limits_);
 }
 
 PacketServer::~PacketServer() {
@@ -274,6 +376,7 @@ bool PacketServer::listen(const QHostAddress& address, quint16 port, std::string
                 std::to_string(port) + ": " + server_.errorString().toStdString();
         return false;
     }
+    idleTimer_.start();
     return true;
 }
 
@@ -299,6 +402,44 @@ int PacketServer::loggedInCount() const {
 void PacketServer::dropAll() {
     const std::vector<SimSession*> all = sessions_;
     for (SimSession* s : all) s->drop();
+}
+
+void PacketServer::setLimits(const SessionLimits& limits) {
+    limits_ = limits;
+    limits_.requestsPerTurn = std::max(1, limits_.requestsPerTurn);
+    limits_.outputLimit = std::max<size_t>(1, limits_.outputLimit);
+    limits_.idleMs = std::max<int64_t>(1, limits_.idleMs);
+    // An idle connection is closed within a quarter of the idle time after it is due (a second
+    // at most).
+    idleTimer_.setInterval(static_cast<int>(std::clamp<int64_t>(limits_.idleMs / 4, 1, 1000)));
+}
+
+void PacketServer::closeIdleSessions() {
+    const int64_t now = clock_->nowMs();
+    const std::vector<SimSession*> all = sessions_;
+    for (SimSession* s : all) {
+        const std::optional<int64_t> since = s->incompleteSince();
+        if (!since || now - *since < limits_.idleMs) continue;
+        std::string who = s->peerAddress();
+        if (s->clientNo() != 0) who += " (client " + std::to_string(s->clientNo()) + ")";
+        log(name_ + ": closed " + who + ": an incomplete packet of " +
+            std::to_string(s->heldBytes()) + " bytes held for " + std::to_string(now - *since) +
+            " ms");
+        s->drop();
+    }
+}
+
+size_t PacketServer::queuedOutputBytes() const {
+    size_t total = 0;
+    for (const SimSession* s : sessions_) total += s->outputBytes();
+    return total;
+}
+
+void PacketServer::log(const std::string& line) const {
+    if (log_)
+        log_(line);
+    else
+        std::fprintf(stderr, "brokerage-sim: %s\n", line.c_str());
 }
 
 void PacketServer::onNewConnection() {

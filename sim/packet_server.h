@@ -3,23 +3,46 @@
 // server (81-byte header). One session per connection, each with its own reader; requests are
 // answered by the handler of their function number, or as the script says; a number without a
 // handler gets a failure answer that names it.
+//
+// Sessions are served fairly: each turn of the event loop handles a few requests of a session and
+// leaves the rest of its bytes for the next turn; a session whose answers pile up unread is not
+// read until they drain; a connection that holds half a packet too long is closed; a request
+// that would inflate beyond a limit is refused once the limit is reached.
 #include <QHostAddress>
 #include <QObject>
 #include <QTcpServer>
+#include <QTimer>
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "answer_packet.h"
 #include "common/packet_reader.h"
+#include "common/steady_clock.h"
 #include "handler_table.h"
 #include "server_script.h"
 
 class QTcpSocket;
 class PacketServer;
 class Journal;
+
+// What one session may take of its server.
+struct SessionLimits {
+    // Requests handled per session in one turn of the event loop; the rest wait for the next.
+    int requestsPerTurn = 16;
+    // Queued answer bytes (not yet taken by the system) at or over which the session is not read
+    // until they drain below it.
+    size_t outputLimit = size_t{1} << 20;
+    // A connection that holds the start of a packet this long without completing it is closed.
+    int64_t idleMs = 30'000;
+    // The most bytes a compressed request may inflate to; a larger one is refused.
+    size_t inflateLimit = size_t{1} << 20;
+};
 
 class SimSession : public QObject {
     Q_OBJECT
@@ -37,6 +60,16 @@ public:
     // Closes the connection at once, dropping what is still to be sent.
     void drop();
 
+    // Answer bytes queued and not yet taken by the system.
+    size_t outputBytes() const;
+    // Received bytes not yet taken as whole packets.
+    size_t heldBytes() const { return pending_.size() - pendingPos_; }
+    // Since when (the server's clock) the session holds an incomplete packet; none while it
+    // holds none.
+    std::optional<int64_t> incompleteSince() const { return incompleteSince_; }
+    // Not read while its queued answers are at or over the limit.
+    bool readPaused() const { return readPaused_; }
+
 private:
     struct Outgoing {
         std::string bytes;
@@ -46,21 +79,39 @@ private:
         bool waited = false;
     };
 
-    void onReadyRead();
+    enum class Take { Packet, NeedBytes };
+
+    void onDisconnected();
+    void onBytesWritten();
+    // One turn: serves the whole packets received, up to the limit of a turn.
+    void serve();
+    void scheduleTurn();
+    // The next whole packet of the bytes held, skipping what is no packet.
+    Take takePacket(std::string& packet);
+    // Reads the next arrival from the socket; false when there is none.
+    bool readMore();
     void onRequest(ReaderEvent& event);
     void answer(const SimRequest& request, const SimReply& reply, const ScriptStep* step);
     void enqueue(Outgoing item);
     void sendNext();
     void writeByte();
+    void popFront();
 
     PacketServer& server_;
     QTcpSocket* socket_;
+    std::string peerAddress_;
     PacketReader reader_;
-    std::string pending_;  // received bytes not yet taken as whole packets
+    std::string pending_;  // received bytes not yet taken as whole packets, from pendingPos_
+    size_t pendingPos_ = 0;
     std::deque<Outgoing> out_;
+    size_t queued_ = 0;   // bytes of out_ not yet written to the socket
     size_t bytePos_ = 0;  // position in the front item while it goes out byte by byte
     bool sending_ = false;
     bool closed_ = false;
+    bool peerGone_ = false;  // the client closed; what it sent before is still served
+    bool readPaused_ = false;
+    bool turnScheduled_ = false;
+    std::optional<int64_t> incompleteSince_;
     int clientNo_ = 0;
 };
 
@@ -94,6 +145,27 @@ public:
     // Closes every connection.
     void dropAll();
 
+    // The limits of every session; the inflate limit holds for connections made after a change.
+    const SessionLimits& limits() const { return limits_; }
+    void setLimits(const SessionLimits& limits);
+    // The clock the idle time is measured on; the system's steady clock unless set (`clock`
+    // must outlive the server).
+    void setClock(const SteadyClock& clock) { clock_ = &clock; }
+    const SteadyClock& clock() const { return *clock_; }
+    // Closes every connection that has held an incomplete packet for the idle time, with a log
+    // line each. The server's timer calls it; tests call it after moving their clock.
+    void closeIdleSessions();
+
+    // Answer bytes queued over all sessions, and the most one session has held queued at once
+    // since the start.
+    size_t queuedOutputBytes() const;
+    size_t peakSessionOutput() const { return peakSessionOutput_; }
+
+    // Where the server's log lines go (stderr, after "brokerage-sim: ", unless set).
+    using LogSink = std::function<void(const std::string& line)>;
+    void setLog(LogSink sink) { log_ = std::move(sink); }
+    void log(const std::string& line) const;
+
     // Requests read since the start, over all sessions (a test waits on it).
     int requestCount() const { return requests_; }
 
@@ -109,6 +181,7 @@ private:
     void onNewConnection();
     void removeSession(SimSession* session);
     void countRequest(const std::string& function);
+    void noteOutput(size_t bytes) { peakSessionOutput_ = std::max(peakSessionOutput_, bytes); }
     // `readable`: the body could be deciphered and inflated (else its fields are left out).
     void journalRequest(const SimSession& session, const SimRequest& request, bool readable);
     void journalKeepAlives(const SimSession& session, std::string_view skipped);
@@ -124,4 +197,10 @@ private:
     std::vector<SimSession*> sessions_;
     int requests_ = 0;
     Journal* journal_ = nullptr;
+    SessionLimits limits_;
+    SystemSteadyClock systemClock_;
+    const SteadyClock* clock_ = &systemClock_;
+    QTimer idleTimer_;
+    size_t peakSessionOutput_ = 0;
+    LogSink log_;
 };

@@ -124,7 +124,8 @@ TEST(Program, RefusesABadCommandLine) {
     TestApp();
     for (const QStringList& args :
          {QStringList{}, QStringList{"--dir"}, QStringList{"--dir", "x", "--trade-port", "70000"},
-          QStringList{"--dir", "x", "--colour", "1"}, QStringList{"--dir", "x", "--journal", ""}}) {
+          QStringList{"--dir", "x", "--colour", "1"}, QStringList{"--dir", "x", "--journal", ""},
+          QStringList{"--dir", "x", "--state", ""}}) {
         QProcess p;
         p.start(KES_SIM_PROGRAM, args);
         ASSERT_TRUE(p.waitForFinished(10000));

@@ -1,0 +1,437 @@
+// The back office across restarts: with a state file brokerage-sim comes back with its clients'
+// logins, funds, holdings and the day's orders, fills and fund flow under their numbers; a file
+// of an earlier day leaves that day's orders behind; a bad file stops the start with the file and
+// line named. Without one, a restarted program never gives a number it gave before that day.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTime>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "back_office_state.h"
+#include "brokerage_sim.h"
+#include "common/gbk.h"
+#include "common/new_function.h"
+#include "common/packet.h"
+#include "support/example_settings.h"
+#include "support/program_folder.h"
+#include "support/qt_app.h"
+#include "support/trade_client.h"
+
+#ifndef KES_SIM_PROGRAM
+#error "KES_SIM_PROGRAM must be defined by the build"
+#endif
+
+namespace {
+
+constexpr std::time_t kNow = 1179297000;  // 2007-05-16 (a Wednesday), local time
+constexpr std::time_t kDay = 24 * 3600;
+
+std::string Fields(std::initializer_list<std::string_view> fields) {
+    std::string s;
+    for (std::string_view f : fields) (s += f) += '|';
+    return s;
+}
+
+std::vector<std::string> Records(const std::string& text) {
+    std::vector<std::string> out;
+    ForEachRecord(text, [&](std::string_view r) { out.emplace_back(r); });
+    return out;
+}
+
+// A logged-in client of a trade server.
+class Trader {
+public:
+    Trader(const ProtocolSettings& settings, uint16_t port, std::string client,
+           std::string password)
+        : client_(std::move(client)),
+          password_(std::move(password)),
+          conn_(settings, ReaderPolicy::Dispatcher()) {
+        EXPECT_TRUE(conn_.connectTo(port));
+        login_ = ask("5100", LoginRequestBody(client_, password_));
+        EXPECT_EQ(login_.header.ReturnCode(), '0') << "login of " << client_;
+    }
+
+    ReaderEvent ask(std::string_view function, const std::string& body) {
+        const auto a = conn_.request(function, body);
+        if (!a) ADD_FAILURE() << "no answer to " << function;
+        return a.value_or(ReaderEvent{});
+    }
+    std::string head() const { return Fields({"0", "", client_, password_}); }
+
+    // The number of a new order, or "" when it is refused.
+    std::string order(std::string_view code, std::string_view openClose, std::string_view buySell,
+                      std::string_view price, std::string_view hands) {
+        const ReaderEvent a = ask(
+            "5202",
+            head() + Fields({"", "", code, openClose, buySell, price, hands, "0", "1", "2"}) + "1");
+        EXPECT_EQ(a.header.ReturnCode(), '0') << GbkToUtf8(a.header.ErrorText());
+        return a.header.ReturnCode() == '0' ? GetField(a.text, 0) : std::string();
+    }
+    ReaderEvent withdraw(std::string_view number) { return ask("5203", head() + Fields({number})); }
+    // Every order of the day, newest first.
+    std::vector<std::string> orders(std::string_view date) {
+        const ReaderEvent a =
+            ask("5301",
+                head() + Fields({"", date, date, "99999999", "2", "", "0.00", client_, password_}));
+        EXPECT_EQ(a.header.ReturnCode(), '0');
+        return Records(a.text);
+    }
+    std::string available(std::string_view code) {
+        return GetField(ask("5200", head() + Fields({code})).text, 0);
+    }
+    const ReaderEvent& loginAnswer() const { return login_; }
+
+private:
+    std::string client_, password_;
+    TestTradeClient conn_;
+    ReaderEvent login_;
+};
+
+std::vector<std::string> Numbers(const std::vector<std::string>& records) {
+    std::vector<std::string> out;
+    for (const std::string& r : records) out.push_back(GetField(r, 1));
+    return out;
+}
+
+// ---- In process
+// -----------------------------------------------------------------------------------
+
+class StateFile : public ::testing::Test {
+protected:
+    // A sim on the folder, at `now`, with the state file opened; null when it does not start.
+    std::unique_ptr<BrokerageSim> start(std::time_t now, std::string* openError = nullptr) {
+        TestApp();
+        std::string error;
+        std::unique_ptr<BrokerageSim> sim = BrokerageSim::Load(folder.path(), error);
+        if (!sim) {
+            ADD_FAILURE() << error;
+            return nullptr;
+        }
+        sim->backOffice().setClock([now] { return now; });
+        if (!sim->openState(path, error)) {
+            if (openError)
+                *openError = error;
+            else
+                ADD_FAILURE() << error;
+            return nullptr;
+        }
+        if (!sim->listen(SimPorts{}, error)) {
+            ADD_FAILURE() << error;
+            return nullptr;
+        }
+        sim->priceTimer().stop();
+        return sim;
+    }
+    Trader trader(BrokerageSim& sim) {
+        return Trader(sim.protocol(), sim.trade().port(), "80001", "111111");
+    }
+    static std::string Date(std::time_t t) { return std::to_string(TodayAsInt(t)); }
+
+    // A day of business: a fill that opens, one that closes yesterday's holding, a withdrawn
+    // order, a live one and a fund movement whose texts hold every byte that is escaped.
+    struct Day {
+        std::string filled, withdrawn, closed, live;
+    };
+    Day trade(BrokerageSim& sim) {
+        OrderBook& book = sim.orders();
+        book.addHolding(80001, "SR705", '1', 3, false, 3810 * kPriceUnit);
+        Trader t = trader(sim);
+        Day d;
+        d.filled = t.order("cu0705", "1", "1", "68400", "2");
+        d.withdrawn = t.order("cu0705", "1", "1", "68000", "1");
+        EXPECT_EQ(t.withdraw(d.withdrawn).header.ReturnCode(), '0');
+        d.closed = t.order("SR705", "2", "2", "3812", "1");
+        d.live = t.order("a0705", "1", "1", "2700", "1");
+        EXPECT_TRUE(sim.backOffice().setLastPrice("cu0705", 68400 * kPriceUnit));
+        EXPECT_TRUE(sim.backOffice().setLastPrice("SR705", 3815 * kPriceUnit));
+        book.addFlow(80001, "1", G("入金"), 5000 * kPriceUnit,
+                     G("银行转入") + "\ta\\b\r\n\xB1\x5C|");
+        return d;
+    }
+
+    ProgramFolder folder;
+    const std::string path = folder.file("state.txt");
+};
+
+TEST_F(StateFile, ARestartComesBackWithTheBackOfficeAsItWas) {
+    std::string before;
+    std::vector<std::string> ordersBefore;
+    std::string availableBefore;
+    Day d;
+    {
+        std::unique_ptr<BrokerageSim> sim = start(kNow);
+        ASSERT_TRUE(sim);
+        d = trade(*sim);
+        Trader t = trader(*sim);
+        ordersBefore = t.orders(Date(kNow));
+        availableBefore = t.available("cu0705");
+        before = BackOfficeStateText(sim->backOffice(), sim->orders());
+        ASSERT_EQ(ordersBefore.size(), 4u);
+    }  // the sim goes: what is not yet written is written now
+
+    std::unique_ptr<BrokerageSim> sim = start(kNow + 60);
+    ASSERT_TRUE(sim);
+    EXPECT_EQ(BackOfficeStateText(sim->backOffice(), sim->orders()), before);
+    const std::vector<const SimFlow*> flows = sim->orders().flowsOf(80001);
+    ASSERT_EQ(flows.size(), 1u);
+    EXPECT_EQ(flows[0]->summary, G("银行转入") + "\ta\\b\r\n\xB1\x5C|");
+    ASSERT_EQ(sim->orders().fillsOf(80001).size(), 2u);
+    const SimHolding* sr = sim->orders().holding(80001, "SR705", '1');
+    ASSERT_NE(sr, nullptr);
+    EXPECT_EQ(sr->yesterday, 2);
+
+    Trader t = trader(*sim);
+    // The login answer shows the login before the restart (date, time, address).
+    EXPECT_EQ(GetField(t.loginAnswer().text, 16), Date(kNow));
+    EXPECT_EQ(GetField(t.loginAnswer().text, 17), std::to_string(NowTimeAsInt(kNow)));
+    EXPECT_EQ(t.orders(Date(kNow)), ordersBefore);
+    EXPECT_EQ(t.available("cu0705"), availableBefore);
+    // The old numbers still name their orders; new ones come after them.
+    EXPECT_EQ(t.withdraw(d.withdrawn).header.ErrorText(), G("[251031]委托已撤单，不能重复撤单"));
+    EXPECT_EQ(t.withdraw(d.filled).header.ErrorText(), G("[251031]委托已成交，不能撤单"));
+    EXPECT_EQ(t.withdraw(d.live).header.ReturnCode(), '0');
+    EXPECT_EQ(t.order("a0705", "1", "1", "2700", "1"), std::to_string(std::stoll(d.live) + 1));
+}
+
+TEST_F(StateFile, AFileOfAnEarlierDayKeepsFundsAndHoldingsAndLeavesItsOrdersBehind) {
+    Money4 balance = 0, fees = 0;
+    int64_t cuFilled = 0;
+    {
+        std::unique_ptr<BrokerageSim> sim = start(kNow);
+        ASSERT_TRUE(sim);
+        trade(*sim);
+        const SimAccount& a = sim->orders().account(80001);
+        balance = a.balance;
+        fees = a.fees;
+        ASSERT_GT(fees, 0);
+        ASSERT_GT(a.frozen, 0);  // the live order's margin
+        cuFilled = sim->orders().holding(80001, "cu0705", '1')->today;
+        ASSERT_GT(cuFilled, 0);
+    }
+
+    std::unique_ptr<BrokerageSim> sim = start(kNow + kDay);
+    ASSERT_TRUE(sim);
+    OrderBook& book = sim->orders();
+    EXPECT_TRUE(book.ordersOf(80001).empty());
+    EXPECT_TRUE(book.fillsOf(80001).empty());
+    EXPECT_TRUE(book.flowsOf(80001).empty());
+    const SimAccount& a = book.account(80001);
+    EXPECT_EQ(a.balance, balance - fees);
+    EXPECT_EQ(a.fees, 0);
+    EXPECT_EQ(a.frozen, 0);
+    const SimHolding* cu = book.holding(80001, "cu0705", '1');
+    ASSERT_NE(cu, nullptr);
+    EXPECT_EQ(cu->yesterday, cuFilled);
+    EXPECT_EQ(cu->today, 0);
+    EXPECT_EQ(cu->frozenYesterday + cu->frozenToday, 0);
+    // Yesterday's hands can be closed today.
+    Trader t = trader(*sim);
+    EXPECT_FALSE(t.order("cu0705", "2", "2", "68400", std::to_string(cuFilled)).empty());
+}
+
+TEST_F(StateFile, ChangesCloseTogetherAreWrittenOnceAndNoneIsLostAtTheEnd) {
+    std::unique_ptr<BrokerageSim> sim = start(kNow);
+    ASSERT_TRUE(sim);
+    sim->state().setDelay(60000);
+    Trader t = trader(*sim);
+    const std::string first = t.order("a0705", "1", "1", "2700", "1");
+    EXPECT_TRUE(sim->state().unsaved());
+    EXPECT_EQ(folder.read("state.txt").find("\norder\t" + first + "\t"), std::string::npos);
+    ASSERT_TRUE(sim->flushState());
+    EXPECT_FALSE(sim->state().unsaved());
+    EXPECT_NE(folder.read("state.txt").find("\norder\t" + first + "\t"), std::string::npos);
+
+    // Within the delay, the change is written by itself.
+    sim->state().setDelay(20);
+    const std::string second = t.order("a0705", "1", "1", "2700", "1");
+    EXPECT_TRUE(PumpUntil([&] {
+        return folder.read("state.txt").find("\norder\t" + second + "\t") != std::string::npos;
+    }));
+    EXPECT_FALSE(sim->state().unsaved());
+}
+
+TEST_F(StateFile, ABadFileStopsTheStartWithFileAndLineNamed) {
+    const std::string top = "brokerage-sim state 1\nday\t" + Date(kNow) + "\n";
+    const std::string order =
+        "1001\t80001\t20070516\t10:00:00\ta0705\t2\tDL800001\t10\t1\t1\t27000000\t1\t0\t0\t1\t0\t"
+        "216000\t0\t0\t0\t\t000000000001";
+    struct Bad {
+        std::string text;
+        const char* named;
+    };
+    for (const Bad& b : {
+             Bad{"state\n", "line 1: is not"},
+             Bad{top, "ends before its \"end\" line"},
+             Bad{top + "end", "line 3: the file ends inside a line"},
+             Bad{top + "end\nday\t1\n", "line 4: follows the end"},
+             Bad{"brokerage-sim state 1\nend\n", "has no \"day\" line"},
+             Bad{top + "dance\t1\nend\n", "line 3: is no record: \"dance\""},
+             Bad{top + "counters\tx\t0\t0\nend\n", "line 3: counters column 1 is no number"},
+             Bad{top + "order\t1001\t80001\nend\n", "line 3: order has too few columns"},
+             Bad{top + "account\t80001\t1\t0\t0\t0\t9\nend\n", "line 3: account has 6 columns"},
+             Bad{top + "order\t" + order + "\norder\t" + order + "\nend\n",
+                 "line 4: order 1001 is not above the one before"},
+             Bad{top + "holding\t80001\tcu0705\t1\t1\t0\t0\t0\t0\t0\nend\n",
+                 "line 3: holds for client 80001 before its account"},
+             Bad{top + "flow\t1\t80001\t20070516\t1\ta\\qb\t\t0\t0\t0\nend\n",
+                 "line 3: has a broken escape"},
+         }) {
+        SCOPED_TRACE(b.text);
+        folder.write("state.txt", b.text);
+        std::string error;
+        EXPECT_FALSE(start(kNow, &error));
+        EXPECT_NE(error.find(path + ": "), std::string::npos) << error;
+        EXPECT_NE(error.find(b.named), std::string::npos) << error;
+        EXPECT_EQ(folder.read("state.txt"), b.text) << "a bad file is left as it was";
+    }
+
+    // A folder that cannot be written is found at the start, not at the first change.
+    std::string error;
+    std::unique_ptr<BrokerageSim> sim = BrokerageSim::Load(folder.path(), error);
+    ASSERT_TRUE(sim) << error;
+    const std::string nowhere = folder.file("missing/state.txt");
+    EXPECT_FALSE(sim->openState(nowhere, error));
+    EXPECT_NE(error.find(nowhere), std::string::npos) << error;
+}
+
+TEST(OrderNumbers, AStartLaterInTheDayNumbersAboveAnEarlierOne) {
+    EXPECT_EQ(FirstOrderNumberAt(0), 1);
+    const int64_t tenOClock = 10 * 3'600'000;
+    EXPECT_EQ(FirstOrderNumberAt(tenOClock + 1000) - FirstOrderNumberAt(tenOClock), 1000);
+    // A late start leaves room for millions of orders below the first page's position.
+    EXPECT_LT(FirstOrderNumberAt(86'400'000 - 1) + 10'000'000, 99'999'999);
+}
+
+// ---- The program --------------------------------------------------------------------------------
+
+// brokerage-sim run as a child process from examples/.
+class SimProgram {
+public:
+    explicit SimProgram(const QStringList& extra) {
+        TestApp();
+        process_.start(KES_SIM_PROGRAM,
+                       QStringList{"--dir", QString::fromStdString(ExamplesDir())} + extra);
+        if (!process_.waitForStarted()) return;
+        QDeadlineTimer deadline(10000);
+        QByteArray out;
+        while (out.count('\n') < 4 && !deadline.hasExpired()) {
+            if (!process_.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) break;
+            out += process_.readAllStandardOutput();
+        }
+        const auto m = QRegularExpression("^trade 127\\.0\\.0\\.1:(\\d+)$",
+                                          QRegularExpression::MultilineOption)
+                           .match(QString::fromUtf8(out));
+        if (m.hasMatch()) port_ = static_cast<uint16_t>(m.captured(1).toUInt());
+    }
+    ~SimProgram() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(10000);
+        }
+    }
+
+    uint16_t tradePort() const { return port_; }
+    // SIGTERM, and the exit code.
+    int terminate() {
+        process_.terminate();
+        if (!process_.waitForFinished(10000)) return -1;
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+    void kill() {
+        process_.kill();
+        process_.waitForFinished(10000);
+    }
+    std::string errors() { return process_.readAllStandardError().toStdString(); }
+
+private:
+    QProcess process_;
+    uint16_t port_ = 0;
+};
+
+// A price far below the market: the order stays live.
+std::string LowPrice() {
+    SimConfig config;
+    std::string error;
+    EXPECT_TRUE(LoadSimConfig(ExamplesDir() + "/brokerage-sim.ini", config, error)) << error;
+    BackOffice office(config);
+    return PriceText(office.contract("cu0705")->limitDown);
+}
+
+TEST(StateProgram, ARestartWithStateKeepsTheOrdersUnderTheirNumbers) {
+    ProgramFolder folder;
+    const QStringList state{"--state", QString::fromStdString(folder.file("state.txt"))};
+    const std::string today = std::to_string(TodayAsInt());
+    const std::string price = LowPrice();
+    std::vector<std::string> before;
+    std::string kept, withdrawn;
+    {
+        SimProgram p(state);
+        ASSERT_NE(p.tradePort(), 0) << p.errors();
+        Trader t(ExampleSettings(), p.tradePort(), "80001", "111111");
+        kept = t.order("cu0705", "1", "1", price, "1");
+        withdrawn = t.order("cu0705", "1", "1", price, "2");
+        ASSERT_EQ(t.withdraw(withdrawn).header.ReturnCode(), '0');
+        before = t.orders(today);
+        ASSERT_EQ(Numbers(before), (std::vector<std::string>{withdrawn, kept}));
+        EXPECT_EQ(p.terminate(), 0) << p.errors();
+    }
+
+    SimProgram p(state);
+    ASSERT_NE(p.tradePort(), 0) << p.errors();
+    Trader t(ExampleSettings(), p.tradePort(), "80001", "111111");
+    EXPECT_EQ(t.orders(today), before);
+    EXPECT_EQ(t.withdraw(withdrawn).header.ErrorText(), G("[251031]委托已撤单，不能重复撤单"));
+    EXPECT_EQ(t.withdraw(kept).header.ReturnCode(), '0');
+    const std::string next = t.order("cu0705", "1", "1", price, "1");
+    EXPECT_GT(std::stoll(next), std::stoll(withdrawn));
+    EXPECT_EQ(p.terminate(), 0) << p.errors();
+}
+
+TEST(StateProgram, ARestartNeverGivesANumberOfTheSameDayAgain) {
+    struct Case {
+        const char* name;
+        bool state;
+        bool killed;  // ended by SIGKILL, before its state may be written
+    };
+    const std::string price = LowPrice();
+    for (const Case c :
+         {Case{"no state, terminated", false, false}, Case{"state, killed", true, true}}) {
+        SCOPED_TRACE(c.name);
+        ProgramFolder folder;
+        QStringList args;
+        if (c.state) args << "--state" << QString::fromStdString(folder.file("state.txt"));
+        const int64_t startedAfter = QTime::currentTime().msecsSinceStartOfDay();
+        long long first = 0;
+        {
+            SimProgram p(args);
+            ASSERT_NE(p.tradePort(), 0) << p.errors();
+            Trader t(ExampleSettings(), p.tradePort(), "80001", "111111");
+            first = std::stoll(t.order("cu0705", "1", "1", price, "1"));
+            if (c.killed)
+                p.kill();
+            else
+                EXPECT_EQ(p.terminate(), 0) << p.errors();
+        }
+        EXPECT_GE(first, FirstOrderNumberAt(startedAfter));
+
+        SimProgram p(args);
+        ASSERT_NE(p.tradePort(), 0) << p.errors();
+        Trader t(ExampleSettings(), p.tradePort(), "80001", "111111");
+        EXPECT_GT(std::stoll(t.order("cu0705", "1", "1", price, "1")), first);
+        // The old number names no order of the new run.
+        if (!c.state) {
+            EXPECT_EQ(t.withdraw(std::to_string(first)).header.ErrorText(),
+                      G("[251030]委托不存在"));
+        }
+        EXPECT_EQ(p.terminate(), 0) << p.errors();
+    }
+}
+
+}  // namespace
