@@ -37,8 +37,21 @@ class ScenarioFailure(AssertionError):
     pass
 
 
+class ScenarioSkipped(Exception):
+    pass
+
+
+# The exit status of a scenario that cannot run here (ctest's SKIP_RETURN_CODE).
+SKIPPED = 77
+
+
 def fail(message):
     raise ScenarioFailure(message)
+
+
+def skip(message):
+    """Ends the scenario as skipped: what it needs is not there."""
+    raise ScenarioSkipped(message)
 
 
 # ---- Child processes -----------------------------------------------------------------------------
@@ -161,6 +174,11 @@ class World:
 
     # -- start and stop
 
+    def spawn(self, name, argv, env=None, **kw):
+        """Starts a program of the scenario's own (a proxy...), stopped with the world; its output
+        goes to NAME.out and NAME.err in the world's folder."""
+        return self._spawn(name, argv, env, **kw)
+
     def _spawn(self, name, argv, env=None, **kw):
         out = open(os.path.join(self.dir, name + ".out"), "wb")
         err = open(os.path.join(self.dir, name + ".err"), "wb")
@@ -177,6 +195,11 @@ class World:
         return proc
 
     def start(self):
+        # A runtime folder of the world's own: the accessibility bus puts its socket there, and
+        # worlds side by side must not share one.
+        runtime = os.path.join(self.dir, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        os.environ["XDG_RUNTIME_DIR"] = runtime
         self._start_x()
         self._start_bus()
         self._start_sim()
@@ -219,6 +242,12 @@ class World:
     def _start_bus(self):
         if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
             fail("no session bus: run the scenario inside dbus-run-session")
+        # The session bus may start the accessibility bus itself when it is asked for it: with the
+        # world's runtime folder too, not the shared one of the user.
+        r = subprocess.run(["dbus-update-activation-environment", "XDG_RUNTIME_DIR", "DISPLAY"],
+                           capture_output=True, text=True)
+        if r.returncode != 0:
+            fail("the session bus does not take the world's environment: " + r.stderr)
         self._spawn("at-spi-bus", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
         # The launcher is up once it answers for the accessibility bus.
         deadline = time.monotonic() + 10
@@ -235,14 +264,30 @@ class World:
         import pyatspi
         self._atspi = pyatspi
 
-    def _start_sim(self):
-        proc = self._spawn("brokerage-sim", [
-            self.sim_path, "--dir", self.examples, "--trade-port", "0", "--push-port", "0",
-            "--quote-port", "0", "--open-port", "0", "--journal", self.journal_path])
+    def _start_sim(self, name="brokerage-sim"):
+        # The first start takes free ports (0); a start again takes the ports of the first.
+        ports = [str(self.ports.get(k, 0)) for k in ("trade", "push", "quote", "open")]
+        proc = self._spawn(name, [
+            self.sim_path, "--dir", self.examples, "--trade-port", ports[0], "--push-port",
+            ports[1], "--quote-port", ports[2], "--open-port", ports[3],
+            "--journal", self.journal_path])
+        wanted = dict(self.ports)
         if not self._read_sim_addresses(proc):
             fail("brokerage-sim did not print its addresses:\n" +
-                 _tail(os.path.join(self.dir, "brokerage-sim.err")))
+                 _tail(os.path.join(self.dir, name + ".err")))
+        if wanted and self.ports != wanted:
+            fail("brokerage-sim started again on %s, not on %s" % (self.ports, wanted))
         self.sim = proc
+
+    def stop_sim(self):
+        """Ends brokerage-sim as a stopped server ends (SIGTERM); its day is gone with it."""
+        _stop(self.sim)
+
+    def start_sim_again(self):
+        """Starts brokerage-sim again on the ports it had, with the same journal (appended to)."""
+        if self.sim.poll() is None:
+            fail("brokerage-sim still runs")
+        self._start_sim("brokerage-sim-again")
 
     def _read_sim_addresses(self, proc):
         out = os.path.join(self.dir, proc.name + ".out")
@@ -262,10 +307,8 @@ class World:
 
     def start_kestrion(self):
         env = dict(os.environ)
-        runtime = os.path.join(self.dir, "runtime")
-        os.makedirs(runtime, mode=0o700, exist_ok=True)
         env.update(DISPLAY=self.display, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                   KESTRION_HOME=self.home, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime)
+                   KESTRION_HOME=self.home, QT_QPA_PLATFORM="xcb")
         env.pop("QT_ACCESSIBILITY", None)
         # The login sets the computer's date to the server's through the system bus: never the
         # clock of the machine that runs the tests.
@@ -468,16 +511,20 @@ class World:
     def rows(self, table):
         """The rows of a list, each a dict from column heading to cell text."""
         headings = _headings(table)
-        try:
-            t = table.queryTable()
-            out = []
-            for r in range(t.nRows):
-                cells = [t.getAccessibleAt(r, c) for c in range(t.nColumns)]
-                out.append({h: (c.name if c is not None else "")
-                            for h, c in zip(headings, cells)})
-            return out
-        except Exception:  # the list changed while it was read: read it again
-            return []
+        deadline = time.monotonic() + DEFAULT_TIMEOUT
+        while True:
+            try:
+                t = table.queryTable()
+                out = []
+                for r in range(t.nRows):
+                    cells = [t.getAccessibleAt(r, c) for c in range(t.nColumns)]
+                    out.append({h: (c.name if c is not None else "")
+                                for h, c in zip(headings, cells)})
+                return out
+            except Exception as e:  # the list changed while it was read: read it again
+                if time.monotonic() > deadline:
+                    fail("the list %r cannot be read: %s" % (table.name, e))
+                time.sleep(POLL)
 
     def wait_row(self, what, table, match, timeout=DEFAULT_TIMEOUT):
         """The first row of the list for which match(row) holds; fails naming `what` and listing
@@ -500,7 +547,7 @@ class World:
 
     def text_of(self, node):
         role = _role(node)
-        if role in ("text", "password text"):
+        if role in ("text", "password text", "spin button"):  # a date box is a spin button
             return node.queryText().getText(0, -1)
         if role == "combo box":
             for c in _children(node):
@@ -813,6 +860,9 @@ def run(scenario):
         world.start()
         scenario(world)
         print("PASS %s (%.1f s)" % (scenario.__name__, time.monotonic() - started))
+    except ScenarioSkipped as e:
+        status = SKIPPED
+        print("SKIP %s: %s" % (scenario.__name__, e))
     except ScenarioFailure as e:
         status = 1
         print("FAIL %s: %s" % (scenario.__name__, e))

@@ -1,8 +1,24 @@
 """A trader's steps that several scenarios share."""
 
+import time
+
 from harness import step
 
 SITE = "本机模拟站点"  # site 1 of Kestrion.ini, pointed at brokerage-sim by the harness
+
+# Kestrion refuses a page change or a query that follows the last one too closely (a warning box,
+# "你查询的频率太快了，请减慢按键速度！"): 1 s for the query buttons, less for tabs and F-keys.
+QUERY_INTERVAL = 1.0
+
+
+def paced(world):
+    """Lets the query interval pass since the last page change or query, as a person does."""
+    last = getattr(world, "last_query", None)
+    if last is not None:
+        left = last + QUERY_INTERVAL + 0.05 - time.monotonic()
+        if left > 0:
+            time.sleep(left)
+    world.last_query = time.monotonic()
 
 
 def log_in(world, client, password, site=SITE):
@@ -48,11 +64,93 @@ def wait_for_start_page(world, main):
     world.wait_text("the system information on the start page",
                     lambda: [world.text_of(t) for t in world.find_all(main, "text")],
                     lambda texts: any(t.strip() for t in texts))
+    world.last_query = time.monotonic()  # the program changed the page
 
 
 def open_order_page(world, main):
-    """Brings the order page 委托F3 to the front by a click on its tab."""
+    """Brings the order page 委托F3 to the front by its key (its tab may be scrolled out of the
+    tab row, which the start page's tab on the far right brought into view)."""
     wait_for_start_page(world, main)
-    step("open the order page 委托F3")
-    world.click(world.find(main, "page tab", name="委托F3"))
+    open_page(world, main, "F3", "委托F3")
     world.find(main, "label", name="合约代码")
+
+
+def open_page(world, main, key, tab):
+    """Brings a page to the front by its F-key; `tab` is the caption of its tab."""
+    step("press %s for the page %s" % (key, tab))
+    paced(world)
+    world.key(key)
+    # A tab list on the bus is named after its current tab.
+    world.wait_text("the pages in front after %s" % key,
+                    lambda: [t.name for t in world.find_all(main, "page tab list")],
+                    lambda names: tab in names)
+
+
+def untick_only_withdrawable(world, main):
+    """The order list shows every order of the day, not only those that can be withdrawn."""
+    step("untick 显示可撤: list every order of the day")
+    only_open = world.find(main, "check box", name="显示可撤")
+    if world.checked(only_open):
+        world.click(only_open)
+        world.wait_text("the box 显示可撤 after a click", lambda: world.checked(only_open),
+                        lambda ticked: not ticked)
+
+
+def place_order(world, main, code, buy_sell, open_close, hands, price):
+    """Types an order into the order page and sends it with the keyboard (no question asked);
+    returns the order 5202 that brokerage-sim received. buy_sell "1" buy, "2" sell; open_close
+    "1" open, "2" close."""
+    step("order %s: %s, %s, %s hands at %s"
+         % (code, {"1": "buy", "2": "sell"}[buy_sell], {"1": "open", "2": "close"}[open_close],
+            hands, price))
+    entry = world.input_by_label(main, "合约代码", roles=("combo box",))
+    world.click(entry)
+    world.wait_focus("合约代码", entry)
+    world.key("ctrl+a")
+    world.type_text(code)
+    world.wait_text("the code typed", lambda: world.text_of(entry), lambda t: t == code)
+    fields = [("买卖", ("combo box",), buy_sell), ("开平", ("combo box",), open_close),
+              ("委托手数", ("text",), hands), ("委托价格", ("text",), price)]
+    for label, roles, value in fields:
+        box = world.input_by_label(main, label, roles=roles)
+        world.key("Return")
+        world.wait_focus(label, box)
+        if roles == ("text",):
+            world.key("ctrl+a")  # over what the page put there
+        world.type_text(value)
+        # A combo box shows its item "1 买入", an input the text typed.
+        world.wait_text("%s after typing %s" % (label, value), lambda b=box: world.text_of(b),
+                        lambda t, v=value: t == v or t.startswith(v + " "))
+    confirm = world.find(main, "push button", name="确认")
+    world.key("Return")  # to 套保
+    world.key("Return")  # to 确认
+    world.wait_focus("确认", confirm)
+    before = world.journal_mark()
+    world.key("Return")
+    return world.wait_request("order 5202 for %s" % code,
+                              lambda r: r.channel == "trade" and r.function == "5202"
+                              and r.fields[6:7] == [code], after=before)
+
+
+def order_number(world, orders, order):
+    """The order number of the order list's row of a 5202 just sent (the newest row of its code,
+    price and hands)."""
+    code, price, hands = order.fields[6], order.fields[9], order.fields[10]
+    row = world.wait_row("the order %s %s x %s in the order list" % (code, price, hands), orders,
+                         lambda r: r["合约"] == code and r["委手"] == hands
+                         and _same_price(r["委托价格"], price))
+    return row["委托号"].strip()
+
+
+def _same_price(shown, sent):
+    try:
+        return float(shown.replace(",", "")) == float(sent)
+    except ValueError:
+        return False
+
+
+def status_line(world, main):
+    """The status line: the panel to the right of the connection word, which reads 通讯正常 while
+    the trade connection stands (look it up then; it stays the same panel)."""
+    return world.label_right_of(main, "通讯正常")
+
