@@ -30,6 +30,7 @@
 #include "common/steady_clock.h"
 #include "common/ui/accessible_names.h"
 #include "common/ui/message_service.h"
+#include "common/ui/typed_fields.h"
 #include "login/button_keys.h"
 #include "login/configue_form.h"
 #include "login/login_answer.h"
@@ -387,6 +388,7 @@ void TfrmLogin::DoLogin() {
         EdtClientPass->setFocus();
         return;
     }
+    if (RefuseBodySeparator(env_.messages, EdtClientPass, QString::fromUtf8("登录密码"))) return;
     if (!op.MaySend) {
         warning(G("上次请求未应答，请稍候!"));
         return;

@@ -30,6 +30,7 @@
 #include "common/ui/message_service.h"
 #include "common/ui/new_list.h"
 #include "common/ui/qt_gbk.h"
+#include "common/ui/typed_fields.h"
 #include "mainform/answer_dispatcher.h"
 #include "mainform/main_form.h"
 #include "mainform/quote_intake.h"
@@ -506,6 +507,13 @@ void NormalEntrustPage::colourInputs(const QColor& color) {
 
 void NormalEntrustPage::QueryCodeInfo(QWidget*, bool& accept) {
     const std::string code = Gbk(ComboBoxNormalEntrustCode->currentText());
+    if (RefuseBodySeparator(form_.Environment().messages, ComboBoxNormalEntrustCode,
+                            U("合约代码"))) {
+        alert();
+        markChanged(ComboBoxNormalEntrustCode);
+        accept = false;
+        return;
+    }
     if (code.empty()) {
         alert();
         warn(U("合约代码输入非法不能为空！"));
@@ -927,6 +935,10 @@ void NormalEntrustPage::BtnNormalEntrustClick(QObject* sender) {
     if (bEntrustHint && MsgBoxCentered(messages, U("确认下单？"), MessageKind::Question,
                                        MessageButtons::YesNo) != MessageButton::Yes)
         return;
+    if (RefuseBodySeparator(messages, ComboBoxNormalEntrustCode, U("合约代码"))) {
+        alert();
+        return;
+    }
     const std::string hdItem = Gbk(ComboBoxNormalEntrustHd->currentText());
     const std::string hd = ItemWord(hdItem, 0);
     if (op.BillConfirmState == "1" && hd == "1") {

@@ -18,6 +18,7 @@
 #include "common/new_function.h"
 #include "common/packet.h"
 #include "common/ui/qt_gbk.h"
+#include "common/ui/typed_fields.h"
 #include "mainform/common_fields.h"
 #include "query_support.h"
 
@@ -176,6 +177,7 @@ std::string QueryBusinPage::body(bool firstPage) const {
 
 void QueryBusinPage::QueryBusins() {
     TROperator& op = form_.Environment().ctx.Operator;
+    if (RefuseBodySeparator(form_.Environment().messages, EdtQueryBusinCode, U("合约代码"))) return;
     op.MaySend = true;
     op.RequestFunction = "5302";
     op.RequestBody = body(true);
@@ -224,6 +226,7 @@ bool QueryBusinPage::dxTreeListQueryBusinKeyDown(int key) {
     if (selected < 0 || selected != list.RowCount() - 1 || list.Tag() != 0) return false;
     if (!PassQueryThrottle(form_)) return false;
     TROperator& op = form_.Environment().ctx.Operator;
+    if (RefuseBodySeparator(form_.Environment().messages, EdtQueryBusinCode, U("合约代码"))) return true;
     op.MaySend = true;
     op.RequestFunction = "5302";
     op.RequestBody = body(false);

@@ -17,6 +17,7 @@
 #include "common/ini_file.h"
 #include "common/new_function.h"
 #include "common/ui/qt_gbk.h"
+#include "common/ui/typed_fields.h"
 #include "mainform/common_fields.h"
 #include "order_list_page.h"
 #include "order_record.h"
@@ -216,6 +217,7 @@ bool QueryEntrustPage::send() {
 
 void QueryEntrustPage::QueryEntrusts() {
     TROperator& op = form_.Environment().ctx.Operator;
+    if (RefuseBodySeparator(form_.Environment().messages, EdtQueryEntrustCode, U("合约代码"))) return;
     op.MaySend = true;
     op.RequestFunction = "5301";
     op.RequestBody = body(true);
@@ -262,6 +264,7 @@ bool QueryEntrustPage::dxTreeListQueryEntrustKeyDown(int key) {
     if (selected < 0 || selected != list.RowCount() - 1 || list.Tag() != 0) return false;
     if (!PassQueryThrottle(form_)) return false;
     TROperator& op = form_.Environment().ctx.Operator;
+    if (RefuseBodySeparator(form_.Environment().messages, EdtQueryEntrustCode, U("合约代码"))) return true;
     op.MaySend = true;
     op.RequestFunction = "5301";
     op.RequestBody = body(false);

@@ -200,6 +200,9 @@ TEST(LoginForm, InputChecksSendNothing) {
         {"12a", "111111", "不是有效的资产帐号!"},
         {"2147483648", "111111", "不是有效的资产帐号!"},
         {"80001", "", "登录密码不能为空!"},
+        // A separator would shift the login request's later fields.
+        {"80001", "11|111", "登录密码不能含有“|”或换行符！"},
+        {"80001", "111\n111", "登录密码不能含有“|”或换行符！"},
     };
     LoginHarness h;
     h.open();

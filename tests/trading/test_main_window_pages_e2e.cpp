@@ -22,6 +22,8 @@
 #include "support/qt_app.h"
 #include "trading/normal_entrust_page.h"
 #include "trading/order_list_page.h"
+#include "trading/query_busin_page.h"
+#include "trading/query_entrust_page.h"
 #include "trading/order_log_page.h"
 #include "trading/order_page_fixture.h"
 
@@ -171,6 +173,62 @@ TEST(MainWindowPagesE2e, OrderListAsksForTheExchangeClocks) {
     ASSERT_TRUE(PumpUntil([&] {
         return std::any_of(offsets.begin(), offsets.end(), [](int64_t o) { return o != 0; });
     }));
+}
+
+}  // namespace
+
+namespace {
+
+// A '|' or a line break typed into a field that goes into a request would shift every later
+// field: each such input refuses it with a message naming the field, and nothing is sent.
+TEST(MainWindowPagesE2e, TypedSeparatorsAreRefusedBeforeAnythingIsSent) {
+    OrderPageFixture f;
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    auto* orders = f.form->findChild<QueryEntrustPage*>("QueryEntrustPage");
+    auto* fills = f.form->findChild<QueryBusinPage*>("QueryBusinPage");
+    ASSERT_TRUE(orders && fills);
+    struct Case {
+        const char* name;
+        QWidget* input;
+        std::function<void(const QString&)> enter;  // puts the text in and asks
+        const char* function;
+    };
+    NormalEntrustPage& p = *f.page;
+    const Case cases[] = {
+        {"order code", p.ComboBoxNormalEntrustCode,
+         [&](const QString& t) {
+             f.focus(p.ComboBoxNormalEntrustCode);
+             p.ComboBoxNormalEntrustCode->setEditText(t);
+             f.page->ComboBoxNormalEntrustCodeChange(p.ComboBoxNormalEntrustCode);
+             f.focus(p.EdtNormalEntrustAmount);
+         },
+         "5200"},
+        {"order query code", orders->EdtQueryEntrustCode,
+         [&](const QString& t) {
+             orders->EdtQueryEntrustCode->setText(t);
+             orders->QueryEntrusts();
+         },
+         "5301"},
+        {"fill query code", fills->EdtQueryBusinCode,
+         [&](const QString& t) {
+             fills->EdtQueryBusinCode->setText(t);
+             fills->QueryBusins();
+         },
+         "5302"},
+    };
+    for (const Case& c : cases) {
+        for (const char* text : {"SR|705", "SR705\r", "SR\n705"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + text);
+            f.h.base.messages.clear();
+            const auto before = std::count(f.written.begin(), f.written.end(), c.function);
+            c.enter(QString::fromLatin1(text));
+            QApplication::processEvents();
+            EXPECT_EQ(std::count(f.written.begin(), f.written.end(), c.function), before);
+            ASSERT_FALSE(f.h.base.messages.shown.empty());
+            EXPECT_EQ(f.h.base.messages.shown.front().text,
+                      U8("合约代码不能含有“|”或换行符！"));
+        }
+    }
 }
 
 }  // namespace
