@@ -329,6 +329,7 @@ private:
     void setSocketWord(bool connected);
     void reloginClients();
     void warning(const char* utf8);
+    bool passPageThrottle(int64_t divisor);
 
     MainEnvironment& env_;
     AnswerDispatcher dispatcher_;

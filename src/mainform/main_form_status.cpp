@@ -80,15 +80,20 @@ void TfrmMain::mnuFlashClick() {
     if (it != refresh_.end() && it->second) it->second();
 }
 
-void TfrmMain::PageControlLumbrookChange(int) {
-    if (!started_ || pageByMenu_) return;
+// The query throttle at a part of its interval: a refusal warns and changes nothing.
+bool TfrmMain::passPageThrottle(int64_t divisor) {
     const int64_t now = env_.clock.nowMs();
-    if (HasQueried && MinQueryIntervalMs / 4 > now - LastQueryTimeMs) {
+    if (HasQueried && MinQueryIntervalMs / divisor > now - LastQueryTimeMs) {
         warning("你查询的频率太快了，请减慢按键速度！");
-        return;
+        return false;
     }
     LastQueryTimeMs = now;
     HasQueried = true;
+    return true;
+}
+
+void TfrmMain::PageControlLumbrookChange(int) {
+    if (!started_ || pageByMenu_ || !passPageThrottle(4)) return;
 
     if (PageControlLumbrook->currentWidget() == TabsEntrust) {
         for (const char* name : {"dxTreeListQueryEntrust", "dxTreeListQueryBusin"})

@@ -89,13 +89,7 @@ void TfrmMain::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TfrmMain::mnuClientReportClick(QAction* sender) {
-    const int64_t now = env_.clock.nowMs();
-    if (HasQueried && MinQueryIntervalMs / 3 > now - LastQueryTimeMs) {
-        warning("你查询的频率太快了，请减慢按键速度！");
-        return;
-    }
-    LastQueryTimeMs = now;
-    HasQueried = true;
+    if (!passPageThrottle(3)) return;
 
     auto show = [this](QWidget* page) {
         if (!PageShown(page)) return;
