@@ -14,14 +14,6 @@
 #include "common/ui/qt_gbk.h"
 #include "login/button_keys.h"
 
-namespace {
-
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
-}  // namespace
-
 TfrmAddress::TfrmAddress(const SiteAddress& site, bool quote, QWidget* parent)
     : QDialog(parent), original_(site), quote_(quote) {
     setObjectName(QStringLiteral("TfrmAddress"));

@@ -22,10 +22,6 @@
 
 namespace {
 
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 constexpr int kMaxSites = 64;
 const char* const kAddress = "Address";
 const char* const kPriceAddress = "PriceAddress";

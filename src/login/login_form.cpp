@@ -1,4 +1,5 @@
 #include "login_form.h"
+#include "common/ui/qt_gbk.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -41,9 +42,6 @@ namespace {
 
 QString Q(std::string_view gbk) {
     return QString::fromStdString(GbkToUtf8(gbk));
-}
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
 }
 std::string ToGbk(const QString& s) {
     return Utf8ToGbk(s.toStdString());

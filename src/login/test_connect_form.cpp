@@ -22,10 +22,6 @@
 
 namespace {
 
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 constexpr int kMaxSites = 64;
 constexpr int kConnectTimeoutMs = 5000;
 constexpr int kNoTime = 99999;

@@ -41,10 +41,6 @@
 
 namespace {
 
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 QString LocalPath(const std::string& path) {
     return QString::fromLocal8Bit(path.c_str());
 }

@@ -13,10 +13,6 @@
 
 namespace {
 
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 // The help texts of the order sub-pages, in their tab order.
 const char* const kOrderPageHelp[] = {
     "普通委托：\n"

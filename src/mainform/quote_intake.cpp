@@ -1,4 +1,5 @@
 #include "quote_intake.h"
+#include "common/ui/qt_gbk.h"
 
 #include <QByteArray>
 #include <QEvent>
@@ -23,10 +24,6 @@ namespace {
 constexpr int kRed = 255;
 constexpr int kGreen = 65280;
 constexpr int kWhite = 0xFFFFFF;
-
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 QColor ColorOf(int tcolor) {
     // The colour numbers are blue-green-red.

@@ -41,10 +41,6 @@
 
 namespace {
 
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 std::string Gbk(const QString& text) {
     return QStringToGbk(text);
 }

@@ -30,10 +30,6 @@
 
 namespace {
 
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 // The field of a row by name; empty when the list has no such field.
 std::string Field(const TNewList& list, int row, std::string_view name) {
     try {

@@ -17,10 +17,6 @@
 
 namespace {
 
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 const std::string kFirstLineMark = "#13#10";
 
 }  // namespace

@@ -15,16 +15,13 @@
 #include <vector>
 
 #include "common/steady_clock.h"
+#include "common/ui/qt_gbk.h"
 #include "common/ui/message_service.h"
 #include "common/ui/new_list.h"
 #include "mainform/main_form.h"
 #include "query_rules.h"
 
 namespace query_support {
-
-inline QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 // The query throttle of the main window; `divisor` shortens the interval (the page change uses
 // a quarter of it). A refusal shows the warning and sends nothing.

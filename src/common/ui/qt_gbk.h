@@ -6,6 +6,11 @@
 
 #include "common/gbk.h"
 
+// A text of the program (a UTF-8 literal of the sources) for a widget.
+inline QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
 inline QString QStringFromGbk(std::string_view gbk) {
     for (unsigned char c : gbk) {
         if (c >= 0x80) return QString::fromStdString(GbkToUtf8(gbk));

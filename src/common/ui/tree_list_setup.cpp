@@ -1,4 +1,5 @@
 #include "common/ui/tree_list_setup.h"
+#include "common/ui/qt_gbk.h"
 
 #include <QButtonGroup>
 #include <QColorDialog>
@@ -16,10 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 // A panel that reports a click (a press and a release inside it).
 class ClickPanel : public QFrame {
