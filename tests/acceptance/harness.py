@@ -168,6 +168,9 @@ class World:
         self.home = os.path.join(self.dir, "home")
         self.kestrion_ini = os.path.join(self.home, "Kestrion.ini")
         self.journal_path = os.path.join(self.dir, "journal.txt")
+        # brokerage-sim's back office kept across its restarts (--state), when a scenario asks
+        # for it before the world starts.
+        self.state_path = None
         self.ports = {}
         self._x = None
         self._atspi = None
@@ -264,13 +267,15 @@ class World:
         import pyatspi
         self._atspi = pyatspi
 
-    def _start_sim(self, name="brokerage-sim"):
+    def _start_sim(self, name="brokerage-sim", sim_dir=None):
         # The first start takes free ports (0); a start again takes the ports of the first.
         ports = [str(self.ports.get(k, 0)) for k in ("trade", "push", "quote", "open")]
-        proc = self._spawn(name, [
-            self.sim_path, "--dir", self.examples, "--trade-port", ports[0], "--push-port",
-            ports[1], "--quote-port", ports[2], "--open-port", ports[3],
-            "--journal", self.journal_path])
+        argv = [self.sim_path, "--dir", sim_dir or self.examples, "--trade-port", ports[0],
+                "--push-port", ports[1], "--quote-port", ports[2], "--open-port", ports[3],
+                "--journal", self.journal_path]
+        if self.state_path:
+            argv += ["--state", self.state_path]
+        proc = self._spawn(name, argv)
         wanted = dict(self.ports)
         if not self._read_sim_addresses(proc):
             fail("brokerage-sim did not print its addresses:\n" +
@@ -283,11 +288,30 @@ class World:
         """Ends brokerage-sim as a stopped server ends (SIGTERM); its day is gone with it."""
         _stop(self.sim)
 
-    def start_sim_again(self):
-        """Starts brokerage-sim again on the ports it had, with the same journal (appended to)."""
+    def start_sim_again(self, sim_dir=None):
+        """Starts brokerage-sim again on the ports it had, with the same journal (appended to)
+        and state file; with sim_dir, on the configuration of that folder (see copy_examples)."""
         if self.sim.poll() is None:
             fail("brokerage-sim still runs")
-        self._start_sim("brokerage-sim-again")
+        self._start_sim("brokerage-sim-again", sim_dir)
+
+    def copy_examples(self, name):
+        """A copy of the examples folder in the world's folder, to be changed and given to
+        start_sim_again."""
+        path = os.path.join(self.dir, name)
+        shutil.copytree(self.examples, path)
+        return path
+
+    def sim_state(self):
+        """The records of brokerage-sim's state file, each a list of its columns (the first one
+        the record's kind)."""
+        try:
+            with open(self.state_path, "rb") as f:
+                data = f.read()
+        except (OSError, TypeError):
+            return []
+        return [[_unescape(c) for c in line.split("\t")]
+                for line in data.decode("gbk", "replace").split("\n") if line]
 
     def _read_sim_addresses(self, proc):
         out = os.path.join(self.dir, proc.name + ".out")
@@ -703,8 +727,19 @@ class World:
             f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
                     chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
 
-    def click(self, node):
-        """A left click in the middle of the control's extents."""
+    def colours(self, node):
+        """The colours (r, g, b) of the screen's pixels inside the control's extents, each
+        once."""
+        from Xlib import X
+        x, y, w, h = (int(v) for v in _extents(node))
+        if w <= 0 or h <= 0:
+            fail("%s %r has no extents to look at" % (_role(node), node.name))
+        raw = self._x.screen().root.get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF).data
+        return {(raw[i + 2], raw[i + 1], raw[i]) for i in range(0, len(raw) - 3, 4)}
+
+    def click(self, node, button=1):
+        """A click in the middle of the control's extents: the left button, or 3 the right
+        one."""
         from Xlib import X
         from Xlib.ext import xtest
         x, y, w, h = _extents(node)
@@ -713,8 +748,8 @@ class World:
         xtest.fake_input(self._x, X.MotionNotify, x=int(x + w / 2), y=int(y + h / 2))
         self._x.sync()
         time.sleep(0.05)
-        xtest.fake_input(self._x, X.ButtonPress, 1)
-        xtest.fake_input(self._x, X.ButtonRelease, 1)
+        xtest.fake_input(self._x, X.ButtonPress, button)
+        xtest.fake_input(self._x, X.ButtonRelease, button)
         self._x.sync()
         time.sleep(0.05)
 
@@ -844,14 +879,18 @@ def _wait(look, timeout, why, ended=None):
 
 # ---- Running a scenario --------------------------------------------------------------------------
 
-def run(scenario):
-    """Runs scenario(world) in a fresh world; exit status 0 when it passes."""
+def run(scenario, sim_state=False):
+    """Runs scenario(world) in a fresh world; exit status 0 when it passes. With sim_state,
+    brokerage-sim keeps its back office in the world's file `state.txt` from its first start
+    on."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--kestrion", required=True)
     parser.add_argument("--sim", required=True)
     parser.add_argument("--examples", required=True)
     args = parser.parse_args()
     world = World(args.kestrion, args.sim, args.examples)
+    if sim_state:
+        world.state_path = os.path.join(world.dir, "state.txt")
     # A test runner's time-out stops the scenario through the same clean-up.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     started = time.monotonic()

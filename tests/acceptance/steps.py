@@ -2,6 +2,7 @@
 
 import time
 
+import harness
 from harness import step
 
 SITE = "本机模拟站点"  # site 1 of Kestrion.ini, pointed at brokerage-sim by the harness
@@ -39,12 +40,14 @@ def log_in(world, client, password, site=SITE):
     account = world.input_by_label(login, "资产帐号", roles=("text",))
     world.click(account)
     world.wait_focus("the client number input", account)
+    world.key("ctrl+a")  # over the number of the last login, which the window remembers
     world.type_text(client)
     world.wait_text("the client number typed", lambda: world.text_of(account),
                     lambda t: t == client)
     secret = world.input_by_label(login, "交易密码", roles=("password text",))
     world.click(secret)
     world.wait_focus("the password input", secret)
+    world.key("ctrl+a")
     world.type_text(password)
     world.wait_text("the number of password characters typed", lambda: world.length_of(secret),
                     lambda n: n == len(password))
@@ -154,3 +157,39 @@ def status_line(world, main):
     the trade connection stands (look it up then; it stays the same panel)."""
     return world.label_right_of(main, "通讯正常")
 
+
+def answered(world, status, name):
+    """Waits until the request just seen in the journal has its answer in Kestrion: the status
+    line no longer waits for it (it says so the moment the request leaves). Fails when the
+    answer was a refusal or did not come."""
+    waiting = "正在等待『%s』应答..." % name
+    text = world.wait_text("the status line after the request %s" % name,
+                           lambda: world.text_of(status), lambda t: t != waiting)
+    if text.startswith(name + "失败") or text == "『%s』请求等待应答超时！！！" % name:
+        harness.fail("the request %s was not answered: the status line reads %r" % (name, text))
+
+
+WITHDRAW_QUESTION = "真的要撤消所选的委托单吗？"
+
+
+def withdraw_selected(world, app, table, number):
+    """Selects the order's row by a click on its number and presses Delete; answers the question."""
+    step("select order %s and press Delete" % number)
+    world.click(world.find(table, "table cell", name=number))
+    before = world.journal_mark()
+    world.key("Delete")
+    step("answer %s with Enter (yes)" % WITHDRAW_QUESTION)
+    question = world.window(app, "alert")
+    world.find(question, "label", name=WITHDRAW_QUESTION)
+    early = [r for r in world.journal()[before:] if r.function == "5203"]
+    if early:
+        harness.fail("the withdrawal went out before the question was answered: %r" % early[0])
+    world.focus_window(question)
+    world.key("Return")
+    step("brokerage-sim receives the withdrawal 5203 of order %s" % number)
+    request = world.wait_request("withdrawal 5203 of order %s" % number,
+                                 lambda r: r.channel == "trade" and r.function == "5203",
+                                 after=before)
+    if request.fields[2] != "80001" or request.fields[4] != number:
+        harness.fail("the 5203 names client %r and order %r, not 80001 and %s (body %r)"
+                     % (request.fields[2], request.fields[4], number, "|".join(request.fields)))

@@ -8,36 +8,12 @@ import sys
 import harness
 from harness import step
 from steps import (log_in, open_order_page, open_page, order_number, place_order, status_line,
-                   untick_only_withdrawable)
+                   untick_only_withdrawable, withdraw_selected)
 
 # SR705 (examples/brokerage-sim.ini) starts at 3810 and moves a tick a second: a buy at 3700
 # rests; a buy at 3950 fills, at most 16 hands a second (the depth at the best ask), so 50 hands
 # take four seconds or more.
 CODE, RESTING, MARKETABLE, HANDS = "SR705", "3700", "3950", "50"
-QUESTION = "真的要撤消所选的委托单吗？"
-
-
-def withdraw_selected(world, app, table, number):
-    """Selects the order's row by a click on its number and presses Delete; answers the question."""
-    step("select order %s and press Delete" % number)
-    world.click(world.find(table, "table cell", name=number))
-    before = world.journal_mark()
-    world.key("Delete")
-    step("answer %s with Enter (yes)" % QUESTION)
-    question = world.window(app, "alert")
-    world.find(question, "label", name=QUESTION)
-    early = [r for r in world.journal()[before:] if r.function == "5203"]
-    if early:
-        harness.fail("the withdrawal went out before the question was answered: %r" % early[0])
-    world.focus_window(question)
-    world.key("Return")
-    step("brokerage-sim receives the withdrawal 5203 of order %s" % number)
-    request = world.wait_request("withdrawal 5203 of order %s" % number,
-                                 lambda r: r.channel == "trade" and r.function == "5203",
-                                 after=before)
-    if request.fields[2] != "80001" or request.fields[4] != number:
-        harness.fail("the 5203 names client %r and order %r, not 80001 and %s (body %r)"
-                     % (request.fields[2], request.fields[4], number, "|".join(request.fields)))
 
 
 def filled_hands(world, returns, number):
