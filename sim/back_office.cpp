@@ -78,6 +78,19 @@ BackOffice::BackOffice(SimConfig config)
     };
 }
 
+SimClient& BackOffice::addClient(ClientConfig config) {
+    int number = kFirstOpenedClient;
+    while (byNumber_.count(number)) ++number;
+    auto client = std::make_unique<SimClient>();
+    client->config = std::move(config);
+    client->config.number = number;
+    SimClient& added = *client;
+    byNumber_[number] = client.get();
+    clients_.push_back(std::move(client));
+    changed();
+    return added;
+}
+
 SimClient* BackOffice::client(int number) {
     const auto it = byNumber_.find(number);
     return it == byNumber_.end() ? nullptr : it->second;

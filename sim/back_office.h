@@ -62,6 +62,10 @@ public:
     const ServerSettings& server() const { return server_; }
 
     SimClient* client(int number);
+    // Adds a client opened by the account-opening server: the lowest free number from
+    // kFirstOpenedClient on; the back office's change listener hears of it.
+    static constexpr int kFirstOpenedClient = 90001;
+    SimClient& addClient(ClientConfig config);
     const std::vector<std::unique_ptr<SimClient>>& clients() const { return clients_; }
 
     SimContract* contract(std::string_view code);

@@ -3,6 +3,7 @@
 #include "agent_handlers.h"
 #include "bill_handlers.h"
 #include "login_handlers.h"
+#include "open_handlers.h"
 #include "order_handlers.h"
 #include "query_handlers.h"
 #include "system_handlers.h"
@@ -36,6 +37,7 @@ BrokerageSim::BrokerageSim(const ProtocolSettings& protocol, SimConfig config, Q
     RegisterQueryHandlers(trade_.handlers(), orders_);
     RegisterBillHandlers(trade_.handlers(), office_);
     RegisterAgentHandlers(trade_.handlers(), office_);
+    RegisterOpenHandlers(open_.handlers(), office_);
 
     office_.setPushSink([this](int client, char type, std::string_view record) {
         return push_.send(client, type, record);

@@ -241,8 +241,8 @@ TEST(AccountOpeningServer, ListensWithTheLongHeaderAndRefusesInTheBody) {
     ASSERT_TRUE(client.connectTo(sim.openPort()));
     ProgramContext& ctx = client.context();
     ctx.Operator.RequestFunction = "98102";
-    ctx.Operator.RequestBody = "00-11-22-33-44-55|" + G("张三") +
-                               "|110101197001010011|a@b.c|x|000000|"
+    // No name: the server refuses, with the code and the text in the body.
+    ctx.Operator.RequestBody = "00-11-22-33-44-55||110101197001010011|a@b.c|x|000000|"
                                "13800000000|666666666666|" +
                                G("职务") + "|";
     std::string packet, error;
@@ -255,7 +255,8 @@ TEST(AccountOpeningServer, ListensWithTheLongHeaderAndRefusesInTheBody) {
     EXPECT_EQ(a.header.FunctionNo(), "98102");
     EXPECT_NE(a.header.ReturnCode(), '0');
     EXPECT_NE(GetField(a.text, 2), "0");
-    EXPECT_NE(GetField(a.text, 3).find("98102"), std::string::npos) << a.text;
+    EXPECT_EQ(GetField(a.text, 2), std::string(1, a.header.ReturnCode()));
+    EXPECT_EQ(GetField(a.text, 3), G("姓名或身份证号为空")) << a.text;
 }
 
 }  // namespace

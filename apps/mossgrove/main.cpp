@@ -1,0 +1,32 @@
+// Mossgrove's program block: the registration window; closing it ends the program.
+#include <QApplication>
+#include <QMessageBox>
+
+#include "accountopen/mossgrove_assembly.h"
+#include "common/net/trade_connection.h"
+#include "common/operator_record.h"
+#include "common/steady_clock.h"
+#include "common/ui/message_service.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Mossgrove"));
+
+    ProgramContext ctx;
+    ctx.ExeDir = MossgroveProgramFolder();
+    std::string error;
+    if (!LoadProtocolSettings(ctx.ExeDir + "Protocol.ini", ctx.Protocol, error)) {
+        QMessageBox::critical(nullptr, QStringLiteral("Mossgrove"), QString::fromStdString(error));
+        return 1;
+    }
+
+    TradeConnection socket;
+    QtMessageService messages;
+    SystemSteadyClock clock;
+    MossgroveEnvironment env{ctx, socket, messages, clock, {}, {}};
+    std::unique_ptr<TRegister> window = MakeMossgroveWindow(env);
+    window->show();
+    const int result = app.exec();
+    window.reset();
+    return result;
+}
