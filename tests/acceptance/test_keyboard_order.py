@@ -6,7 +6,7 @@ import sys
 
 import harness
 from harness import step
-from steps import log_in, open_order_page
+from steps import answered, log_in, open_order_page, open_page, paced, status_line
 
 # A contract of examples/brokerage-sim.ini: SR705 on exchange 1, previous settlement 3810, tick 1,
 # limits 4 %. A buy at 3950 is inside the limits and above the moving ask: it fills.
@@ -120,6 +120,26 @@ def an_order_typed_with_the_keyboard_only_is_sent_listed_and_filled(world):
     world.wait_row("order %s filled in the order list" % number, orders,
                    lambda r: r["委托号"].strip() == number and r["状态"] == "已成"
                    and r["成手"] == HANDS)
+
+    step("Alt+2: the holdings under the entry hold the filled hands")
+    status = status_line(world, main)
+    world.focus_window(main)  # the question box had the keyboard; no window manager gives it back
+    paced(world)
+    before = world.journal_mark()
+    world.key("alt+2")
+    world.wait_request("the holdings request 5303",
+                       lambda r: r.channel == "trade" and r.function == "5303", after=before)
+    answered(world, status, "查持仓")
+    held = world.list_with_columns(main, ["合约", "买卖", "总持仓"])
+    world.wait_row("the holding of the fill", held,
+                   lambda r: r["合约"] == CODE and r["买卖"] == "买入" and r["总持仓"] == HANDS)
+
+    step("F7: the funds page asks for the funds after the fill")
+    before = world.journal_mark()
+    open_page(world, main, "F7", "资金/持仓F7")
+    world.wait_request("the funds request 5300",
+                       lambda r: r.channel == "trade" and r.function == "5300", after=before)
+    answered(world, status, "查资金")
 
 
 if __name__ == "__main__":
