@@ -86,3 +86,10 @@ void ForEachRecord(std::string_view text, Fn&& fn) {
         pos = end + 2;
     }
 }
+
+// The number of records ForEachRecord gives for `text` (to reserve room for their rows).
+inline size_t CountAnswerRecords(std::string_view text) {
+    size_t n = 0;
+    ForEachRecord(text, [&n](std::string_view) { ++n; });
+    return n;
+}

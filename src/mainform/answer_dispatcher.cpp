@@ -100,6 +100,16 @@ void AnswerDispatcher::TradeDataAvailable(std::string_view data) {
     buffer_.append(data);
     while (takePacket()) {
     }
+    dropTaken();
+}
+
+// The bytes already taken leave the buffer; the allocation of a large arrival goes with them, so
+// that it is neither held while an answer's handler runs nor kept for the connection's life.
+void AnswerDispatcher::dropTaken() {
+    if (consumed_ == 0 || buffer_.capacity() <= PacketReader::kKeptCapacity) return;
+    std::string rest(buffer_, consumed_);
+    buffer_.swap(rest);
+    consumed_ = 0;
 }
 
 // Takes the packet at the front of the buffer; false when there is none whole (or the buffer
@@ -170,6 +180,7 @@ bool AnswerDispatcher::takePacket() {
         return true;
     }
 
+    dropTaken();
     Answer answer;
     answer.header = event->header;
     answer.function = function;

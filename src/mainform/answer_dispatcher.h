@@ -64,9 +64,12 @@ public:
 
     std::string_view recvBuffer() const { return std::string_view(buffer_).substr(consumed_); }
     const std::string& answerText() const { return reader_.answerText(); }
+    // Bytes the receive buffers and the joined text hold allocated.
+    size_t heldCapacity() const { return buffer_.capacity() + reader_.heldCapacity(); }
 
 private:
     bool takePacket();
+    void dropTaken();
     void dispatch(const Answer& answer);
     void fail(const std::string& message);
     void setStatus(char kind, std::string text);

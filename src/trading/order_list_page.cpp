@@ -402,10 +402,11 @@ void OrderListPage::mnuEntrustDelAllClick() {
 void OrderListPage::Answer5301(const Answer& a) {
     const TROperator& op = ctx().Operator;
     if (a.ok()) {
-        const std::vector<OrderRecord> records = ParseOrderRecords(a.text);
+        // Records are read one at a time: a long answer is never held a second time as records.
         if (!form_.RequestPage && !form_.RequestSubPage) {
-            for (const OrderRecord& r : records)
-                if (repriceUpdate) repriceUpdate(r);
+            ForEachRecord(a.text, [&](std::string_view line) {
+                if (repriceUpdate) repriceUpdate(OrderRecord(line));
+            });
         } else if (form_.RequestPage == form_.TabsEntrust &&
                    form_.RequestSubPage == form_.TabsNormalEntrust && normalPageActive()) {
             TNewList& list = *dxTreeListEntrust;
@@ -413,7 +414,9 @@ void OrderListPage::Answer5301(const Answer& a) {
             const int top = list.verticalScrollBar()->value();
             if (list.Tag() == 0) list.ClearRows();
             std::vector<std::string> lines;
-            for (const OrderRecord& r : records) {
+            lines.reserve(CountAnswerRecords(a.text));
+            ForEachRecord(a.text, [&](std::string_view line) {
+                const OrderRecord r(line);
                 if (repriceUpdate) repriceUpdate(r);
                 OrderListRow row = MakeOrderListRow(r);
                 // A server that sends no status text: the text of its code in the kind's table.
@@ -421,7 +424,7 @@ void OrderListPage::Answer5301(const Answer& a) {
                 if (TrimView(status).empty()) status = r.statusName(op.ServerKind);
                 lines.push_back(row.text());
                 LastEntrustPosition = r.text(OrderField::PositionStr);
-            }
+            });
             list.AddRows(std::move(lines));
             if (list.RowCount() > 0 && entry_.OrderSentRefresh) {
                 entry_.OrderSentRefresh = false;

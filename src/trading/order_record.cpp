@@ -45,8 +45,11 @@ std::vector<OrderRecord> ParseOrderRecords(std::string_view answer) {
 }
 
 std::string OrderListRow::text() const {
+    size_t length = 0;
+    for (const std::string& f : fields) length += f.size() + 1;
     std::string row;
-    for (const std::string& f : fields) row += f + "|";
+    row.reserve(length);  // a list keeps its rows: no room left over from growing
+    for (const std::string& f : fields) (row += f) += '|';
     return row;
 }
 

@@ -311,14 +311,17 @@ void QueryEntrustPage::QueryEntrustAnswer(const Answer& a) {
         TotalEntrustAmount = 0;
         TotalBusinAmount = 0;
     }
+    // Records are read one at a time: a long answer is never held a second time as records.
     std::vector<std::string> lines;
-    for (const OrderRecord& r : ParseOrderRecords(a.text)) {
+    lines.reserve(CountAnswerRecords(a.text));
+    ForEachRecord(a.text, [&](std::string_view line) {
+        const OrderRecord r(line);
         if (repriceUpdate) repriceUpdate(r);
         lines.push_back(QueryEntrustRow(r));
         TotalEntrustAmount += r.entrustAmount().value_or(0);
         TotalBusinAmount += r.businAmount().value_or(0);
         LastEntrustPosition = r.text(OrderField::PositionStr);
-    }
+    });
     list.AddRows(std::move(lines));
     if (list.RowCount() > 0) {
         list.SelectRow(selected >= 0 && selected < list.RowCount() ? selected : 0);

@@ -12,7 +12,10 @@
 namespace {
 
 std::string Join(const std::vector<std::string>& fields) {
+    size_t length = 0;
+    for (const std::string& f : fields) length += f.size() + 1;
     std::string line;
+    line.reserve(length);  // a list keeps its rows: no room left over from growing
     for (const std::string& f : fields) (line += f) += '|';
     return line;
 }

@@ -1,6 +1,7 @@
 // Packing requests and reading answers under the four readers' policies.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -514,6 +515,43 @@ TEST(Inflate, TrailingPaddingAcceptedAndLimitExact) {
     EXPECT_TRUE(InflateZlib(DeflateZlib(rows), out, error, 1000));
     EXPECT_FALSE(InflateZlib(DeflateZlib(rows), out, error, 999));
     EXPECT_FALSE(InflateZlib("", out, error));
+}
+
+// The text comes back whole and at its size whether the guess from the compressed size was far
+// too small (a text of one repeated row) or too large (bytes that do not compress); the limit
+// holds to the byte however many pieces the text was read in.
+TEST(Inflate, WholeTextAtItsSizeWhateverItsCompression) {
+    std::string repeated;
+    while (repeated.size() < 3000000) repeated += "100001|20261221|a2601|1|2|3500.0|\r\n";
+    std::mt19937 rng(5);
+    std::string noise(300000, '\0');
+    for (char& c : noise) c = static_cast<char>(rng());
+    for (const std::string* text : {&repeated, &noise}) {
+        SCOPED_TRACE(text == &repeated ? "repeated rows" : "noise");
+        const std::string zipped = DeflateZlib(*text);
+        std::string out, error;
+        ASSERT_TRUE(InflateZlib(zipped, out, error)) << error;
+        EXPECT_TRUE(out == *text);
+        EXPECT_LE(out.capacity(), text->size() + text->size() / 8);
+
+        EXPECT_TRUE(InflateZlib(zipped, out, error, text->size())) << error;
+        EXPECT_TRUE(out == *text);
+        EXPECT_FALSE(InflateZlib(zipped, out, error, text->size() - 1));
+        EXPECT_NE(error.find("exceeds the limit"), std::string::npos) << error;
+        EXPECT_TRUE(out.empty());
+        EXPECT_FALSE(
+            InflateZlib(std::string_view(zipped).substr(0, zipped.size() - 8), out, error));
+        EXPECT_NE(error.find("truncated"), std::string::npos) << error;
+    }
+}
+
+TEST(Records, CountedAsTheyAreRead) {
+    for (const std::string text : {"a|\r\nb|\r\ntail", "", "tail", "\r\n\r\n", "a\r\r\n\n"}) {
+        size_t read = 0;
+        ForEachRecord(text, [&](std::string_view) { ++read; });
+        EXPECT_EQ(CountAnswerRecords(text), read) << text;
+    }
+    EXPECT_EQ(CountAnswerRecords("a|\r\nb|\r\ntail"), 2u);
 }
 
 TEST(Records, TextAfterTheLastLineBreakIsNotRead) {

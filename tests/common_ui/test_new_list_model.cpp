@@ -100,6 +100,28 @@ TEST_F(NewListModelTest, RowOperationsKeepLinesAndCellsInStep) {
     }
 }
 
+// Rows handed over with room to grow (as rows built by appending have) are kept at their size,
+// into an empty list and after rows already there alike.
+TEST_F(NewListModelTest, RowsHandedOverAreKeptAtTheirSize) {
+    auto roomy = [](const std::vector<std::string>& texts) {
+        Lines lines;
+        for (const std::string& t : texts) {
+            std::string line;
+            line.reserve(4096);
+            line = t;
+            lines.push_back(std::move(line));
+        }
+        return lines;
+    };
+    const std::string longRow = "IF2406|" + std::string(100, 'x') + "|3500.2|";
+    list.AddRows(roomy({longRow, "a|A|1|"}));
+    list.AddRows(roomy({"b|B|2|", longRow}));
+    EXPECT_EQ(list.DataLines(), (Lines{longRow, "a|A|1|", "b|B|2|", longRow}));
+    for (const std::string& line : list.DataLines())
+        EXPECT_LT(line.capacity(), line.size() + 16) << line;
+    expectCellsFollowLines();
+}
+
 TEST_F(NewListModelTest, ColumnShowsTheFieldItsTagNames) {
     list.AddRow(Gbk("IF2406|沪深|3500.2|5|77|"));
     list.SetColumnTag(0, 3);

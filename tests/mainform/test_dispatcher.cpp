@@ -330,6 +330,48 @@ TEST(Dispatcher, NestedDataEventSeesOnlyLaterBytes) {
     EXPECT_TRUE(d.recvBuffer().empty());
 }
 
+// An arrival far larger than the buffers keep (a long answer that came in at once) is not held
+// while its answer's handler runs, nor afterwards; the bytes of the next packet that came with
+// it stay and complete it.
+TEST(Dispatcher, LargeArrivalIsNotHeld) {
+    ProgramContext ctx;
+    ctx.Protocol = ExampleSettings();
+    AnswerDispatcher d(ctx, {}, {});
+    std::string rows;
+    for (int i = 0; rows.size() < 3 * PacketReader::kKeptCapacity; ++i)
+        rows += std::to_string(i) + "|" + std::to_string(i * 7919 % 100003) + "|row|\r\n";
+    AnswerSpec big;
+    big.function = "5301";
+    big.body = rows;
+    AnswerOptions plain;
+    plain.compressAbove = 0;
+    const std::string next = Packets("5302", kRows, ctx.Protocol);
+    const std::string head = next.substr(0, next.size() - 5);
+
+    std::vector<Handled> handled;
+    size_t heldInHandler = 0;
+    d.registerHandler("5301", [&](const Answer& a) {
+        handled.push_back({a.function, a.returnCode, a.text});
+        heldInHandler = d.heldCapacity();
+    });
+    d.registerHandler("5302", [&](const Answer& a) {
+        handled.push_back({a.function, a.returnCode, a.text});
+    });
+
+    d.TradeDataAvailable(BuildAnswer(big, plain, ctx.Protocol) + head);
+    ASSERT_EQ(handled.size(), 1u);
+    EXPECT_EQ(handled[0].text, rows);
+    EXPECT_LE(heldInHandler, 2 * PacketReader::kKeptCapacity);
+    EXPECT_EQ(d.recvBuffer(), head);
+    EXPECT_LE(d.heldCapacity(), 2 * PacketReader::kKeptCapacity);
+
+    d.TradeDataAvailable(next.substr(head.size()));
+    ASSERT_EQ(handled.size(), 2u);
+    EXPECT_EQ(handled[1].function, "5302");
+    EXPECT_EQ(handled[1].text, kRows);
+    EXPECT_TRUE(d.recvBuffer().empty());
+}
+
 // Failures on the way to a handler are shown in Chinese, naming the answer where it is known;
 // the slot is free again and the case does not run.
 TEST(Dispatcher, FailureTextsForTheTrader) {

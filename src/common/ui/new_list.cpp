@@ -264,6 +264,10 @@ public:
     }
     void append(std::vector<std::string>&& more) {
         if (more.empty()) return;
+        // Rows stay for the life of the list: one built by appending (room to grow up to twice
+        // its length) is kept at its size.
+        for (std::string& line : more)
+            if (line.capacity() - line.size() >= kRowSlack) line.shrink_to_fit();
         const int first = rowCount();
         beginInsertRows({}, first, first + static_cast<int>(more.size()) - 1);
         if (lines.empty()) {
@@ -288,6 +292,9 @@ public:
         lines[at] = std::move(line);
         if (!columns.empty()) emit dataChanged(index(at, 0), index(at, columnCount() - 1));
     }
+
+    // Spare room a row may keep; malloc hands out 16-byte steps anyway.
+    static constexpr size_t kRowSlack = 16;
 
     std::vector<std::string> lines;
     std::vector<Column> columns;

@@ -1,0 +1,304 @@
+// The memory one large answer takes: a 5301 answer of 100,000 order rows (compressed, double DES,
+// 8 KiB packets, as brokerage-sim writes it) fed in 64 KiB arrivals to the dispatcher of the
+// program's own main window, whose order list page (order_list) or order query page
+// (order_query) turns it into the rows of its list; the window is shown (offscreen platform) and
+// lays the list out and paints it before the figure is taken.
+//
+// The figures count the bytes live on the heap: every allocation of the process goes through
+// the counting malloc below, which keeps the bytes in use (malloc_usable_size) and their highest
+// mark. RSS is no measure here: glibc keeps freed pages and raises its mmap threshold after the
+// first large free, so a second answer's RSS grows less than the first's, and VmHWM never falls;
+// mallinfo2() gives the bytes in use but no highest mark.
+//   text_MB   the answer's text (deciphered, joined, inflated)
+//   peak_MB   the highest extra heap from the first arrival until the window is idle again,
+//             the list's new rows included
+//   ratio     peak / text (goal: 8 or less)
+//   held_MB   heap still held, over what was held before the answer, once the list is cleared
+// Prints the goal beside each figure at the end, from the medians of the repetitions.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "answer_bench_support.h"
+#include "answer_packet.h"
+#include "app/kestrion_assembly.h"
+#include "common/net/trade_connection.h"
+#include "common/steady_clock.h"
+#include "common/ui/input_registry.h"
+#include "common/ui/message_service.h"
+#include "common/ui/new_list.h"
+#include "mainform/main_form.h"
+#include "platform/look_store.h"
+#include "platform/sound.h"
+#include "trading/order_list_page.h"
+#include "trading/query_entrust_page.h"
+
+// ---- Counting malloc --------------------------------------------------------------------------
+
+namespace heap {
+
+std::atomic<int64_t> live{0};
+std::atomic<int64_t> high{0};
+
+inline void add(int64_t bytes) {
+    const int64_t now = live.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    int64_t seen = high.load(std::memory_order_relaxed);
+    while (now > seen && !high.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
+    }
+}
+inline int64_t sizeOf(void* p) {
+    return p ? static_cast<int64_t>(malloc_usable_size(p)) : 0;
+}
+// The highest mark starts again from the bytes in use now.
+inline void resetHigh() {
+    high.store(live.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
+}  // namespace heap
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHeapCounted = false;  // the sanitizer owns malloc
+#else
+constexpr bool kHeapCounted = true;
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+
+void* malloc(size_t n) {
+    void* p = __libc_malloc(n);
+    heap::add(heap::sizeOf(p));
+    return p;
+}
+void* calloc(size_t n, size_t size) {
+    void* p = __libc_calloc(n, size);
+    heap::add(heap::sizeOf(p));
+    return p;
+}
+void* realloc(void* old, size_t n) {
+    const int64_t before = heap::sizeOf(old);
+    void* p = __libc_realloc(old, n);
+    if (p)
+        heap::add(heap::sizeOf(p) - before);
+    else if (n == 0)
+        heap::add(-before);  // freed
+    return p;
+}
+void free(void* p) {
+    heap::add(-heap::sizeOf(p));
+    __libc_free(p);
+}
+void* memalign(size_t alignment, size_t n) {
+    void* p = __libc_memalign(alignment, n);
+    heap::add(heap::sizeOf(p));
+    return p;
+}
+void* aligned_alloc(size_t alignment, size_t n) {
+    return memalign(alignment, n);
+}
+int posix_memalign(void** out, size_t alignment, size_t n) {
+    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return 22;  // EINVAL
+    void* p = memalign(alignment, n);
+    if (!p) return 12;  // ENOMEM
+    *out = p;
+    return 0;
+}
+void* valloc(size_t n) {
+    return memalign(4096, n);
+}
+void* pvalloc(size_t n) {
+    return memalign(4096, (n + 4095) & ~size_t{4095});
+}
+}  // extern "C"
+#endif
+
+namespace {
+
+using namespace answer_bench;
+
+constexpr int kRows = 100000;
+constexpr size_t kArrival = 64 * 1024;
+constexpr double kGoalRatio = 8;
+constexpr double kMB = 1e6;
+
+struct Wire {
+    std::string rows;
+    std::string bytes;  // the answer's packets as the sim sends them
+};
+
+const Wire& TheWire() {
+    static const Wire w = [] {
+        Wire wire;
+        wire.rows = OrderRows(kRows);
+        AnswerSpec answerSpec;
+        answerSpec.function = "5301";
+        answerSpec.body = wire.rows;
+        AnswerOptions options;  // the sim's own: double DES, deflated, 8 KiB packets
+        for (const std::string& p : BuildAnswerPackets(answerSpec, options, Settings()))
+            wire.bytes += p;
+        return wire;
+    }();
+    return w;
+}
+
+// The program's main window after a login (its state filled in as the login leaves it, without
+// a connection), in a copy of examples/; requests it sends go nowhere.
+class Window {
+public:
+    Window()
+        : inputs_(messages_), env_{ctx_,   socket_, messages_,   clock_,
+                                   looks_, inputs_, "1.0.0.0001"} {
+        const QString from = QStringLiteral(KES_SOURCE_DIR "/examples");
+        for (const QString& name : QDir(from).entryList(QDir::Files))
+            QFile::copy(from + "/" + name, folder_.path() + "/" + name);
+        ctx_.ExeDir = folder_.path().toStdString() + "/";
+        ctx_.Protocol = Settings();
+        TROperator& op = ctx_.Operator;
+        op.ClientNo = 80001;
+        op.ClientName = "client";
+        op.Password = "111111";
+        op.PasswordKind = 1;
+        op.Rights = "156";
+        op.ServerKind = "2006";
+        op.TradeHost = "127.0.0.1";
+        op.MaySend = true;
+        op.LocalPushPort = 0;
+        op.LocalQuotePort = 0;
+        env_.writeRequest = [](const char*, int len) { return len; };
+        form_ = MakeKestrionMainWindow(env_, sounds_);
+        if (!form_) return;
+        form_->resize(1000, 700);
+        form_->show();
+        settle();
+    }
+
+    TfrmMain* form() const { return form_.get(); }
+
+    static void settle() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+
+private:
+    QTemporaryDir folder_;
+    ProgramContext ctx_;
+    TradeConnection socket_;
+    FakeMessageService messages_;
+    ManualClock clock_;
+    MemoryLookStore looks_;
+    InputRegistry inputs_;
+    RecordingSoundAlerts sounds_;
+    MainEnvironment env_;
+    std::unique_ptr<TfrmMain> form_;
+};
+
+Window& TheWindow() {
+    static Window* w = new Window;  // kept to the end: the window goes down with the process
+    return *w;
+}
+
+// One answer per iteration into `list`, shown on `page` (and `subPage` of the order page).
+void RunAnswer(benchmark::State& state, QWidget* page, QWidget* subPage, TNewList* list) {
+    if (!kHeapCounted) {
+        state.SkipWithError("the heap is not counted under a sanitizer");
+        return;
+    }
+    TfrmMain* form = TheWindow().form();
+    if (!form || !list) {
+        state.SkipWithError("the main window did not start");
+        return;
+    }
+    const Wire& wire = TheWire();
+    form->PageControlLumbrook->setCurrentWidget(page);
+    if (subPage) form->PageControlEntrust->setCurrentWidget(subPage);
+    Window::settle();
+
+    double peak = 0, held = 0;
+    for (auto _ : state) {
+        list->ClearRows();
+        list->SetTag(0);
+        form->RequestPage = page;
+        form->RequestSubPage = subPage;
+        Window::settle();
+        const int64_t before = heap::live.load();
+        heap::resetHigh();
+
+        for (size_t pos = 0; pos < wire.bytes.size(); pos += kArrival)
+            form->Dispatcher().TradeDataAvailable(
+                std::string_view(wire.bytes).substr(pos, kArrival));
+        Window::settle();  // the view lays the rows out and paints
+        peak = static_cast<double>(heap::high.load() - before);
+
+        if (list->RowCount() != kRows) {
+            state.SkipWithError("the list did not get every row");
+            break;
+        }
+        list->ClearRows();
+        Window::settle();
+        held = static_cast<double>(heap::live.load() - before);
+    }
+    const double text = static_cast<double>(wire.rows.size());
+    state.counters["text_MB"] = text / kMB;
+    state.counters["peak_MB"] = peak / kMB;
+    state.counters["ratio"] = peak / text;
+    state.counters["held_MB"] = held / kMB;
+}
+
+void BM_OrderList(benchmark::State& state) {
+    TfrmMain* form = TheWindow().form();
+    const OrderListPage* page = form ? OrderListPage::Of(*form) : nullptr;
+    RunAnswer(state, form ? form->TabsEntrust : nullptr, form ? form->TabsNormalEntrust : nullptr,
+              page ? page->dxTreeListEntrust : nullptr);
+}
+BENCHMARK(BM_OrderList)
+    ->Name("order_list")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(bench_medians::kMedianRepetitions);
+
+void BM_OrderQuery(benchmark::State& state) {
+    TfrmMain* form = TheWindow().form();
+    const QueryEntrustPage* page = form ? QueryEntrustPage::Of(*form) : nullptr;
+    RunAnswer(state, form ? form->TabsQueryEntrust : nullptr, nullptr,
+              page ? page->dxTreeListQueryEntrust : nullptr);
+}
+BENCHMARK(BM_OrderQuery)
+    ->Name("order_query")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(bench_medians::kMedianRepetitions);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    bench_medians::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* name : {"order_list", "order_query"}) {
+        double text = 0, peak = 0, ratio = 0, held = 0;
+        if (!reporter.counter(name, "text_MB", text) || !reporter.counter(name, "peak_MB", peak) ||
+            !reporter.counter(name, "ratio", ratio) || !reporter.counter(name, "held_MB", held))
+            continue;
+        std::printf(
+            "%s: %.1f MB of rows peak at +%.1f MB, %.1f times the text (goal: %.0f or less), "
+            "%.2f MB held after the list is cleared; medians of %d runs\n",
+            name, text, peak, ratio, kGoalRatio, held, bench_medians::kMedianRepetitions);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
