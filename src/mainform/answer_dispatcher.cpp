@@ -65,12 +65,21 @@ AnswerDispatcher::AnswerDispatcher(ProgramContext& ctx, std::function<void()> sh
       policy_(ReaderPolicy::Dispatcher()),
       reader_(ctx.Protocol, policy_) {}
 
+void AnswerDispatcher::addRoute(const std::string& function, Route route) {
+    routes_[function].push_back(std::move(route));
+}
+
+void AnswerDispatcher::addTap(const std::string& function, AnswerHandler tap) {
+    taps_[function].push_back(std::move(tap));
+}
+
 void AnswerDispatcher::registerHandler(const std::string& function, AnswerHandler handler) {
-    handlers_[function] = std::move(handler);
+    addRoute(function, Route{nullptr, std::move(handler)});
 }
 
 void AnswerDispatcher::unregisterHandler(const std::string& function) {
-    handlers_.erase(function);
+    routes_.erase(function);
+    taps_.erase(function);
 }
 
 bool AnswerDispatcher::InDispatchTable(std::string_view function) {
@@ -205,12 +214,20 @@ bool AnswerDispatcher::takePacket() {
 }
 
 void AnswerDispatcher::dispatch(const Answer& answer) {
-    const auto it = handlers_.find(answer.function);
-    if (it != handlers_.end()) {
-        // A copy: the handler may unregister itself or register another one.
-        const AnswerHandler handler = it->second;
-        handler(answer);
-        return;
+    // Copies: a handler may add or remove routes.
+    if (const auto taps = taps_.find(answer.function); taps != taps_.end()) {
+        const std::vector<AnswerHandler> seen = taps->second;
+        for (const AnswerHandler& tap : seen)
+            if (tap) tap(answer);
+    }
+    if (const auto routes = routes_.find(answer.function); routes != routes_.end()) {
+        const std::vector<Route> tried = routes->second;
+        for (const Route& route : tried) {
+            if (route.claims && !route.claims(answer)) continue;
+            if (route.handle) route.handle(answer);
+            return;
+        }
+        return;  // no route claims it: the packet's outcome stays
     }
     // A number of the table whose case is not built leaves the packet's outcome on the status
     // line (a re-login's 5100 among them).

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "common/operator_record.h"
 #include "common/packet_reader.h"
@@ -42,7 +43,20 @@ public:
     AnswerDispatcher(ProgramContext& ctx, std::function<void()> showStatus,
                      std::function<void(int)> playAlert, MessageService* messages = nullptr);
 
+    // Several pages may answer one function number. Routes are tried in the order they were
+    // added; the first whose `claims` says the answer is its own (its origin page asked, say)
+    // handles it, a route without `claims` takes every answer that reaches it. Taps see every
+    // answer of their number before the routes and claim none. An answer no route claims keeps
+    // the packet's outcome on the status line.
+    struct Route {
+        std::function<bool(const Answer&)> claims;
+        AnswerHandler handle;
+    };
+    void addRoute(const std::string& function, Route route);
+    void addTap(const std::string& function, AnswerHandler tap);
+    // A route that takes every answer of the number, after the routes added before it.
     void registerHandler(const std::string& function, AnswerHandler handler);
+    // Removes the routes and taps of the number.
     void unregisterHandler(const std::string& function);
 
     // The trade connection's data event: every answer the bytes complete is dispatched.
@@ -82,5 +96,6 @@ private:
     PacketReader reader_;  // deciphers, joins and inflates; holds the joined text
     std::string buffer_;   // bytes received and not yet taken
     size_t consumed_ = 0;  // bytes at the front of buffer_ already taken
-    std::unordered_map<std::string, AnswerHandler> handlers_;
+    std::unordered_map<std::string, std::vector<Route>> routes_;
+    std::unordered_map<std::string, std::vector<AnswerHandler>> taps_;
 };

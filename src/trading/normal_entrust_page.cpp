@@ -128,10 +128,13 @@ NormalEntrustPage::NormalEntrustPage(TfrmMain& form) : QObject(&form), form_(for
     form.AddOptionLoader([this](const IniFile& normal) { loadOptions(normal); });
     // The checks the inputs sent when the focus reached 确认 answer after a click's refusal: the
     // refusal stays the last word on the status line.
-    form.Dispatcher().registerHandler("5200", [this](const Answer& a) {
-        Answer5200(a);
-        showHeldRefusal();
-    });
+    // The contract data asked from the normal entry (or while the order query shows); the other
+    // entry pages route their own.
+    form.Dispatcher().addRoute("5200", {[this](const Answer&) { return OwnsContractAnswer(); },
+                                        [this](const Answer& a) {
+                                            Answer5200(a);
+                                            showHeldRefusal();
+                                        }});
     form.Dispatcher().registerHandler("5201", [this](const Answer& a) {
         Answer5201(a);
         showHeldRefusal();
@@ -1047,11 +1050,13 @@ void NormalEntrustPage::clearEntryCaptions() {
         combine->clear();
 }
 
+bool NormalEntrustPage::OwnsContractAnswer() const {
+    return (form_.RequestPage == form_.TabsEntrust &&
+            form_.RequestSubPage == form_.TabsNormalEntrust && NormalPageActive()) ||
+           form_.PageControlLumbrook->currentWidget() == form_.TabsQueryEntrust;
+}
+
 void NormalEntrustPage::Answer5200(const Answer& a) {
-    const bool normal = (form_.RequestPage == form_.TabsEntrust &&
-                         form_.RequestSubPage == form_.TabsNormalEntrust && NormalPageActive()) ||
-                        form_.PageControlLumbrook->currentWidget() == form_.TabsQueryEntrust;
-    if (!normal) return;  // the other entry pages answer for themselves
     TROperator& op = ctx().Operator;
     if (!a.ok()) {
         if (form_.PageControlEntrust->currentWidget() != form_.TabsNormalEntrust) return;

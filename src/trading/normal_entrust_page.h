@@ -94,6 +94,9 @@ public:
     void RebuildOpenCloseItems();
 
     // ---- Answers ----
+    // The 5200 answer is this page's: asked from the normal entry while it shows, or while the
+    // order query page shows.
+    bool OwnsContractAnswer() const;
     void Answer5200(const Answer& answer);
     void Answer5201(const Answer& answer);
     void Answer5202(const Answer& answer);

@@ -233,6 +233,7 @@ std::vector<DispatchCase> Cases() {
          }},
         {"a handler that throws: buffers emptied, shown, the next answer handled",
          [](DispatchHarness& h) {
+             h.dispatcher->unregisterHandler("5304");
              h.dispatcher->registerHandler(
                  "5304", [](const Answer&) { throw std::runtime_error("bad field"); });
              h.sim.script().answer("5304", kRows);

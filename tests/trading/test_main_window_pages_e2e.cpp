@@ -16,6 +16,7 @@
 
 #include "common/gbk.h"
 #include "common/new_function.h"
+#include "mainform/common_fields.h"
 #include "common/order_log.h"
 #include "common/ui/new_list.h"
 #include "platform/process_start.h"
@@ -229,6 +230,56 @@ TEST(MainWindowPagesE2e, TypedSeparatorsAreRefusedBeforeAnythingIsSent) {
                       U8("合约代码不能含有“|”或换行符！"));
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Two pages ask for contract data (5200): each gets the answer to its own request, a tap sees
+// both, and an answer no route claims leaves the packet's outcome on the status line.
+TEST(MainWindowPagesE2e, AnswerRoutesGiveEachPageItsOwnAnswer) {
+    OrderPageFixture f;
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    TfrmMain& form = *f.form;
+    QWidget otherPage;  // the origin of the other page's requests
+    std::vector<std::string> tapped;
+    std::vector<std::string> other;
+    form.Dispatcher().addTap("5200", [&](const Answer& a) { tapped.push_back(a.text); });
+    form.Dispatcher().addRoute("5200", {[&](const Answer&) { return form.RequestPage == &otherPage; },
+                                        [&](const Answer& a) { other.push_back(a.text); }});
+    auto ask = [&](const std::string& code) {
+        TROperator& op = f.h.base.ctx.Operator;
+        form.RequestPage = &otherPage;
+        form.RequestSubPage = nullptr;
+        op.RequestFunction = "5200";
+        op.RequestBody = CommonFields(op) + code + "|";
+        op.MaySend = true;
+        return form.SendRequest();
+    };
+
+    ASSERT_TRUE(f.enterCode("SR705"));  // the normal entry's own check
+    const QString limit = f.page->lblUpLimited->text();
+    ASSERT_FALSE(limit.isEmpty());
+    EXPECT_EQ(tapped.size(), 1u);
+    EXPECT_TRUE(other.empty());
+
+    ASSERT_TRUE(ask("cu0705"));
+    ASSERT_TRUE(PumpUntil([&] { return other.size() == 1; }));
+    EXPECT_EQ(tapped.size(), 2u);
+    EXPECT_EQ(f.page->lblUpLimited->text(), limit) << "the entry kept its own contract";
+
+    // Nobody's: the other page is gone from the routes' view.
+    QWidget stranger;
+    form.RequestPage = &stranger;
+    TROperator& op = f.h.base.ctx.Operator;
+    op.RequestFunction = "5200";
+    op.RequestBody = CommonFields(op) + "cu0705|";
+    op.MaySend = true;
+    ASSERT_TRUE(form.SendRequest());
+    ASSERT_TRUE(PumpUntil([&] { return tapped.size() == 3; }));
+    EXPECT_EQ(other.size(), 1u);
+    EXPECT_EQ(f.hint(), U8("『检查合约代码』返回成功！"));
 }
 
 }  // namespace
