@@ -101,6 +101,9 @@ public:
     void FormActivate();
 
     // ---- Request sending and the trade connection ----
+    // The pages' one way to send: writes the request's function and body, frees the request slot
+    // first when `force` (the senders that go back to back), and sends. True when it left.
+    bool Send(const std::string& function, std::string body, bool force = true);
     // Sends RequestFunction/RequestBody; true when the request left.
     bool SendRequest();
     // The same with the packet's record count.

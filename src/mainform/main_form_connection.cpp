@@ -32,6 +32,14 @@ std::string ReloginBody(const std::string& client, const std::string& password,
 
 }  // namespace
 
+bool TfrmMain::Send(const std::string& function, std::string body, bool force) {
+    TROperator& op = env_.ctx.Operator;
+    op.RequestFunction = function;
+    op.RequestBody = std::move(body);
+    if (force) op.MaySend = true;
+    return SendRequest();
+}
+
 bool TfrmMain::SendRequest() {
     return sendPacked(nullptr);
 }

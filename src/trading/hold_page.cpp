@@ -321,19 +321,11 @@ std::string HoldPage::holdsBody() const {
 
 void HoldPage::QueryFund() {
     TROperator& op = form_.Environment().ctx.Operator;
-    op.MaySend = true;
-    op.RequestFunction = "5300";
-    op.RequestBody = CommonFields(op) + QueryClient() + "|" + QueryPassword() + "|";
-    form_.SendRequest();
+    form_.Send("5300", CommonFields(op) + QueryClient() + "|" + QueryPassword() + "|");
 }
 
 void HoldPage::QueryHolds() {
-    TROperator& op = form_.Environment().ctx.Operator;
-    op.MaySend = true;
-    op.RequestFunction = "5303";
-    op.RequestBody = holdsBody();
-    if (combinedDue()) op.RequestBody += "|1|";
-    form_.SendRequest();
+    form_.Send("5303", holdsBody() + (combinedDue() ? "|1|" : ""));
 }
 
 void HoldPage::CboQueryHoldClientIdChange() {
@@ -360,11 +352,8 @@ bool HoldPage::dxTreeListHoldsInfoKeyDown(TNewList&, int key) {
     TNewList& list = *dxTreeListHoldsInfo;
     const int selected = SelectedRowOf(list);
     if (selected < 0 || selected != list.RowCount() - 1 || list.Tag() != 0) return false;
-    TROperator& op = form_.Environment().ctx.Operator;
-    op.RequestFunction = "5303";
-    op.RequestBody = holdsBody() + HoldsPositionStr + "|";
     // This request waits its turn: it is refused while an answer is outstanding.
-    if (form_.SendRequest()) list.SetTag(10);
+    if (form_.Send("5303", holdsBody() + HoldsPositionStr + "|", false)) list.SetTag(10);
     return true;
 }
 
@@ -499,11 +488,7 @@ void HoldPage::Answer5300(const Answer& a) {
     dxTreeListQueryFund->AddRows(v.rows);
 
     // The holdings of the same client, with the explicit empty position.
-    TROperator& op = form_.Environment().ctx.Operator;
-    op.RequestFunction = "5303";
-    op.RequestBody = holdsBody() + "|";
-    if (combinedDue()) op.RequestBody += "1|";
-    form_.SendRequest();
+    form_.Send("5303", holdsBody() + "|" + (combinedDue() ? "1|" : ""), false);
 }
 
 void HoldPage::Answer5303(const Answer& a) {

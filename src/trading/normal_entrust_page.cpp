@@ -447,11 +447,7 @@ void NormalEntrustPage::markChanged(QWidget* control) {
 }
 
 bool NormalEntrustPage::send(const std::string& function, const std::string& body) {
-    TROperator& op = ctx().Operator;
-    op.RequestFunction = function;
-    op.RequestBody = body;
-    op.MaySend = true;
-    return form_.SendRequest();
+    return form_.Send(function, body);
 }
 
 bool NormalEntrustPage::sendContractCheck(const std::string& code) {

@@ -194,11 +194,7 @@ void OrderListPage::setStatus(char kind, const std::string& gbkText) {
 }
 
 bool OrderListPage::send(const std::string& function, const std::string& body) {
-    TROperator& op = ctx().Operator;
-    op.RequestFunction = function;
-    op.RequestBody = body;
-    op.MaySend = true;
-    return form_.SendRequest();
+    return form_.Send(function, body);
 }
 
 std::tm OrderListPage::now() const {

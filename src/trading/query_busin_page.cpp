@@ -176,13 +176,9 @@ std::string QueryBusinPage::body(bool firstPage) const {
 }
 
 void QueryBusinPage::QueryBusins() {
-    TROperator& op = form_.Environment().ctx.Operator;
     if (RefuseBodySeparator(form_.Environment().messages, EdtQueryBusinCode, U("合约代码"))) return;
-    op.MaySend = true;
-    op.RequestFunction = "5302";
-    op.RequestBody = body(true);
     dxTreeListQueryBusin->SetTag(0);
-    form_.SendRequest();
+    form_.Send("5302", body(true));
 }
 
 void QueryBusinPage::BtnQueryBusinClick() {
@@ -225,13 +221,9 @@ bool QueryBusinPage::dxTreeListQueryBusinKeyDown(int key) {
     const int selected = SelectedRowOf(list);
     if (selected < 0 || selected != list.RowCount() - 1 || list.Tag() != 0) return false;
     if (!PassQueryThrottle(form_)) return false;
-    TROperator& op = form_.Environment().ctx.Operator;
     if (RefuseBodySeparator(form_.Environment().messages, EdtQueryBusinCode, U("合约代码"))) return true;
-    op.MaySend = true;
-    op.RequestFunction = "5302";
-    op.RequestBody = body(false);
     list.setEnabled(false);
-    if (form_.SendRequest())
+    if (form_.Send("5302", body(false)))
         list.SetTag(10);
     else
         list.setEnabled(true);  // no answer will come to enable it

@@ -118,11 +118,7 @@ std::string QueryCurrentPage::body(bool firstPage) const {
 }
 
 void QueryCurrentPage::QueryCurrents() {
-    TROperator& op = form_.Environment().ctx.Operator;
-    op.MaySend = true;
-    op.RequestFunction = "5304";
-    op.RequestBody = body(true);
-    form_.SendRequest();
+    form_.Send("5304", body(true));
 }
 
 void QueryCurrentPage::BtnQueryCurrentClick() {
@@ -141,11 +137,7 @@ void QueryCurrentPage::dxTreeListQueryCurrentKeyDown(int key) {
     const int selected = SelectedRowOf(list);
     if (selected < 0 || selected != list.RowCount() - 1) return;
     if (!PassQueryThrottle(form_)) return;
-    TROperator& op = form_.Environment().ctx.Operator;
-    op.MaySend = true;
-    op.RequestFunction = "5304";
-    op.RequestBody = body(false);
-    if (form_.SendRequest()) list.SetTag(10);
+    if (form_.Send("5304", body(false))) list.SetTag(10);
 }
 
 void QueryCurrentPage::Answer5304(const Answer& a) {

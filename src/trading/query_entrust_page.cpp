@@ -209,20 +209,16 @@ std::string QueryEntrustPage::body(bool firstPage) const {
     return b;
 }
 
-bool QueryEntrustPage::send() {
+bool QueryEntrustPage::send(std::string body) {
     form_.RequestPage = form_.TabsQueryEntrust;
     form_.RequestSubPage = nullptr;
-    return form_.SendRequest();
+    return form_.Send("5301", std::move(body));
 }
 
 void QueryEntrustPage::QueryEntrusts() {
-    TROperator& op = form_.Environment().ctx.Operator;
     if (RefuseBodySeparator(form_.Environment().messages, EdtQueryEntrustCode, U("合约代码"))) return;
-    op.MaySend = true;
-    op.RequestFunction = "5301";
-    op.RequestBody = body(true);
     dxTreeListQueryEntrust->SetTag(0);
-    send();
+    send(body(true));
 }
 
 void QueryEntrustPage::btnQueryEntrustClick() {
@@ -263,13 +259,9 @@ bool QueryEntrustPage::dxTreeListQueryEntrustKeyDown(int key) {
     const int selected = SelectedRowOf(list);
     if (selected < 0 || selected != list.RowCount() - 1 || list.Tag() != 0) return false;
     if (!PassQueryThrottle(form_)) return false;
-    TROperator& op = form_.Environment().ctx.Operator;
     if (RefuseBodySeparator(form_.Environment().messages, EdtQueryEntrustCode, U("合约代码"))) return true;
-    op.MaySend = true;
-    op.RequestFunction = "5301";
-    op.RequestBody = body(false);
     // The mark goes on only for a request that left: a refused send leaves the list fresh.
-    if (send()) list.SetTag(10);
+    if (send(body(false))) list.SetTag(10);
     return false;
 }
 

@@ -97,7 +97,7 @@ protected:
 private:
     void buildUi();
     std::string body(bool firstPage) const;
-    bool send();
+    bool send(std::string body);
     bool history() const;
 
     TfrmMain& form_;
