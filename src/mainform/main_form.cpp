@@ -73,13 +73,6 @@ QLabel* AddPanel(QFrame* bar, QHBoxLayout* layout, const char* name, const QStri
 }
 
 // The tab of page `index` in the highlight colour, the others as usual.
-void HighlightTab(QTabWidget* control, int index) {
-    QTabBar* bar = control->tabBar();
-    for (int i = 0; i < bar->count(); ++i)
-        bar->setTabTextColor(i, i == index ? bar->palette().color(QPalette::Highlight)
-                                           : bar->palette().color(QPalette::WindowText));
-}
-
 // The first page whose tab shows; -1 when none does.
 int FirstShownPage(const QTabWidget* control) {
     for (int i = 0; i < control->count(); ++i)
@@ -504,6 +497,13 @@ bool TfrmMain::FormCreate() {
     env_.messages.setMainWindow(this);
     started_ = true;
     return true;
+}
+
+void TfrmMain::HighlightTab(QTabWidget* control, int index) {
+    QTabBar* bar = control->tabBar();
+    for (int i = 0; i < bar->count(); ++i)
+        bar->setTabTextColor(i, i == index ? bar->palette().color(QPalette::Highlight)
+                                           : bar->palette().color(QPalette::WindowText));
 }
 
 bool TfrmMain::checkStart() {

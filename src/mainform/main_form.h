@@ -163,6 +163,8 @@ public:
     SystemTimer& Timer() { return *systemTimer_; }
     MainEnvironment& Environment() { return env_; }
 
+    // The tab at `index` in the highlight colour, the others plain.
+    static void HighlightTab(QTabWidget* control, int index);
     // Shows or hides the tab of `page` in whichever page control holds it.
     void SetPageShown(QWidget* page, bool shown);
     bool PageShown(const QWidget* page) const;

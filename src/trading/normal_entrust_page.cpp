@@ -773,26 +773,18 @@ void NormalEntrustPage::N4Click() {
     PageControlEntrustHold->setCurrentWidget(TabsEntrustHoldEntrust);
     if (auto* list = form_.findChild<QWidget*>(QStringLiteral("dxTreeListEntrust")))
         list->setFocus();
-    highlightEntryTab();
+    TfrmMain::HighlightTab(PageControlEntrustHold, PageControlEntrustHold->currentIndex());
 }
 
 void NormalEntrustPage::N5Click() {
     if (!NormalPageActive()) return;
     PageControlEntrustHold->setCurrentWidget(TabsEntrustHoldHold);
     if (auto* list = form_.findChild<QWidget*>(QStringLiteral("NewListHoldInfo"))) list->setFocus();
-    highlightEntryTab();
-}
-
-void NormalEntrustPage::highlightEntryTab() {
-    QTabBar* bar = PageControlEntrustHold->tabBar();
-    for (int i = 0; i < bar->count(); ++i)
-        bar->setTabTextColor(i, bar->palette().color(i == bar->currentIndex()
-                                                         ? QPalette::Highlight
-                                                         : QPalette::WindowText));
+    TfrmMain::HighlightTab(PageControlEntrustHold, PageControlEntrustHold->currentIndex());
 }
 
 void NormalEntrustPage::PageControlEntrustHoldChange() {
-    highlightEntryTab();
+    TfrmMain::HighlightTab(PageControlEntrustHold, PageControlEntrustHold->currentIndex());
     if (PageControlEntrustHold->currentWidget() == TabsEntrustHoldEntrust) {
         if (refreshEntrustList) refreshEntrustList();
     } else if (PageControlEntrustHold->currentWidget() == TabsEntrustHoldHold) {

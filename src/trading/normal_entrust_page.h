@@ -210,7 +210,6 @@ private:
     void writeLog(const std::string& record);
     std::tm now() const;
     void focusFirstInput();
-    void highlightEntryTab();
     void enableOrderButton();
     void showHeldRefusal();
     void clearEntryCaptions();
