@@ -259,7 +259,7 @@ void RunAnswer(benchmark::State& state, QWidget* page, QWidget* subPage, TNewLis
 
 void BM_OrderList(benchmark::State& state) {
     TfrmMain* form = TheWindow().form();
-    const OrderListPage* page = form ? OrderListPage::Of(*form) : nullptr;
+    const OrderListPage* page = form ? form->findChild<OrderListPage*>() : nullptr;
     RunAnswer(state, form ? form->TabsEntrust : nullptr, form ? form->TabsNormalEntrust : nullptr,
               page ? page->dxTreeListEntrust : nullptr);
 }
@@ -271,7 +271,7 @@ BENCHMARK(BM_OrderList)
 
 void BM_OrderQuery(benchmark::State& state) {
     TfrmMain* form = TheWindow().form();
-    const QueryEntrustPage* page = form ? QueryEntrustPage::Of(*form) : nullptr;
+    const QueryEntrustPage* page = form ? form->findChild<QueryEntrustPage*>() : nullptr;
     RunAnswer(state, form ? form->TabsQueryEntrust : nullptr, nullptr,
               page ? page->dxTreeListQueryEntrust : nullptr);
 }

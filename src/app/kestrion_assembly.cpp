@@ -10,11 +10,16 @@
 #include "trading/query_entrust_page.h"
 
 std::vector<std::function<void(TfrmMain&)>> KestrionPages() {
-    return {
-        &NormalEntrustPage::Make, &OrderListPage::Make,   &QueryEntrustPage::Make,
-        &QueryBusinPage::Make,    &QueryCurrentPage::Make, &HoldPage::Make,
-        &OrderLogPage::Make,
-    };
+    return {[](TfrmMain& form) {
+        // The entry first: the order list and the holdings fill the tabs under it.
+        auto* entry = new NormalEntrustPage(form);
+        auto* orders = new OrderListPage(form, *entry);
+        new QueryEntrustPage(form, *orders);
+        new QueryBusinPage(form);
+        new QueryCurrentPage(form);
+        new HoldPage(form, *entry);
+        new OrderLogPage(form);
+    }};
 }
 
 std::unique_ptr<TfrmMain> MakeKestrionMainWindow(MainEnvironment& env, SoundAlerts& sounds) {

@@ -185,7 +185,8 @@ bool AnswerDispatcher::takePacket() {
     }
     if (!event) {  // more follows
         setStatus('0', T().working + name + T().workingEnd);
-        if (packetProgress) packetProgress(function, reader_.answerText().size());
+        for (const auto& listener : progressListeners_)
+            listener(function, reader_.answerText().size());
         return true;
     }
 
@@ -238,7 +239,7 @@ void AnswerDispatcher::dispatch(const Answer& answer) {
 // Handling failed: whatever is buffered is dropped, the request slot is free again, and the
 // error is shown.
 void AnswerDispatcher::fail(const std::string& message) {
-    if (processingError) processingError();
+    for (const auto& listener : errorListeners_) listener();
     clear();
     ctx_.Operator.MaySend = true;
     ctx_.Operator.AwaitingAnswer = false;

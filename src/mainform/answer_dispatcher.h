@@ -69,12 +69,16 @@ public:
 
     // Numbers outside the dispatch table (the main page control is enabled again).
     std::function<void(const Answer&)> unhandledFunction;
-    // A packet of a longer answer came in: its function and the bytes joined so far (the
-    // download display of the upgrade).
-    std::function<void(std::string_view function, size_t joined)> packetProgress;
-    // Handling failed and the buffers were emptied (an upgrade file a handler left open is
-    // closed).
-    std::function<void()> processingError;
+    // Listeners: a packet of a longer answer came in, with its function and the bytes joined so
+    // far (the download display of the upgrade); handling failed and the buffers were emptied
+    // (an upgrade file a handler left open is closed).
+    using ProgressListener = std::function<void(std::string_view function, size_t joined)>;
+    void addProgressListener(ProgressListener listener) {
+        progressListeners_.push_back(std::move(listener));
+    }
+    void addErrorListener(std::function<void()> listener) {
+        errorListeners_.push_back(std::move(listener));
+    }
 
     std::string_view recvBuffer() const { return std::string_view(buffer_).substr(consumed_); }
     const std::string& answerText() const { return reader_.answerText(); }
@@ -98,4 +102,6 @@ private:
     size_t consumed_ = 0;  // bytes at the front of buffer_ already taken
     std::unordered_map<std::string, std::vector<Route>> routes_;
     std::unordered_map<std::string, std::vector<AnswerHandler>> taps_;
+    std::vector<ProgressListener> progressListeners_;
+    std::vector<std::function<void()>> errorListeners_;
 };

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -80,55 +81,6 @@ int FirstShownPage(const QTabWidget* control) {
     return -1;
 }
 
-struct ComboItems {
-    const char* combo;
-    std::vector<const char*> items;
-};
-
-const std::vector<ComboItems>& FixedCombos() {
-    static const std::vector<ComboItems> combos = {
-        {"ComboBoxPreEntrustBs", {"1 买入", "2 卖出"}},
-        {"ComboBoxCombineEntrustBs", {"1 买入", "2 卖出"}},
-        {"ComboBoxBatchEntrustBs", {"1 买入", "2 卖出"}},
-        {"ComboBoxPreEntrustHd", {"1 开仓", "2 平仓", "4 平今仓"}},
-        {"ComboBoxCombineEntrustHd", {"1 开仓", "2 平仓", "4 平今仓"}},
-        {"ComboBoxBatchEntrustHd", {"1 开仓", "2 平仓", "4 平今仓"}},
-        {"CboStopEntrustDefaultConfig", {"1 启用", "2 不启用"}},
-        {"ComboBoxBusinFlag", {"01 银转期", "02 期转银", "04 查银行余额"}},
-    };
-    return combos;
-}
-
-// The validation chains and the order of their inputs.
-struct ChainOrder {
-    const char* suffix;
-    std::vector<const char*> inputs;
-};
-
-const std::vector<ChainOrder>& Chains() {
-    static const std::vector<ChainOrder> chains = {
-        {"NormalEntrust",
-         {"ComboBoxNormalEntrustCode", "EdtNormalEntrustAmount", "EdtNormalEntrustPrice"}},
-        {"CombineEntrust",
-         {"CboGroupId", "CboCombineEntrustClientId", "EdtCombineEntrustCode",
-          "EdtCombineEntrustAmount", "EdtCombineEntrustPrice", "ComboBoxCombineEntrustBs",
-          "ComboBoxCombineEntrustHd"}},
-        {"Batch",
-         {"EdtBatchEntrustCode", "EdtBatchEntrustAmount", "EdtBatchEntrustPrice",
-          "SpinEdtBatchCount", "SpinEdtBatchPriceStep"}},
-        {"PreEntrust", {"EdtPreEntrustCode", "EdtPreEntrustAmount", "EdtPreEntrustPrice"}},
-        {"Bank", {"ComboBoxBankId", "ComboBoxBusinFlag", "EdtZzBalance", "EdtZzBalance2"}},
-        {"StopEntrust", {}},
-    };
-    return chains;
-}
-
-int ChainPosition(const ChainOrder& chain, const QString& name) {
-    for (size_t i = 0; i < chain.inputs.size(); ++i)
-        if (name == QLatin1String(chain.inputs[i])) return static_cast<int>(i);
-    return static_cast<int>(chain.inputs.size());
-}
-
 }  // namespace
 
 std::string MainEnvironment::clientFolder() const {
@@ -194,6 +146,12 @@ void TfrmMain::setUpSystemTimer() {
         StxtLastLoginIp->setText(QStringFromGbk(t.lastLoginIp));
     };
     hooks.showSystemInfo = [this](const std::string& text) { ShowSystemInformation(text); };
+    hooks.openUrl = [this](const QUrl& link) {
+        if (env_.openUrl)
+            env_.openUrl(link);
+        else
+            QDesktopServices::openUrl(link);
+    };
     hooks.showStartPage = [this](bool systemInfo) {
         if (systemInfo)
             showLoginInfoPage();
@@ -436,10 +394,9 @@ bool TfrmMain::FormCreate() {
         hooks.sendQuoteLogin = [this](const std::string& codes) {
             quoteIntake_->SendQuoteLogin(std::to_string(env_.ctx.Operator.ClientNo), codes);
         };
-        AddOptionLoader([this](const IniFile& normal) {
-            quoteIntake_->FlashPriceFlag = normal.ReadBool("Configs", "FlashPriceFlag", false);
-            returnIntake_->bOpenAutoFitDropParmeter =
-                normal.ReadBool("configs", "bOpenAutoFitDropParmeter", false);
+        connect(&options_, &ClientOptions::changed, this, [this] {
+            quoteIntake_->FlashPriceFlag = options_.values().FlashPriceFlag;
+            returnIntake_->bOpenAutoFitDropParmeter = options_.values().bOpenAutoFitDropParmeter;
         });
     }
 
@@ -456,19 +413,16 @@ bool TfrmMain::FormCreate() {
 
     showPagesByRights();
     loadOptions();
-    fillCombos();
     openUdpChannels();
     registerChains();
-    fillClientCombos();
+    pnlTradeIp->setText(QStringFromGbk(op.TradeSiteName));
     readLockOptions();
     // The display flags of the quote area (only with quotes on) and the returns panel, as the
     // client left them; both off for the fund password.
     {
-        const IniFile normal(env_.clientFolder() + "LumbrookNormal.ini");
         const bool fund = op.PasswordKind == 3;
-        pnlPriceList->setVisible(op.QuotesOn && !fund &&
-                                 normal.ReadBool("FormSize", G("是否显示行情"), true));
-        pnlEntrustBottom->setVisible(!fund && normal.ReadBool("FormSize", G("是否显示回报"), true));
+        pnlPriceList->setVisible(op.QuotesOn && !fund && options_.values().ShowQuotes);
+        pnlEntrustBottom->setVisible(!fund && options_.values().ShowReturns);
     }
     TmrSystem->start();
 
@@ -593,32 +547,11 @@ void TfrmMain::showPagesByRights() {
 }
 
 void TfrmMain::loadOptions() {
-    const IniFile normal(env_.clientFolder() + "LumbrookNormal.ini");
-    showDefaultBS = normal.ReadBool("configs", "showDefaultBS", true);
     // Loading sets the option boxes; their click handlers are for the user's clicks.
     std::vector<std::unique_ptr<QSignalBlocker>> blockers;
     for (QAbstractButton* button : findChildren<QAbstractButton*>())
         blockers.push_back(std::make_unique<QSignalBlocker>(button));
-    for (const auto& load : optionLoaders_)
-        if (load) load(normal);
-}
-
-void TfrmMain::fillCombos() {
-    const IniFile normal(env_.clientFolder() + "LumbrookNormal.ini");
-    const auto fill = [this](const char* name, const std::vector<const char*>& items, int pick) {
-        auto* combo = findChild<QComboBox*>(QString::fromLatin1(name));
-        if (!combo) return;
-        const QSignalBlocker block(combo);
-        combo->clear();
-        for (const char* item : items) combo->addItem(U(item));
-        combo->setCurrentIndex(pick);
-    };
-    fill("ComboBoxNormalEntrustBs", {"1 买入", "2 卖出"}, showDefaultBS ? 0 : -1);
-    std::vector<const char*> hd = {"1 开仓", "2 平仓"};
-    if (normal.ReadBool("Quick", "ShowDropOpen", false)) hd.push_back("5 反向开仓");
-    if (normal.ReadBool("Quick", "ShowDropTodayDrop", false)) hd.push_back("6 平仓+平今");
-    fill("ComboBoxNormalEntrustHd", hd, 0);
-    for (const ComboItems& c : FixedCombos()) fill(c.combo, c.items, 0);
+    options_.load(env_.clientFolder() + "LumbrookNormal.ini");
 }
 
 void TfrmMain::openUdpChannels() {
@@ -647,51 +580,33 @@ void TfrmMain::registerChainInput(const ChainInput& input) {
 }
 
 void TfrmMain::registerChains() {
-    for (const ChainOrder& chain : Chains()) {
-        const QString suffix = QString::fromLatin1(chain.suffix);
-        env_.inputs.UnregisterGroup(ChainGroup(suffix));
-        std::vector<const ChainInput*> inputs;
-        for (const ChainInput& input : chainInputs_)
-            if (input.group == suffix && input.control) inputs.push_back(&input);
-        std::stable_sort(inputs.begin(), inputs.end(), [&](const auto* a, const auto* b) {
-            return ChainPosition(chain, a->control->objectName()) <
-                   ChainPosition(chain, b->control->objectName());
-        });
-        for (const ChainInput* input : inputs) registerChainInput(*input);
-    }
-    // Chains of other names keep the order the pages gave.
-    for (const ChainInput& input : chainInputs_) {
-        const bool known = std::any_of(Chains().begin(), Chains().end(), [&](const auto& c) {
-            return input.group == QLatin1String(c.suffix);
-        });
-        if (!known) registerChainInput(input);
-    }
+    // Each chain keeps the order its page gave its inputs; what an earlier window left in a
+    // chain of the same name goes first.
+    std::vector<QString> groups;
+    for (const ChainInput& input : chainInputs_)
+        if (std::find(groups.begin(), groups.end(), input.group) == groups.end()) {
+            groups.push_back(input.group);
+            env_.inputs.UnregisterGroup(ChainGroup(input.group));
+        }
+    for (const ChainInput& input : chainInputs_) registerChainInput(input);
     chainsRegistered_ = true;
 }
 
-void TfrmMain::fillClientCombos() {
+void TfrmMain::FillClientBox(QComboBox& box) const {
     const TROperator& op = env_.ctx.Operator;
-    const QString item = QString::number(op.ClientNo) + ' ' + QStringFromGbk(op.ClientName);
-    for (const char* name : {"CboQueryEntrustClientId", "CboCombineEntrustClientId",
-                             "CboQueryBusinClientId", "CboQueryHoldClientId"}) {
-        auto* combo = findChild<QComboBox*>(QString::fromLatin1(name));
-        if (!combo) continue;
-        const QSignalBlocker block(combo);
-        combo->clear();
-        combo->addItem(item);
-        combo->setCurrentIndex(std::string_view(name) == "CboCombineEntrustClientId" ? -1 : 0);
-    }
-    pnlTradeIp->setText(QStringFromGbk(op.TradeSiteName));
+    const QSignalBlocker block(&box);
+    box.clear();
+    box.addItem(QString::number(op.ClientNo) + ' ' + QStringFromGbk(op.ClientName));
+    box.setCurrentIndex(0);
 }
 
 void TfrmMain::readLockOptions() {
-    IniFile normal(env_.clientFolder() + "LumbrookNormal.ini");
     // Without a lock dialog the window cannot lock: the option does not pretend it can.
-    LockScreenFlag = showLockDialog && normal.ReadBool("Configs", "LockScreenFlag", false);
-    LockTime = normal.ReadInteger("Configs", "LockTime", 600);
+    LockScreenFlag = showLockDialog && options_.values().LockScreenFlag;
+    LockTime = options_.values().LockTime;
     if (LockTime > kMaxLockTime) {
         LockTime = kMaxLockTime;
-        normal.WriteInteger("Configs", "LockTime", LockTime);
+        options_.set(&NormalOptions::LockTime, LockTime);
     }
     IdleTicks = 0;
     // The idle count follows the flag, also when the option is switched on later.
@@ -760,10 +675,6 @@ void TfrmMain::RegisterChainInput(const QString& groupSuffix, QWidget* control,
                                   TInputCheckEvent check) {
     chainInputs_.push_back({groupSuffix, control, std::move(check)});
     if (chainsRegistered_) registerChainInput(chainInputs_.back());
-}
-
-void TfrmMain::AddOptionLoader(std::function<void(const IniFile&)> loader) {
-    optionLoaders_.push_back(std::move(loader));
 }
 
 void TfrmMain::SetPageRefresh(QWidget* page, std::function<void()> refresh) {

@@ -26,6 +26,7 @@
 #include "common/operator_record.h"
 #include "common/ui/input_registry.h"
 #include "mainform/answer_dispatcher.h"
+#include "mainform/client_options.h"
 #include "mainform/common_fields.h"
 #include "mainform/system_timer.h"
 #include "mainform/udp_channel.h"
@@ -35,6 +36,7 @@ class LookStore;
 class MessageService;
 class ProcessStarter;
 class QAction;
+class QComboBox;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -69,6 +71,8 @@ struct MainEnvironment {
     // Writes a packed request and returns how many bytes were taken; empty: the trade
     // connection's send.
     std::function<int(const char* data, int len)> writeRequest;
+    // Opens a link in the browser; empty: the desktop's handler.
+    std::function<void(const QUrl&)> openUrl;
     // Starts programs (this one again after a switch of the trade server); null: the system's.
     ProcessStarter* processes = nullptr;
 
@@ -151,9 +155,14 @@ public:
     // fixed input order (later ones at once).
     void RegisterChainInput(const QString& groupSuffix, QWidget* control, TInputCheckEvent check);
     static QString ChainGroup(const QString& groupSuffix) { return "frmMain" + groupSuffix; }
-    // Reads the page's options from LumbrookNormal.ini at start; every button of the window has
-    // its signals blocked meanwhile, so loading starts nothing.
-    void AddOptionLoader(std::function<void(const IniFile& normal)> loader);
+    // The client's options (LumbrookNormal.ini). Start-up loads them with every button of the
+    // window blocked, so that loading starts nothing; pages follow them through changed().
+    ClientOptions& Options() { return options_; }
+    // The client box of a page: the user's client as "number name", chosen.
+    void FillClientBox(QComboBox& box) const;
+    // Clients that log in again after the user on a new connection, in the order given (a
+    // client without its password in ClientAccounts is left out).
+    void AddReloginClients(std::function<std::vector<std::string>()> clients);
     // What mnuFlashClick does while `page` shows (an order sub-page on the order page).
     void SetPageRefresh(QWidget* page, std::function<void()> refresh);
     // Runs at the first activation, after the page controls are on their first pages.
@@ -197,7 +206,6 @@ public:
     bool HasQueried = false;  // LastQueryTimeMs holds a time
     bool SaveListLooks = true;
     bool AgentDataPending = true;
-    bool showDefaultBS = true;
     bool KeepFailHintOnce = false;
     std::string LastHintText;    // GBK
     std::string DisconnectText;  // GBK
@@ -293,6 +301,10 @@ Q_SIGNALS:
     void normalEntryClearAsked();
     // The first tick without system information: the orders under the entry are shown and asked.
     void ordersUnderEntryAsked();
+    // The user turned to the order page (before its refresh): pages put their parts of it back.
+    void entryPageChosen();
+    // The server closed the trade connection (the reconnect countdown starts).
+    void connectionClosed();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -322,11 +334,9 @@ private:
     void applyLooks(TNewList& list);
     void showPagesByRights();
     void loadOptions();
-    void fillCombos();
     void openUdpChannels();
     void registerChains();
     void registerChainInput(const ChainInput& input);
-    void fillClientCombos();
     void readLockOptions();
     void setTitles();
     bool sendPacked(const int* count);
@@ -345,9 +355,10 @@ private:
     MainReturnIntake* returnIntake_ = nullptr;
     std::vector<QPointer<TNewList>> lists_;
     std::vector<ChainInput> chainInputs_;
-    std::vector<std::function<void(const IniFile&)>> optionLoaders_;
+    ClientOptions options_;
     std::map<const QWidget*, std::function<void()>> refresh_;
     std::vector<std::function<void()>> activateSteps_;
+    std::vector<std::function<std::vector<std::string>()>> reloginClients_;
     std::vector<Loss> pendingLosses_;
     std::string lastSentFunction_;
     int reconnectTag_ = 0;

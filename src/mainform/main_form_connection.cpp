@@ -151,15 +151,9 @@ void TfrmMain::handleLoss(const Loss& loss) {
                  left};
     ShowStatusHint();
     if (closed) {
-        // What an interrupted download or bill query left disabled.
+        // What an interrupted download or bill query left disabled: the pages put theirs back.
         if (!PageControlLumbrook->isEnabled()) PageControlLumbrook->setEnabled(true);
-        for (const char* name : {"btnQueryClientReport", "BitBtn2"})
-            if (auto* button = findChild<QWidget*>(QString::fromLatin1(name)))
-                button->setEnabled(true);
-        for (const char* name : {"EdtFileName", "EdtFileSize"})
-            if (auto* edit = findChild<QLineEdit*>(QString::fromLatin1(name))) edit->clear();
-        if (auto* bar = findChild<QProgressBar*>(QStringLiteral("ProgressBarDownLoad")))
-            bar->setValue(0);
+        Q_EMIT connectionClosed();
     }
     if (!TimrReconnect->isActive()) TimrReconnect->start();
 }
@@ -204,25 +198,20 @@ void TfrmMain::TradeSessionConnected(int error) {
 
 // The user first, then every associated client whose identity check passed, back to back.
 void TfrmMain::reloginClients() {
-    TROperator& op = env_.ctx.Operator;
-    op.RequestFunction = "5100";
-    op.RequestBody =
-        ReloginBody(std::to_string(op.ClientNo), op.Password, env_.programVersion, op.PasswordKind);
-    op.MaySend = true;
-    SendRequest();
+    const TROperator& op = env_.ctx.Operator;
+    Send("5100", ReloginBody(std::to_string(op.ClientNo), op.Password, env_.programVersion,
+                             op.PasswordKind));
+    for (const auto& provider : reloginClients_)
+        for (const std::string& entry : provider()) {
+            const std::string client = TrimStr(entry);
+            const int at = FindLineByField(ClientAccounts, 0, '|', client);
+            // A client without its password in the client list cannot log in again.
+            if (client.empty() || at < 0) continue;
+            Send("5100", ReloginBody(client, GetField(ClientAccounts[at], 2), env_.programVersion,
+                                     op.PasswordKind));
+        }
+}
 
-    auto* checked = findChild<TNewList*>(QStringLiteral("dxTreeListCombineEntrustCheckedClients"));
-    if (!checked) return;
-    const std::vector<std::string> lines = checked->DataLines();
-    for (const std::string& line : lines) {
-        const std::string client = TrimStr(checked->GetFieldValue(line, "i_client_no"));
-        const int at = FindLineByField(ClientAccounts, 0, '|', client);
-        // A client without its password in the client list cannot log in again.
-        if (client.empty() || at < 0) continue;
-        op.RequestFunction = "5100";
-        op.RequestBody = ReloginBody(client, GetField(ClientAccounts[at], 2), env_.programVersion,
-                                     op.PasswordKind);
-        op.MaySend = true;
-        SendRequest();
-    }
+void TfrmMain::AddReloginClients(std::function<std::vector<std::string>()> clients) {
+    reloginClients_.push_back(std::move(clients));
 }

@@ -96,11 +96,7 @@ void TfrmMain::PageControlLumbrookChange(int) {
     if (!started_ || pageByMenu_ || !passPageThrottle(4)) return;
 
     if (PageControlLumbrook->currentWidget() == TabsEntrust) {
-        for (const char* name : {"dxTreeListQueryEntrust", "dxTreeListQueryBusin"})
-            if (auto* list = findChild<QWidget*>(QString::fromLatin1(name))) list->setEnabled(true);
-        if (!showDefaultBS)
-            if (auto* bs = findChild<QComboBox*>(QStringLiteral("ComboBoxNormalEntrustBs")))
-                bs->setCurrentIndex(-1);
+        Q_EMIT entryPageChosen();
         TROperator& op = env_.ctx.Operator;
         if (AgentDataPending) {
             AgentDataPending = false;
@@ -110,14 +106,6 @@ void TfrmMain::PageControlLumbrookChange(int) {
                 op.RequestBody = CommonFields(op);
                 SendRequest();
             }
-        }
-        if (PageControlEntrust->currentWidget() == TabsCombineEntrust) {
-            const auto* type = findChild<QLabel*>(QStringLiteral("lblCombineType"));
-            const bool byClient = type && type->text() == QString::fromUtf8("资产帐号");
-            QWidget* first =
-                findChild<QWidget*>(byClient ? QStringLiteral("CboCombineEntrustClientId")
-                                             : QStringLiteral("CboGroupId"));
-            if (first) env_.inputs.MarkInputChanged(ChainGroup("CombineEntrust"), first);
         }
     }
     mnuFlashClick();

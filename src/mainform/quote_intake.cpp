@@ -386,8 +386,7 @@ void MainQuoteIntake::warnForeign() {
 void MainQuoteIntake::ApplyQuote(const std::string& record) {
     try {
         const QuoteFields q(record);
-        if (hooks.entryQuote) hooks.entryQuote(q);
-        if (hooks.priceWindowQuote) hooks.priceWindowQuote(q);
+        Q_EMIT entryQuote(q);
         const int p = activeIndex();
         if (p >= 0) applyToList(p, q);
     } catch (const std::exception&) {
@@ -432,7 +431,7 @@ int MainQuoteIntake::DrainQuotes(int maxPerQueue) {
     for (int n = 0; n < maxPerQueue; ++n) {
         std::optional<std::string> record = queues_.ArbiQuoteQueue.takeFront();
         if (!record) break;
-        if (hooks.applyArbiQuote) hooks.applyArbiQuote(*record);
+        Q_EMIT arbiQuote(*record);
         ++taken;
     }
     return taken;

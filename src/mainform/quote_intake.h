@@ -114,7 +114,7 @@ public:
     // Applies one quote record (never raises).
     void ApplyQuote(const std::string& record);
     // Applies at most `maxPerQueue` records of QuoteQueue and of ArbiQuoteQueue (the latter
-    // through hooks.applyArbiQuote; dropped without it). Gives the number taken.
+    // through arbiQuote). Gives the number taken.
     int DrainQuotes(int maxPerQueue);
     // Highlighted marks of the active list at least 1 s old turn plain.
     void ExpireMarks(int64_t nowMs);
@@ -132,17 +132,18 @@ public:
     bool FlashPriceFlag = false;  // option 行情闪动
 
     struct Hooks {
-        // Steps of a record for the entry pages (labels, follow price) and the five-level
-        // price window; they compare the code themselves.
-        std::function<void(const QuoteFields& q)> entryQuote;
-        std::function<void(const QuoteFields& q)> priceWindowQuote;
-        // A combination quote record for the arbitrage list.
-        std::function<void(const std::string& record)> applyArbiQuote;
         // An error row for the returns list.
         std::function<void(const std::string& gbkText)> errorRow;
         // What the lists show changed (another tab, scrolled, resized): the subscription is due.
         std::function<void()> subscribeDirty;
     } hooks;
+
+Q_SIGNALS:
+    // A quote record for the entry pages (labels, follow price) and the five-level price
+    // window; they compare the code themselves.
+    void entryQuote(const QuoteFields& q);
+    // A combination quote record for the arbitrage list.
+    void arbiQuote(const std::string& record);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -156,11 +156,7 @@ bool MainReturnIntake::normalEntryShows() const {
 
 bool MainReturnIntake::knownClient(std::string_view clientNo) const {
     std::vector<std::string> items;
-    if (hooks.clientItems) {
-        items = hooks.clientItems();
-    } else if (auto* box = main_.findChild<QComboBox*>(QStringLiteral("CboQueryEntrustClientId"))) {
-        for (int i = 0; i < box->count(); ++i) items.push_back(QStringToGbk(box->itemText(i)));
-    }
+    if (hooks.clientItems) items = hooks.clientItems();
     if (items.empty()) items.push_back(std::to_string(main_.Environment().ctx.Operator.ClientNo));
     const std::string_view client = TrimView(clientNo);
     if (client.empty()) return false;
@@ -173,18 +169,16 @@ void MainReturnIntake::handleText(std::string_view record) {
     const TextReturn r = ParseTextReturn(record);
     QWidget* page = main_.PageControlLumbrook->currentWidget();
     if (page == main_.TabsQueryEntrust) {
-        if (hooks.queryEntrusts) hooks.queryEntrusts();
+        Q_EMIT queryEntrustsAsked();
     } else if (page == main_.TabsEntrust) {
         QWidget* sub = main_.PageControlEntrust->currentWidget();
-        if (sub == main_.TabsNormalEntrust && hooks.refreshEntrustList) hooks.refreshEntrustList();
-        if (sub == main_.TabsCombineEntrust && hooks.queryCombineEntrusts)
-            hooks.queryCombineEntrusts();
+        if (sub == main_.TabsNormalEntrust) Q_EMIT refreshEntrustListAsked();
     }
-    if (normalEntryShows() && HasGbk(r.message, G("撤单成功")) && hooks.refreshCodeInfo)
-        hooks.refreshCodeInfo();
-    if (bOpenAutoFitDropParmeter && hooks.prefillClosingOrder) {
+    if (normalEntryShows() && HasGbk(r.message, G("撤单成功")))
+        Q_EMIT refreshCodeInfoAsked();
+    if (bOpenAutoFitDropParmeter) {
         if (const std::optional<ClosingPrefill> p = TextReturnPrefill(r.message))
-            hooks.prefillClosingOrder(*p);
+            Q_EMIT closingOrderPrefill(*p);
     }
     if (knownClient(r.clientNo)) {
         AddReturnRow(r.message);
@@ -195,9 +189,8 @@ void MainReturnIntake::handleText(std::string_view record) {
 void MainReturnIntake::handleStructured(std::string_view record) {
     const StructuredReturn r = ParseStructuredReturn(record);
     const std::string& kind = main_.Environment().ctx.Operator.ServerKind;
-    if (normalEntryShows() && r.status != 0 && HasGbk(EntrustStatusText(r.status, kind), G("撤")) &&
-        hooks.refreshCodeInfo)
-        hooks.refreshCodeInfo();
+    if (normalEntryShows() && r.status != 0 && HasGbk(EntrustStatusText(r.status, kind), G("撤")))
+        Q_EMIT refreshCodeInfoAsked();
     StructuredReturnSeen = true;
     const std::string text = FormatPushedReturn(record);
     if (knownClient(r.fundAccount)) {
@@ -212,9 +205,9 @@ std::string MainReturnIntake::FormatPushedReturn(std::string_view record) {
     LastPushedStatus = r.status;
     LastPushedEntrustNo = r.orderNo;
     LastPushedLots = r.hands;
-    if (bOpenAutoFitDropParmeter && hooks.prefillClosingOrder) {
+    if (bOpenAutoFitDropParmeter) {
         if (const std::optional<ClosingPrefill> p = StructuredReturnPrefill(r))
-            hooks.prefillClosingOrder(*p);
+            Q_EMIT closingOrderPrefill(*p);
     }
     const std::string text = PushedReturnText(r);
     if (normalEntryShows() && hooks.updateEntrustRow)

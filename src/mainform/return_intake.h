@@ -83,25 +83,24 @@ public:
     bool PushedRowMissing = false;
 
     struct Hooks {
-        // Refreshes after a text return: the order query page, the order list of the normal
-        // entry, the orders of the agent page.
-        std::function<void()> queryEntrusts;
-        std::function<void()> refreshEntrustList;
-        std::function<void()> queryCombineEntrusts;
-        // The contract's limits again (a withdrawal on the normal entry page).
-        std::function<void()> refreshCodeInfo;
-        // The normal entry prefilled with a closing order.
-        std::function<void(const ClosingPrefill&)> prefillClosingOrder;
         // Rewrites the order's row of the order list (hands as a whole number, status code);
         // false when no row has the number.
         std::function<bool(const std::string& orderNo, const std::string& hands, char status)>
             updateEntrustRow;
         // A system notice's text for the system-information memo.
         std::function<void(const std::string& gbkText)> showSystemNotice;
-        // The item texts of the order-query client box; empty: the box of that name in the
-        // window, or the logged-in client alone.
+        // The item texts of the order-query client box; empty: the logged-in client alone.
         std::function<std::vector<std::string>()> clientItems;
     } hooks;
+
+Q_SIGNALS:
+    // Refreshes after a text return: the order query page, the order list of the normal entry.
+    void queryEntrustsAsked();
+    void refreshEntrustListAsked();
+    // The contract's limits again (a withdrawal on the normal entry page).
+    void refreshCodeInfoAsked();
+    // The normal entry prefilled with a closing order.
+    void closingOrderPrefill(const ClosingPrefill& prefill);
 
 private:
     void handleText(std::string_view record);

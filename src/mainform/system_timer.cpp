@@ -167,21 +167,16 @@ void SystemTimer::endTick() {
 
 void SystemTimer::tick() {
     checkTimeout();
-
-    std::string priceWindowCode;
-    if (ctx_.Operator.QuotesOn && hooks.priceWindow) priceWindowCode = hooks.priceWindow();
-
-    if (hooks.repriceQueue && !hooks.repriceQueue(clock_.nowMs())) return;
-    if (hooks.enableNormalEntrust) hooks.enableNormalEntrust();
+    Q_EMIT enableNormalEntrust();
 
     if (!state_.FirstTickDone) firstTick();
 
-    if (hooks.billDuties) hooks.billDuties();
+    Q_EMIT billDuties();
     webBill();
     keepAlive();
     drainQuotes();
     if (hooks.expireMarks) hooks.expireMarks(clock_.nowMs());
-    subscribeQuotes(priceWindowCode);
+    subscribeQuotes();
 
     if (state_.PasswordChangedNotice) {
         state_.PasswordChangedNotice = false;
@@ -189,9 +184,9 @@ void SystemTimer::tick() {
     }
     if (ctx_.Operator.QuotesOn && state_.NoQuoteTicks < 30) ++state_.NoQuoteTicks;
 
-    if (hooks.detailWindow) hooks.detailWindow();
+    Q_EMIT detailWindow();
     statusClock();
-    if (hooks.quotePanelRule) hooks.quotePanelRule();
+    Q_EMIT quotePanelRule();
     idleLock();
 }
 
@@ -205,7 +200,7 @@ void SystemTimer::checkTimeout() {
     const std::string function = hooks.sentFunction ? hooks.sentFunction() : op.RequestFunction;
     setStatus('1', G("『") + FunctionName(std::string_view(TrimStr(function))) +
                        G("』请求等待应答超时！！！"));
-    if (hooks.requestTimedOut) hooks.requestTimedOut();
+    Q_EMIT requestTimedOut();
 }
 
 void SystemTimer::firstTick() {
@@ -229,13 +224,13 @@ void SystemTimer::firstTick() {
 
     if (op.BillConfirmState == "1") {
         send("5306", common + "0|0|0|" + op.LastTradeDate + "|");
-        if (hooks.billRequestedAtStart) hooks.billRequestedAtStart();
+        Q_EMIT billRequestedAtStart();
     }
     if (*agentDataPending_) {
         *agentDataPending_ = false;
         if (op.Rights.find('1') != std::string::npos) send("5420", common);
     }
-    if (!hooks.startMarginList || hooks.startMarginList()) send("5309", common + "||0||\r\n");
+    send("5309", common + "||0||\r\n");
 
     if (hooks.showStartPage) hooks.showStartPage(op.ShowSystemInfo);
 }
@@ -269,9 +264,9 @@ void SystemTimer::webBill() {
     if (op.BillMode == "2" && !confirmed && state_.WebBillOpened && !state_.WebBillConfirmDone) {
         state_.WebBillConfirmDone = true;
         if (op.BillConfirmMode != "1" && !op.BillConfirmMode.empty()) {
-            if (hooks.enableBillConfirm) hooks.enableBillConfirm();
-        } else if (hooks.confirmBill) {
-            hooks.confirmBill();
+            Q_EMIT enableBillConfirm();
+        } else {
+            Q_EMIT confirmBill();
         }
     }
 }
@@ -324,14 +319,10 @@ void SystemTimer::keepAlive() {
     }
 }
 
-// The quote server sends only the codes it was told of: the rows on screen, the price window's
-// and the entry pages' codes. The notice goes again when something shown changed (the dirty
-// flag) or when the price window shows a code not yet watched.
-void SystemTimer::subscribeQuotes(const std::string& priceWindowCode) {
-    const std::string windowCode = TrimStr(priceWindowCode);
-    if (!state_.QuoteSubscribeDirty &&
-        (windowCode.empty() || HoldsCode(state_.WatchedCodes, windowCode)))
-        return;
+// The quote server sends only the codes it was told of: the rows on screen and the entry pages'
+// codes. The notice goes again when something shown changed (the dirty flag).
+void SystemTimer::subscribeQuotes() {
+    if (!state_.QuoteSubscribeDirty) return;
     state_.QuoteSubscribeDirty = false;
     std::string codes = hooks.visibleQuoteCodes ? hooks.visibleQuoteCodes() : std::string();
     auto add = [&codes](std::string_view code) {
@@ -340,28 +331,14 @@ void SystemTimer::subscribeQuotes(const std::string& priceWindowCode) {
         codes += code;
         codes += ',';
     };
-    add(windowCode);
-    if (hooks.entryQuoteCodes)
-        for (const std::string& code : hooks.entryQuoteCodes()) add(code);
+    for (const auto& provider : quoteCodes_)
+        for (const std::string& code : provider()) add(code);
     state_.WatchedCodes = codes;
     if (!codes.empty() && hooks.sendQuoteLogin) hooks.sendQuoteLogin(codes);
 }
 
 void SystemTimer::drainQuotes() {
-    if (hooks.drainQuotes) {
-        hooks.drainQuotes(kQuotesPerTick);
-        return;
-    }
-    auto drain = [](std::deque<std::string>& queue,
-                    const std::function<void(const std::string&)>& apply) {
-        for (int n = 0; apply && n < kQuotesPerTick && !queue.empty(); ++n) {
-            const std::string record = std::move(queue.front());
-            queue.pop_front();
-            apply(record);
-        }
-    };
-    drain(state_.QuoteQueue, hooks.applyQuote);
-    drain(state_.ArbiQuoteQueue, hooks.applyArbiQuote);
+    if (hooks.drainQuotes) hooks.drainQuotes(kQuotesPerTick);
 }
 
 void SystemTimer::statusClock() {

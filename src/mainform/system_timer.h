@@ -34,8 +34,6 @@ struct SystemTimerState {
     bool AgentDataPending = true;            // cleared by whichever sends 5420 first
     int KeepAliveTicks = 0;                  // period 65
     int TestTicks = 0;                       // period 100
-    std::deque<std::string> QuoteQueue;      // quote records waiting to be applied
-    std::deque<std::string> ArbiQuoteQueue;  // combination quote records
     std::string WatchedCodes;                // codes last subscribed, each followed by ','
     bool QuoteSubscribeDirty = false;
     bool QuoteReceived = false;
@@ -66,61 +64,33 @@ struct LoginInfoTexts {
     std::string lastLoginIp;
 };
 
-// Duties that pages fill in, in the order a tick runs them.
+// What the shell gives the tick, in the order a tick runs it. Pages follow the tick through the
+// timer's signals and add the codes they watch with addQuoteCodes().
 struct SystemTimerHooks {
     // The function number of the request that left last (the time-out names it); empty:
     // RequestFunction.
     std::function<std::string()> sentFunction;
-    // The request time-out freed the slot: the order buttons are enabled again.
-    std::function<void()> requestTimedOut;
-    // The five-level price window follows the active entry code; gives the window's code
-    // (empty when there is none).
-    std::function<std::string()> priceWindow;
-    // The cancel-and-reprice queue, with the steady clock's time; false ends the tick at once.
-    std::function<bool(int64_t nowMs)> repriceQueue;
-    // The normal order button is enabled when it is not.
-    std::function<void()> enableNormalEntrust;
     // First tick: the login-information labels.
     std::function<void(const LoginInfoTexts&)> showLoginInfo;
-    // First tick: the day bill 5306 went out (the bill pages start empty, the bill at start is
-    // awaited).
-    std::function<void()> billRequestedAtStart;
-    // First tick: the margin list's Tag is 0: set it to 10 and give true. Empty: a fresh list.
-    std::function<bool()> startMarginList;
     // First tick: the start page (the system information page when `systemInfo`).
     std::function<void(bool systemInfo)> showStartPage;
-    // The bill's message and window (they use deferWindow).
-    std::function<void()> billDuties;
-    // The web bill was opened and the bill mode confirms through the page: the confirm button
-    // is enabled, or the bill is confirmed at once.
-    std::function<void()> enableBillConfirm;
-    std::function<void()> confirmBill;
     // Opens a link with the shell (the browser).
     std::function<void(const QUrl&)> openUrl;
-    // The item texts of the order-query client box.
+    // The item texts of the order-query client box (each client there is kept connected).
     std::function<std::vector<std::string>()> queryClientItems;
     // Sends the UDP "KeepConnect" notice for a client number to the push server.
     std::function<void(const std::string& clientNo)> sendKeepConnect;
-    // Applies one quote record / combination quote record.
-    // Drains the window's own quote queues, at most `maxPerQueue` records of each; when set it
-    // takes the place of the timer's queues below.
+    // Drains the window's quote queues, at most `maxPerQueue` records of each.
     std::function<void(int maxPerQueue)> drainQuotes;
-    std::function<void(const std::string& record)> applyQuote;
-    std::function<void(const std::string& record)> applyArbiQuote;
     // Ends cell flashing and return highlighting, with the steady clock's time.
     std::function<void(int64_t nowMs)> expireMarks;
     // The quote subscription: the codes of the quote rows shown on screen, each followed by ','
-    // (empty while the quote area is hidden); the codes of the entry pages that show; the
-    // "Login" notice with the codes to the quote server.
+    // (empty while the quote area is hidden); the "Login" notice with the codes to the quote
+    // server.
     std::function<std::string()> visibleQuoteCodes;
-    std::function<std::vector<std::string>()> entryQuoteCodes;
     std::function<void(const std::string& watchedCodes)> sendQuoteLogin;
-    // The order detail window (it uses deferWindow).
-    std::function<void()> detailWindow;
     // The status clock panel's text (GBK).
     std::function<void(const std::string& text)> showClock;
-    // The quote panel's size rule.
-    std::function<void()> quotePanelRule;
     // Shows the lock dialog: the prompt's suffix ("交易密码：" or "资金密码："), the scrambled
     // password to compare with, and the outcome (false: cancelled).
     std::function<void(const QString& prompt, const std::string& scrambledPassword,
@@ -195,6 +165,12 @@ public:
     void resetIdle() { *idleTicks_ = 0; }
     int idleTicks() const { return *idleTicks_; }
 
+    // The codes an entry page watches at the quote server (asked at every subscription check;
+    // an empty list while the page does not show).
+    void addQuoteCodes(std::function<std::vector<std::string>()> codes) {
+        quoteCodes_.push_back(std::move(codes));
+    }
+
     SystemTimerState& state() { return state_; }
     const SystemTimerState& state() const { return state_; }
     SystemTimerHooks hooks;
@@ -207,6 +183,24 @@ public:
                                            const std::string& companyId, int clientNo,
                                            const std::string& keyId, const std::string& password);
 
+Q_SIGNALS:
+    // The request time-out freed the slot: the order buttons are enabled again.
+    void requestTimedOut();
+    // Each tick, after the time-out check: the normal order button is enabled when it is not.
+    void enableNormalEntrust();
+    // First tick: the day bill 5306 went out (the bill pages start empty, the bill at start is
+    // awaited).
+    void billRequestedAtStart();
+    // Each tick: the bill's message and window (they use deferWindow).
+    void billDuties();
+    // The web bill was opened and the bill mode confirms through the page: the confirm button
+    // is enabled, or the bill is confirmed at once.
+    void enableBillConfirm();
+    void confirmBill();
+    // Each tick: the order detail window (it uses deferWindow) and the quote panel's size rule.
+    void detailWindow();
+    void quotePanelRule();
+
 private:
     bool send(const std::string& function, const std::string& body);
     void checkTimeout();
@@ -214,7 +208,7 @@ private:
     void webBill();
     void keepAlive();
     void drainQuotes();
-    void subscribeQuotes(const std::string& priceWindowCode);
+    void subscribeQuotes();
     void statusClock();
     void idleLock();
     void openNextDeferred();
@@ -234,6 +228,7 @@ private:
     bool* lockScreenFlag_ = &state_.LockScreenFlag;
     int* lockTime_ = &state_.LockTime;
     std::deque<DeferredWindow> deferred_;
+    std::vector<std::function<std::vector<std::string>()>> quoteCodes_;
     bool inTick_ = false;
     bool windowsOpen_ = false;  // windowsOpening was called
     bool shutDown_ = false;

@@ -61,32 +61,23 @@ std::string Cell(const TNewList& list, int row, int tag) {
 
 }  // namespace
 
-void HoldPage::Make(TfrmMain& form) {
-    auto* page = new HoldPage(form);
-    if (NormalEntrustPage* entry = NormalEntrustPage::Of(form))
-        entry->queryHoldings = [page] { page->QueryHolds(); };
-}
-
-HoldPage* HoldPage::Of(const TfrmMain& form) {
-    return form.findChild<HoldPage*>(QStringLiteral("HoldPage"), Qt::FindDirectChildrenOnly);
-}
-
-HoldPage::HoldPage(TfrmMain& form) : QObject(&form), form_(form) {
+HoldPage::HoldPage(TfrmMain& form, NormalEntrustPage& entry)
+    : QObject(&form), form_(form), entry_(entry) {
     setObjectName(QStringLiteral("HoldPage"));
     buildUi();
+    form.FillClientBox(*CboQueryHoldClientId);
     buildEntryLists();
+    entry.HoldingsList = NewListHoldInfo;
+    connect(&entry, &NormalEntrustPage::holdingsAsked, this, &HoldPage::QueryHolds);
     form.RegisterList(dxTreeListQueryFund);
     for (TNewList* list : {dxTreeListHoldsInfo, NewListHoldInfo.data()})
         if (list) form.RegisterList(list, HoldFieldDefs());
     for (TNewList* list : {lstCombinehold, lstCombineNewListHoldInfo.data()})
         if (list) form.RegisterList(list, CombineHoldFieldDefs());
-    form.AddOptionLoader([this](const IniFile& normal) { loadOptions(normal); });
+    connect(&form.Options(), &ClientOptions::changed, this,
+            [this] { loadOptions(form_.Options().values()); });
     form.SetPageRefresh(form.TabsHold, [this] {
-        if (bshowCombinehold) {
-            btnDropOpen->hide();
-            if (auto* box = form_.findChild<QCheckBox*>(QStringLiteral("CheckBoxShowDropOpen")))
-                box->setChecked(false);
-        }
+        if (bshowCombinehold) btnDropOpen->hide();
         QueryFund();
     });
     form.Dispatcher().registerHandler("5300", [this](const Answer& a) { Answer5300(a); });
@@ -203,8 +194,7 @@ void HoldPage::buildUi() {
 }
 
 void HoldPage::buildEntryLists() {
-    auto* tab = form_.findChild<QWidget*>(QStringLiteral("TabsEntrustHoldHold"));
-    if (!tab) return;
+    QWidget* tab = entry_.TabsEntrustHoldHold;
     auto* layout = new QStackedLayout(tab);
     layout->setStackingMode(QStackedLayout::StackAll);
     NewListHoldInfo = new TNewList(tab);
@@ -277,15 +267,15 @@ void HoldPage::connectList(TNewList& list, bool combined) {
     list.installEventFilter(this);
 }
 
-void HoldPage::loadOptions(const IniFile& normal) {
-    bshowCombinehold = form_.Environment().ctx.Operator.ServerKind != "2006" &&
-                       normal.ReadBool("configs", "bshowCombinehold", false);
+void HoldPage::loadOptions(const NormalOptions& options) {
+    bshowCombinehold =
+        form_.Environment().ctx.Operator.ServerKind != "2006" && options.bshowCombinehold;
     chkCombinehold->setChecked(bshowCombinehold);
     // Merged holdings exist on the older servers only; on "2006" the box is not shown.
     chkCombinehold->setVisible(form_.Environment().ctx.Operator.ServerKind != "2006");
     showCombined();
     // The reverse-open option ("使用反向开仓功能") offers the button; combined holdings hide it.
-    btnDropOpen->setVisible(normal.ReadBool("Quick", "ShowDropOpen", false) && !bshowCombinehold);
+    btnDropOpen->setVisible(options.ShowDropOpen && !bshowCombinehold);
 }
 
 void HoldPage::showCombined() {
@@ -335,14 +325,9 @@ void HoldPage::CboQueryHoldClientIdChange() {
 void HoldPage::chkCombineholdClick() {
     bshowCombinehold = chkCombinehold->isChecked();
     QueryHolds();
-    IniFile normal(form_.Environment().clientFolder() + "LumbrookNormal.ini");
-    normal.WriteBool("configs", "bshowCombinehold", bshowCombinehold);
+    form_.Options().set(&NormalOptions::bshowCombinehold, bshowCombinehold);
     showCombined();
-    if (bshowCombinehold) {
-        btnDropOpen->hide();
-        auto* box = form_.findChild<QCheckBox*>(QStringLiteral("CheckBoxShowDropOpen"));
-        if (box && box->isChecked()) box->click();
-    }
+    if (bshowCombinehold) btnDropOpen->hide();
 }
 
 bool HoldPage::dxTreeListHoldsInfoKeyDown(TNewList&, int key) {
@@ -422,8 +407,7 @@ void HoldPage::btnDropOpenClick() {
 // runs the code box's enter and change handling (the price is cleared); a reverse open picks
 // the item "5" and keeps the price.
 void HoldPage::fillNormalEntry(const ClosePrefill& p, bool reverseOpen) {
-    NormalEntrustPage* entry = NormalEntrustPage::Of(form_);
-    if (!entry) return;
+    NormalEntrustPage* entry = &entry_;
     form_.PageControlLumbrook->setCurrentWidget(form_.TabsEntrust);
     form_.PageControlEntrust->setCurrentWidget(form_.TabsNormalEntrust);
     QComboBox* code = entry->ComboBoxNormalEntrustCode;
@@ -456,9 +440,7 @@ void HoldPage::Answer5300(const Answer& a) {
     ForEachRecord(a.text, [&](std::string_view r) {
         if (record.empty()) record = std::string(r);
     });
-    if (auto* canDraw = form_.findChild<QLabel*>(QStringLiteral("StxtCanDrawBala")))
-        canDraw->setText(
-            QStringFromGbk(FormatMoney(SafeStrToFloat(GetField(record, 3), 0), false)));
+    Q_EMIT drawableFundsRead(FormatMoney(SafeStrToFloat(GetField(record, 3), 0), false));
     if (form_.PageControlLumbrook->currentWidget() != form_.TabsHold) return;
 
     const FundsView v = MakeFundsView(record, form_.Environment().ctx.Operator);
@@ -529,7 +511,7 @@ void HoldPage::Answer5303(const Answer& a) {
     }
 
     if (entryPage || ordinary->Tag() == 0) ordinary->ClearRows();
-    NormalEntrustPage* entry = entryPage ? NormalEntrustPage::Of(form_) : nullptr;
+    NormalEntrustPage* entry = entryPage ? &entry_ : nullptr;
     ForEachRecord(a.text, [&](std::string_view r) {
         lines.push_back(HoldRow(r));
         if (!entryPage) HoldsPositionStr = GetField(r, 13);

@@ -12,6 +12,7 @@
 #include "query_rules.h"
 
 struct Answer;
+struct NormalOptions;
 class IniFile;
 class QCheckBox;
 class QComboBox;
@@ -20,15 +21,15 @@ class QModelIndex;
 class QPushButton;
 class TNewList;
 class TfrmMain;
+class NormalEntrustPage;
 
 class HoldPage : public QObject {
     Q_OBJECT
 
 public:
-    static void Make(TfrmMain& form);
-    static HoldPage* Of(const TfrmMain& form);
 
-    explicit HoldPage(TfrmMain& form);
+    // Fills the holdings tab under `entry` too.
+    HoldPage(TfrmMain& form, NormalEntrustPage& entry);
 
     // 5300 for the query client.
     void QueryFund();
@@ -83,6 +84,10 @@ public:
     QPointer<TNewList> NewListHoldInfo;
     QPointer<TNewList> lstCombineNewListHoldInfo;
 
+Q_SIGNALS:
+    // The funds answer's withdrawable amount, formatted (GBK), for the bank transfer page.
+    void drawableFundsRead(const std::string& gbkText);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -90,7 +95,7 @@ private:
     void buildUi();
     void buildEntryLists();
     void setUpList(TNewList& list, bool combined);
-    void loadOptions(const IniFile& normal);
+    void loadOptions(const NormalOptions& options);
     std::string holdsBody() const;
     bool combinedDue() const;
     void showCombined();
@@ -98,4 +103,5 @@ private:
     void connectList(TNewList& list, bool combined);
 
     TfrmMain& form_;
+    NormalEntrustPage& entry_;
 };

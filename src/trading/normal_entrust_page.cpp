@@ -104,15 +104,6 @@ QToolButton* Arrow(QWidget* parent, const char* name, Qt::ArrowType arrow) {
 // ---- Making
 // ---------------------------------------------------------------------------------------
 
-void NormalEntrustPage::Make(TfrmMain& form) {
-    new NormalEntrustPage(form);
-}
-
-NormalEntrustPage* NormalEntrustPage::Of(const TfrmMain& form) {
-    return form.findChild<NormalEntrustPage*>(QStringLiteral("NormalEntrustPage"),
-                                              Qt::FindDirectChildrenOnly);
-}
-
 NormalEntrustPage::NormalEntrustPage(TfrmMain& form) : QObject(&form), form_(form) {
     setObjectName(QStringLiteral("NormalEntrustPage"));
     localTime = &LocalTimeNow;
@@ -125,7 +116,8 @@ NormalEntrustPage::NormalEntrustPage(TfrmMain& form) : QObject(&form), form_(for
                             [this](QWidget* s, bool& a) { CheckBsSelected(s, a); });
     form.RegisterChainInput(suffix, EdtNormalEntrustPrice,
                             [this](QWidget* s, bool& a) { QueryMaxAmount(s, a); });
-    form.AddOptionLoader([this](const IniFile& normal) { loadOptions(normal); });
+    connect(&form.Options(), &ClientOptions::changed, this,
+            [this] { loadOptions(form_.Options().values()); });
     // The checks the inputs sent when the focus reached 确认 answer after a click's refusal: the
     // refusal stays the last word on the status line.
     // The contract data asked from the normal entry (or while the order query shows); the other
@@ -143,17 +135,16 @@ NormalEntrustPage::NormalEntrustPage(TfrmMain& form) : QObject(&form), form_(for
 
     // Quotes of the entry's contract and the closing orders of opening fills.
     if (MainQuoteIntake* quotes = form.Quotes())
-        quotes->hooks.entryQuote = [this, before = quotes->hooks.entryQuote](const QuoteFields& q) {
-            if (before) before(q);
-            ApplyQuote(q);
-        };
+        connect(quotes, &MainQuoteIntake::entryQuote, this, &NormalEntrustPage::ApplyQuote);
     if (MainReturnIntake* returns = form.Returns()) {
-        returns->hooks.refreshCodeInfo = [this] { RefreshCodeInfo(); };
-        returns->hooks.prefillClosingOrder = [this](const ClosingPrefill& p) {
-            PrefillClosingOrder(p);
-        };
+        connect(returns, &MainReturnIntake::refreshCodeInfoAsked, this,
+                &NormalEntrustPage::RefreshCodeInfo);
+        connect(returns, &MainReturnIntake::closingOrderPrefill, this,
+                &NormalEntrustPage::PrefillClosingOrder);
     }
-    quoteSubscribeDirty = [&form] { form.Timer().state().QuoteSubscribeDirty = true; };
+    connect(&form, &TfrmMain::entryPageChosen, this, [this] {
+        if (!form_.Options().values().showDefaultBS) ComboBoxNormalEntrustBs->setCurrentIndex(-1);
+    });
     connect(&form, &TfrmMain::normalEntryClearAsked, this,
             &NormalEntrustPage::BrnNormalEntrustCancelClick);
     form.SetPageRefresh(form.TabsNormalEntrust, [this] { RefreshNormalPage(); });
@@ -183,23 +174,19 @@ NormalEntrustPage::NormalEntrustPage(TfrmMain& form) : QObject(&form), form_(for
     });
 
     // The system timer gives the order button back after its pause and after a time-out.
-    SystemTimerHooks& hooks = form.Timer().hooks;
-    hooks.enableNormalEntrust = [this, before = hooks.enableNormalEntrust] {
-        if (before) before();
-        enableOrderButton();
-    };
-    hooks.requestTimedOut = [this, before = hooks.requestTimedOut] {
-        if (before) before();
+    SystemTimer& timer = form.Timer();
+    connect(&timer, &SystemTimer::enableNormalEntrust, this, [this] { enableOrderButton(); });
+    connect(&timer, &SystemTimer::requestTimedOut, this, [this] {
         orderSentAtMs_.reset();
         BtnNormalEntrust->setEnabled(true);
-    };
+    });
     // The entry's code is watched at the quote server while the page shows.
-    hooks.entryQuoteCodes = [this, before = hooks.entryQuoteCodes] {
-        std::vector<std::string> codes = before ? before() : std::vector<std::string>();
+    timer.addQuoteCodes([this] {
+        std::vector<std::string> codes;
         if (NormalPageActive())
             codes.push_back(TrimStr(Gbk(ComboBoxNormalEntrustCode->currentText())));
         return codes;
-    };
+    });
 }
 
 void NormalEntrustPage::buildUi() {
@@ -372,14 +359,33 @@ void NormalEntrustPage::buildUi() {
     BrnNormalEntrustCancel->setAutoDefault(true);
 }
 
-void NormalEntrustPage::loadOptions(const IniFile& normal) {
-    bEntrustHint = normal.ReadBool("configs", "bEntrustHint", false);
-    bShdlshijia = normal.ReadBool("configs", "bShdlshijia", false);
-    bNotClearLastOrderData = normal.ReadBool("configs", "bNotClearLastOrderData", false);
-    bAutoOrderToHold = normal.ReadBool("configs", "bAutoOrderToHold", false);
-    ShowDropOpen = normal.ReadBool("Quick", "ShowDropOpen", false);
-    ShowDropTodayDrop = normal.ReadBool("Quick", "ShowDropTodayDrop", false);
-    EntrustPriceChangFlag = normal.ReadBool("EntrustFlag", "EntrustPriceChangFlag", false);
+void NormalEntrustPage::loadOptions(const NormalOptions& o) {
+    bEntrustHint = o.bEntrustHint;
+    bShdlshijia = o.bShdlshijia;
+    bNotClearLastOrderData = o.bNotClearLastOrderData;
+    bAutoOrderToHold = o.bAutoOrderToHold;
+    ShowDropOpen = o.ShowDropOpen;
+    ShowDropTodayDrop = o.ShowDropTodayDrop;
+    EntrustPriceChangFlag = o.EntrustPriceChangFlag;
+    // The buy/sell items once, preselected as the option says; the open/close items follow the
+    // reverse-open and close-today options.
+    if (ComboBoxNormalEntrustBs->count() == 0) {
+        const QSignalBlocker block(ComboBoxNormalEntrustBs);
+        ComboBoxNormalEntrustBs->addItems({U("1 买入"), U("2 卖出")});
+        ComboBoxNormalEntrustBs->setCurrentIndex(o.showDefaultBS ? 0 : -1);
+    }
+    QStringList hd = {U("1 开仓"), U("2 平仓")};
+    if (o.ShowDropOpen) hd << U("5 反向开仓");
+    if (o.ShowDropTodayDrop) hd << U("6 平仓+平今");
+    QStringList shown;
+    for (int i = 0; i < ComboBoxNormalEntrustHd->count(); ++i)
+        shown << ComboBoxNormalEntrustHd->itemText(i);
+    if (shown != hd) {
+        const QSignalBlocker block(ComboBoxNormalEntrustHd);
+        ComboBoxNormalEntrustHd->clear();
+        ComboBoxNormalEntrustHd->addItems(hd);
+        ComboBoxNormalEntrustHd->setCurrentIndex(0);
+    }
 }
 
 std::vector<QWidget*> NormalEntrustPage::inputs() const {
@@ -524,8 +530,6 @@ void NormalEntrustPage::QueryCodeInfo(QWidget*, bool& accept) {
         markChanged(ComboBoxNormalEntrustCode);
     }
     setRoutingHere();
-    if (auto* combine = form_.findChild<QLabel*>(QStringLiteral("lblMaxAmountCombine")))
-        combine->clear();
     StatMaxAmount->clear();
 }
 
@@ -706,17 +710,17 @@ void NormalEntrustPage::ComboBoxNormalEntrustBsKeyPress(char key) {
 
 void NormalEntrustPage::ComboBoxNormalEntrustCodeKeyPress(int key) {
     if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
-    if (quoteSubscribeDirty) quoteSubscribeDirty();
+    form_.Timer().state().QuoteSubscribeDirty = true;
     if (bAutoOrderToHold) {
         form_.KeepFailHintOnce = true;
         PageControlEntrustHold->setCurrentWidget(TabsEntrustHoldHold);
-        if (queryHoldings) queryHoldings();
+        Q_EMIT holdingsAsked();
     }
 }
 
 void NormalEntrustPage::ComboBoxNormalEntrustHdExit() {
     const std::string hd = ItemWord(Gbk(ComboBoxNormalEntrustHd->currentText()), 0);
-    if ((hd == "5" || hd == "6") && queryHoldings) queryHoldings();
+    if (hd == "5" || hd == "6") Q_EMIT holdingsAsked();
 }
 
 void NormalEntrustPage::BtnNormalEntrustExit() {
@@ -771,24 +775,23 @@ void NormalEntrustPage::UpDownAmountClick(bool up) {
 void NormalEntrustPage::N4Click() {
     if (!NormalPageActive()) return;
     PageControlEntrustHold->setCurrentWidget(TabsEntrustHoldEntrust);
-    if (auto* list = form_.findChild<QWidget*>(QStringLiteral("dxTreeListEntrust")))
-        list->setFocus();
+    if (OrderList) OrderList->setFocus();
     TfrmMain::HighlightTab(PageControlEntrustHold, PageControlEntrustHold->currentIndex());
 }
 
 void NormalEntrustPage::N5Click() {
     if (!NormalPageActive()) return;
     PageControlEntrustHold->setCurrentWidget(TabsEntrustHoldHold);
-    if (auto* list = form_.findChild<QWidget*>(QStringLiteral("NewListHoldInfo"))) list->setFocus();
+    if (HoldingsList) HoldingsList->setFocus();
     TfrmMain::HighlightTab(PageControlEntrustHold, PageControlEntrustHold->currentIndex());
 }
 
 void NormalEntrustPage::PageControlEntrustHoldChange() {
     TfrmMain::HighlightTab(PageControlEntrustHold, PageControlEntrustHold->currentIndex());
     if (PageControlEntrustHold->currentWidget() == TabsEntrustHoldEntrust) {
-        if (refreshEntrustList) refreshEntrustList();
+        Q_EMIT entrustListRefreshAsked();
     } else if (PageControlEntrustHold->currentWidget() == TabsEntrustHoldHold) {
-        if (queryHoldings) queryHoldings();
+        Q_EMIT holdingsAsked();
     }
 }
 
@@ -806,9 +809,9 @@ void NormalEntrustPage::RefreshNormalPage() {
     focusFirstInput();
     enableOrderButton();
     if (PageControlEntrustHold->currentWidget() == TabsEntrustHoldEntrust) {
-        if (refreshEntrustList) refreshEntrustList();
-    } else if (queryHoldings) {
-        queryHoldings();
+        Q_EMIT entrustListRefreshAsked();
+    } else {
+        Q_EMIT holdingsAsked();
     }
 }
 
@@ -817,8 +820,8 @@ void NormalEntrustPage::tmrRecvMessageTimer() {
     if (++RecvMessageTag > 7) {
         if (form_.PageControlLumbrook->currentWidget() == form_.TabsEntrust &&
             form_.PageControlEntrust->currentWidget() == form_.TabsNormalEntrust &&
-            PageControlEntrustHold->currentWidget() == TabsEntrustHoldEntrust && refreshEntrustList)
-            refreshEntrustList();
+            PageControlEntrustHold->currentWidget() == TabsEntrustHoldEntrust)
+            Q_EMIT entrustListRefreshAsked();
         RecvMessageTag = 0;
     }
     tmrRecvMessage->start();
@@ -867,7 +870,7 @@ bool NormalEntrustPage::eventFilter(QObject* watched, QEvent* event) {
 // ---- The order button ---------------------------------------------------------------------------
 
 bool NormalEntrustPage::findHolding(bool buying, HoldingRow& out) const {
-    auto* list = form_.findChild<TNewList*>(QStringLiteral("NewListHoldInfo"));
+    const TNewList* list = HoldingsList;
     if (!list) return false;
     const std::string code = Gbk(ComboBoxNormalEntrustCode->currentText());
     const std::string side = buying ? G("卖") : G("买");
@@ -1034,8 +1037,6 @@ void NormalEntrustPage::clearEntryCaptions() {
     for (QLabel* l : {lblAccount, lblEnableBala, lblDownLimited, lblUpLimited, StatAccount,
                       StatEnableBala, StatLastPrice, StatUpDownLimited, StatMaxAmount})
         l->clear();
-    if (auto* combine = form_.findChild<QLabel*>(QStringLiteral("lblMaxAmountCombine")))
-        combine->clear();
 }
 
 bool NormalEntrustPage::OwnsContractAnswer() const {
@@ -1062,10 +1063,8 @@ void NormalEntrustPage::Answer5200(const Answer& a) {
     StatMaxAmount->clear();
     if (op.ServerKind == "2006") lblenableMaxAmount->clear();
     op.ExchType = trimmed(26);
-    auto* hedgePre = form_.findChild<QCheckBox*>(QStringLiteral("chkEntrustHedgePre"));
     const QString marketHint = U("价格输入0表示按市价委托");
-    for (QCheckBox* box : {chkEntrustHedge, hedgePre}) {
-        if (!box) continue;
+    for (QCheckBox* box : {chkEntrustHedge}) {
         if (op.ExchType == "4") box->setChecked(false);
         box->setEnabled(op.ExchType != "4");
     }
@@ -1087,7 +1086,7 @@ void NormalEntrustPage::Answer5200(const Answer& a) {
                                                       ? UpperCaseAscii(code)
                                                       : LowerCaseAscii(code)));
     }
-    if (quoteSubscribeDirty) quoteSubscribeDirty();
+    form_.Timer().state().QuoteSubscribeDirty = true;
     StatAccount->setText(lblAccount->text());
     StatEnableBala->setText(funds);
     StatLastPrice->setText(Qs(trimmed(8)));
@@ -1136,14 +1135,14 @@ void NormalEntrustPage::Answer5202(const Answer& a) {
     BtnNormalEntrust->setEnabled(true);
     const std::string status = ctx().StatusDisplay.Text;
     std::string tail;
-    if (!bNotClearLastOrderData && !form_.showDefaultBS)
+    if (!bNotClearLastOrderData && !form_.Options().values().showDefaultBS)
         ComboBoxNormalEntrustBs->setCurrentIndex(-1);
     const TROperator& op = ctx().Operator;
 
     if (form_.RequestPage == form_.TabsEntrust && form_.RequestSubPage == form_.TabsNormalEntrust &&
         NormalPageActive()) {
         if (a.ok()) {
-            if (refreshEntrustList) refreshEntrustList();
+            Q_EMIT entrustListRefreshAsked();
             tail = OrderSentText(TrimStr(GetFieldView(a.text, 0)));
             if (bNotClearLastOrderData) {
                 EdtNormalEntrustPrice->setFocus();
@@ -1178,8 +1177,7 @@ void NormalEntrustPage::Answer5202(const Answer& a) {
                 (priceFirst ? EdtNormalEntrustAmount : EdtNormalEntrustPrice)->setFocus();
             }
         }
-        if (PageControlEntrustHold->currentWidget() == TabsEntrustHoldHold && queryHoldings)
-            queryHoldings();
+        if (PageControlEntrustHold->currentWidget() == TabsEntrustHoldHold) Q_EMIT holdingsAsked();
     } else if (form_.RequestPage == form_.TabsPreEntrust && !form_.RequestSubPage) {
         if (a.ok()) {
             tail = OrderSentText(TrimStr(GetFieldView(a.text, 0)));
@@ -1188,14 +1186,14 @@ void NormalEntrustPage::Answer5202(const Answer& a) {
             long long parked = 0;
             if (line == std::string::npos || !TryParseInt(a.text.substr(line + 2, 3), parked)) {
                 setStatus('1', tail + G("，预埋单号不是数字，预埋单状态未更新"));
-            } else if (parkedOrderAnswered) {
-                parkedOrderAnswered(static_cast<int>(parked), a);
+            } else {
+                Q_EMIT parkedOrderAnswered(static_cast<int>(parked), a);
             }
         } else {
             tail = a.errorText.substr(0, a.errorText.find("\r\n"));
             if (tail.empty()) tail = a.errorText;
             setStatus('1', tail);
-            if (parkedOrderAnswered) parkedOrderAnswered(-1, a);
+            Q_EMIT parkedOrderAnswered(-1, a);
         }
     }
     writeLog(OrderAnswerLogRecord(now(), status, tail));

@@ -19,6 +19,7 @@
 
 struct Answer;
 struct ClosingPrefill;
+struct NormalOptions;
 class IniFile;
 class QuoteFields;
 class QCheckBox;
@@ -41,11 +42,6 @@ class NormalEntrustPage : public QObject {
 public:
     static constexpr const char* kChain = "NormalEntrust";
     static constexpr int kRecvMessageIntervalMs = 1000;
-
-    // The page factory of the main window's environment.
-    static void Make(TfrmMain& form);
-    // The page of `form`; null when it was not made.
-    static NormalEntrustPage* Of(const TfrmMain& form);
 
     explicit NormalEntrustPage(TfrmMain& form);
 
@@ -118,6 +114,10 @@ public:
     bool ShowDropTodayDrop = false;
     bool EntrustPriceChangFlag = false;  // [EntrustFlag]: the price follows the quotes
 
+    // The lists in the tabs under the entry (their pages set them).
+    QPointer<TNewList> OrderList;
+    QPointer<TNewList> HoldingsList;
+
     // ---- State ----
     std::string LastCheckedCode;  // GBK
     bool OrderSentRefresh = false;
@@ -125,16 +125,6 @@ public:
     int UpDownAmountTag = 0;  // minimum open hands
     int RecvMessageTag = 0;   // ticks of tmrRecvMessage
 
-    // ---- Hooks of other pages ----
-    // Refreshes the order list (the order list page sets it).
-    std::function<void()> refreshEntrustList;
-    // Queries the holdings (5303) into NewListHoldInfo.
-    std::function<void()> queryHoldings;
-    // The quote subscription is due again (the system timer's QuoteSubscribeDirty).
-    std::function<void()> quoteSubscribeDirty;
-    // A parked order's answer: its parked number (nothing when the answer holds none) and the
-    // answer itself.
-    std::function<void(int parkedNo, const Answer& answer)> parkedOrderAnswered;
     // The local time of the order-log lines.
     std::function<std::tm()> localTime;
 
@@ -177,6 +167,14 @@ public:
     QWidget* TabsEntrustHoldHold = nullptr;
     QTimer* tmrRecvMessage = nullptr;
 
+Q_SIGNALS:
+    // The order list under the entry is due again.
+    void entrustListRefreshAsked();
+    // The holdings under the entry are due again (5303 into NewListHoldInfo).
+    void holdingsAsked();
+    // A parked order's answer: its parked number (-1 when the answer holds none) and the answer.
+    void parkedOrderAnswered(int parkedNo, const Answer& answer);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -193,7 +191,7 @@ private:
     };
 
     void buildUi();
-    void loadOptions(const IniFile& normal);
+    void loadOptions(const NormalOptions& options);
     ProgramContext& ctx() const;
     void setStatus(char kind, const std::string& gbkText);
     void redStatus(const char* utf8);

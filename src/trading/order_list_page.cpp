@@ -54,17 +54,6 @@ int ItemBySecondWord(const QComboBox& combo, const std::string& word) {
 
 }  // namespace
 
-void OrderListPage::Make(TfrmMain& form) {
-    NormalEntrustPage* entry = NormalEntrustPage::Of(form);
-    if (!entry) return;
-    new OrderListPage(form, *entry);
-}
-
-OrderListPage* OrderListPage::Of(const TfrmMain& form) {
-    return form.findChild<OrderListPage*>(QStringLiteral("OrderListPage"),
-                                          Qt::FindDirectChildrenOnly);
-}
-
 std::vector<std::string> OrderListPage::FieldDefs() {
     return {"EntrustNo|ftInteger",
             "Status|ftString",
@@ -90,28 +79,25 @@ OrderListPage::OrderListPage(TfrmMain& form, NormalEntrustPage& entry)
     setObjectName(QStringLiteral("OrderListPage"));
     localTime = &LocalTimeNow;
     buildUi();
+    entry.OrderList = dxTreeListEntrust;
     form.RegisterList(dxTreeListEntrust, FieldDefs());
-    form.AddOptionLoader([this](const IniFile& normal) {
-        DoubleClickWithdrw = normal.ReadBool("Quick", "DoubleClickWithdrw", true);
-        WithdrwEntrust = normal.ReadBool("Quick", "WithdrwEntrust", false);
+    connect(&form.Options(), &ClientOptions::changed, this, [this] {
+        DoubleClickWithdrw = form_.Options().values().DoubleClickWithdrw;
+        WithdrwEntrust = form_.Options().values().WithdrwEntrust;
     });
     form.Dispatcher().registerHandler("5301", [this](const Answer& a) { Answer5301(a); });
     form.Dispatcher().registerHandler("5203", [this](const Answer& a) { Answer5203(a); });
-    entry_.refreshEntrustList = [this] {
+    connect(&entry_, &NormalEntrustPage::entrustListRefreshAsked, this, [this] {
         RefreshEntrustList();
         dxTreeListEntrust->scrollToTop();
-    };
+    });
     if (MainReturnIntake* returns = form.Returns()) {
-        returns->hooks.refreshEntrustList = [this] { RefreshEntrustList(); };
-        returns->hooks.queryEntrusts = [this] {
-            if (queryEntrusts) queryEntrusts();
-        };
+        connect(returns, &MainReturnIntake::refreshEntrustListAsked, this,
+                &OrderListPage::RefreshEntrustList);
         returns->hooks.updateEntrustRow = [this](const std::string& no, const std::string& hands,
                                                  char status) {
             return UpdateEntrustRow(no, hands, status);
         };
-        structuredReturnSeen = [returns] { return returns->StructuredReturnSeen; };
-        applyHeldReturn = [returns] { return returns->ApplyHeldReturn(); };
     }
 }
 
@@ -401,7 +387,7 @@ void OrderListPage::Answer5301(const Answer& a) {
         // Records are read one at a time: a long answer is never held a second time as records.
         if (!form_.RequestPage && !form_.RequestSubPage) {
             ForEachRecord(a.text, [&](std::string_view line) {
-                if (repriceUpdate) repriceUpdate(OrderRecord(line));
+                Q_EMIT orderRecordRead(OrderRecord(line));
             });
         } else if (form_.RequestPage == form_.TabsEntrust &&
                    form_.RequestSubPage == form_.TabsNormalEntrust && normalPageActive()) {
@@ -413,7 +399,7 @@ void OrderListPage::Answer5301(const Answer& a) {
             lines.reserve(CountAnswerRecords(a.text));
             ForEachRecord(a.text, [&](std::string_view line) {
                 const OrderRecord r(line);
-                if (repriceUpdate) repriceUpdate(r);
+                Q_EMIT orderRecordRead(r);
                 OrderListRow row = MakeOrderListRow(r);
                 // A server that sends no status text: the text of its code in the kind's table.
                 std::string& status = row.fields[static_cast<int>(OrderListColumn::Status)];
@@ -425,16 +411,17 @@ void OrderListPage::Answer5301(const Answer& a) {
             if (list.RowCount() > 0 && entry_.OrderSentRefresh) {
                 entry_.OrderSentRefresh = false;
                 const bool sending = TrimStr(Field(list, 0, "Status")) == G("正报");
-                if (sending && !(structuredReturnSeen && structuredReturnSeen()))
+                MainReturnIntake* returns = form_.Returns();
+                if (sending && !(returns && returns->StructuredReturnSeen))
                     entry_.RecvMessageTag = 6;
-                if (sending && applyHeldReturn) applyHeldReturn();
+                if (sending && returns) returns->ApplyHeldReturn();
             }
             if (list.RowCount() > 0) {
                 list.SelectRow(selected >= 0 && selected < list.RowCount() ? selected : 0);
                 list.verticalScrollBar()->setValue(top);
             }
         }
-        if (queryAnswer) queryAnswer(a);
+        Q_EMIT orderAnswerRead(a);
     }
     // The exchange clocks are asked for while all four offsets are still 0.
     const auto& offsets = form_.Timer().state().ExchangeTimeOffsets;
@@ -485,8 +472,6 @@ void OrderListPage::Answer5203(const Answer& a) {
     const bool normalShown = normalPageActive();
     if (normalShown || queryShown) entry_.RefreshCodeInfo();
     if (queryShown)
-        QTimer::singleShot(kRefreshDelayMs, this, [this] {
-            if (queryEntrusts) queryEntrusts();
-        });
+        QTimer::singleShot(kRefreshDelayMs, this, [this] { Q_EMIT orderQueryAsked(); });
     if (normalShown) QTimer::singleShot(kRefreshDelayMs, this, [this] { RefreshEntrustList(); });
 }

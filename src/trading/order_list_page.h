@@ -6,7 +6,7 @@
 //
 // The list keeps its own paging position; the order query page keeps its own. The 5301 answer
 // is shared with the order query page and the cancel-and-reprice queue: they get their part
-// through the hooks below.
+// through the signals below.
 #include <QObject>
 #include <ctime>
 #include <functional>
@@ -33,10 +33,7 @@ public:
     static constexpr const char* kAllStatuses = "1234567ABCEF";
     static constexpr int kRefreshDelayMs = 100;
 
-    // The page factory; made after the normal order page, whose orders tab it fills.
-    static void Make(TfrmMain& form);
-    static OrderListPage* Of(const TfrmMain& form);
-
+    // Fills the orders tab of `entry`.
     OrderListPage(TfrmMain& form, NormalEntrustPage& entry);
 
     // The field definitions of the list's row texts.
@@ -75,18 +72,7 @@ public:
     bool DoubleClickWithdrw = true;  // ChkBoxDoubleClickWithdrw, "双击委托撤单提示"
     bool WithdrwEntrust = false;     // CheckBoxWithdrwEntrust, "撤单后自动填单"
 
-    // ---- Hooks of other pages ----
-    // The cancel-and-reprice queue's update for each order record of a 5301 answer.
-    std::function<void(const OrderRecord&)> repriceUpdate;
-    // The order query page's part of a 5301 answer.
-    std::function<void(const Answer&)> queryAnswer;
-    // Runs the order query again (after a withdrawal while the order query page shows).
-    std::function<void()> queryEntrusts;
-    // True once a structured return has come in.
-    std::function<bool()> structuredReturnSeen;
-    // Applies a pushed return that was held back because its row was not listed yet; false when
-    // none is held.
-    std::function<bool()> applyHeldReturn;
+    // The local time of the order-log lines.
     std::function<std::tm()> localTime;
 
     // ---- Controls ----
@@ -95,6 +81,14 @@ public:
     QMenu* pmDel = nullptr;
     QAction* mnuEntrustDel = nullptr;
     QAction* mnuEntrustDelAll = nullptr;
+
+Q_SIGNALS:
+    // Each order record of a successful 5301 answer (the cancel-and-reprice queue's update).
+    void orderRecordRead(const OrderRecord& record);
+    // A successful 5301 answer, after the list took its part (the order query page's part).
+    void orderAnswerRead(const Answer& answer);
+    // The order query is due again (a withdrawal answered while the order query page shows).
+    void orderQueryAsked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

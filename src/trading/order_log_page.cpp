@@ -21,10 +21,6 @@ const std::string kFirstLineMark = "#13#10";
 
 }  // namespace
 
-void OrderLogPage::Make(TfrmMain& form) {
-    new OrderLogPage(form);
-}
-
 OrderLogPage::OrderLogPage(TfrmMain& form) : QObject(&form), form_(form) {
     setObjectName(QStringLiteral("OrderLogPage"));
     today = [] { return QDate::currentDate(); };

@@ -14,7 +14,6 @@ class OrderLogPage : public QObject {
     Q_OBJECT
 
 public:
-    static void Make(TfrmMain& form);
 
     explicit OrderLogPage(TfrmMain& form);
 

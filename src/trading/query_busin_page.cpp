@@ -30,32 +30,23 @@ constexpr const char* kFirstPosition = "99999999";
 
 }  // namespace
 
-void QueryBusinPage::Make(TfrmMain& form) {
-    new QueryBusinPage(form);
-}
-
-QueryBusinPage* QueryBusinPage::Of(const TfrmMain& form) {
-    return form.findChild<QueryBusinPage*>(QStringLiteral("QueryBusinPage"),
-                                           Qt::FindDirectChildrenOnly);
-}
-
 QueryBusinPage::QueryBusinPage(TfrmMain& form) : QObject(&form), form_(form) {
     setObjectName(QStringLiteral("QueryBusinPage"));
     today = [] { return QDate::currentDate(); };
     buildUi();
+    form.FillClientBox(*CboQueryBusinClientId);
     form.RegisterList(dxTreeListQueryBusin, QueryBusinFieldDefs());
     form.SetPageRefresh(form.TabsQueryReal, [this] { QueryBusins(); });
-    form.AddOptionLoader([this](const IniFile& normal) {
-        ShowTotal = normal.ReadBool("FormSize", "ShowTotal", true);
+    connect(&form, &TfrmMain::entryPageChosen, this,
+            [this] { dxTreeListQueryBusin->setEnabled(true); });
+    connect(&form.Options(), &ClientOptions::changed, this, [this] {
+        ShowTotal = form_.Options().values().ShowTotal;
         dxTreeListQueryBusin->SetShowFooter(ShowTotal);
     });
     form.Dispatcher().registerHandler("5302", [this](const Answer& a) { Answer5302(a); });
     // A next page whose answer never came must not leave the list disabled.
-    SystemTimerHooks& hooks = form.Timer().hooks;
-    hooks.requestTimedOut = [this, before = hooks.requestTimedOut] {
-        if (before) before();
-        dxTreeListQueryBusin->setEnabled(true);
-    };
+    connect(&form.Timer(), &SystemTimer::requestTimedOut, this,
+            [this] { dxTreeListQueryBusin->setEnabled(true); });
 }
 
 void QueryBusinPage::buildUi() {

@@ -23,8 +23,6 @@ class QueryBusinPage : public QObject {
     Q_OBJECT
 
 public:
-    static void Make(TfrmMain& form);
-    static QueryBusinPage* Of(const TfrmMain& form);
 
     explicit QueryBusinPage(TfrmMain& form);
 

@@ -18,15 +18,6 @@
 
 using namespace query_support;
 
-void QueryCurrentPage::Make(TfrmMain& form) {
-    new QueryCurrentPage(form);
-}
-
-QueryCurrentPage* QueryCurrentPage::Of(const TfrmMain& form) {
-    return form.findChild<QueryCurrentPage*>(QStringLiteral("QueryCurrentPage"),
-                                             Qt::FindDirectChildrenOnly);
-}
-
 QueryCurrentPage::QueryCurrentPage(TfrmMain& form) : QObject(&form), form_(form) {
     setObjectName(QStringLiteral("QueryCurrentPage"));
     today = [] { return QDate::currentDate(); };
@@ -40,9 +31,9 @@ QueryCurrentPage::QueryCurrentPage(TfrmMain& form) : QObject(&form), form_(form)
         if (name != "position_str") unsorted.push_back(name);
     }
     dxTreeListQueryCurrent->SetNoOrderFields(std::move(unsorted));
-    form.AddOptionLoader([this](const IniFile& normal) {
+    connect(&form.Options(), &ClientOptions::changed, this, [this] {
         if (form_.Environment().ctx.Operator.ServerKind == "2006")
-            sQueryMode = normal.ReadString("configs", "sQueryMode", "0");
+            sQueryMode = form_.Options().values().sQueryMode;
     });
     form.Dispatcher().registerHandler("5304", [this](const Answer& a) { Answer5304(a); });
 }

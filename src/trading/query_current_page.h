@@ -17,8 +17,6 @@ class QueryCurrentPage : public QObject {
     Q_OBJECT
 
 public:
-    static void Make(TfrmMain& form);
-    static QueryCurrentPage* Of(const TfrmMain& form);
 
     explicit QueryCurrentPage(TfrmMain& form);
 

@@ -19,6 +19,7 @@
 #include "common/ui/qt_gbk.h"
 #include "common/ui/typed_fields.h"
 #include "mainform/common_fields.h"
+#include "mainform/return_intake.h"
 #include "order_list_page.h"
 #include "order_record.h"
 #include "query_support.h"
@@ -31,41 +32,34 @@ constexpr const char* kFirstPosition = "99999999";
 
 }  // namespace
 
-void QueryEntrustPage::Make(TfrmMain& form) {
-    auto* page = new QueryEntrustPage(form);
-    if (OrderListPage* orders = OrderListPage::Of(form)) {
-        orders->queryAnswer = [page](const Answer& a) { page->QueryEntrustAnswer(a); };
-        orders->queryEntrusts = [page] { page->QueryEntrusts(); };
-        page->repriceUpdate = [orders](const OrderRecord& r) {
-            if (orders->repriceUpdate) orders->repriceUpdate(r);
-        };
-        page->withdrawRows = [orders](TNewList& list, bool all) {
-            if (all)
-                orders->WithdrawAll(list, false);
-            else
-                orders->WithdrawSelected(list, false);
-        };
-        page->withdrawFocused = [orders](TNewList& list) { orders->WithdrawFocused(list); };
-        page->pmDel = orders->pmDel;
-    } else {
-        form.Dispatcher().registerHandler("5301",
-                                          [page](const Answer& a) { page->QueryEntrustAnswer(a); });
-    }
-}
-
-QueryEntrustPage* QueryEntrustPage::Of(const TfrmMain& form) {
-    return form.findChild<QueryEntrustPage*>(QStringLiteral("QueryEntrustPage"),
-                                             Qt::FindDirectChildrenOnly);
-}
-
-QueryEntrustPage::QueryEntrustPage(TfrmMain& form) : QObject(&form), form_(form) {
+QueryEntrustPage::QueryEntrustPage(TfrmMain& form, OrderListPage& orders)
+    : QObject(&form), form_(form), orders_(orders) {
     setObjectName(QStringLiteral("QueryEntrustPage"));
     today = [] { return QDate::currentDate(); };
     buildUi();
+    pmDel = orders.pmDel;
+    connect(&orders, &OrderListPage::orderAnswerRead, this, &QueryEntrustPage::QueryEntrustAnswer);
+    connect(&orders, &OrderListPage::orderQueryAsked, this, &QueryEntrustPage::QueryEntrusts);
+    form.FillClientBox(*CboQueryEntrustClientId);
+    // The clients of the client box are kept connected, and their returns are this window's.
+    const auto clientItems = [this] {
+        std::vector<std::string> items;
+        for (int i = 0; i < CboQueryEntrustClientId->count(); ++i)
+            items.push_back(QStringToGbk(CboQueryEntrustClientId->itemText(i)));
+        return items;
+    };
+    form.Timer().hooks.queryClientItems = clientItems;
+    if (MainReturnIntake* returns = form.Returns()) {
+        connect(returns, &MainReturnIntake::queryEntrustsAsked, this,
+                &QueryEntrustPage::QueryEntrusts);
+        returns->hooks.clientItems = clientItems;
+    }
     form.RegisterList(dxTreeListQueryEntrust, QueryEntrustFieldDefs());
     form.SetPageRefresh(form.TabsQueryEntrust, [this] { QueryEntrusts(); });
-    form.AddOptionLoader([this](const IniFile& normal) {
-        ShowTotal = normal.ReadBool("FormSize", "ShowTotal", true);
+    connect(&form, &TfrmMain::entryPageChosen, this,
+            [this] { dxTreeListQueryEntrust->setEnabled(true); });
+    connect(&form.Options(), &ClientOptions::changed, this, [this] {
+        ShowTotal = form_.Options().values().ShowTotal;
         dxTreeListQueryEntrust->SetShowFooter(ShowTotal);
     });
 }
@@ -252,7 +246,7 @@ bool QueryEntrustPage::dxTreeListQueryEntrustKeyDown(int key) {
                            MessageKind::Warning);
             return true;
         }
-        if (withdrawRows) withdrawRows(list, false);
+        orders_.WithdrawSelected(list, false);
         return true;
     }
     if (key != Qt::Key_Down && key != Qt::Key_PageDown) return false;
@@ -286,11 +280,11 @@ void QueryEntrustPage::dxTreeListQueryEntrustClick() {
 void QueryEntrustPage::dxTreeListQueryEntrustDblClick() {
     const TROperator& op = form_.Environment().ctx.Operator;
     if (op.PasswordKind != 1 || SelectedRowOf(*dxTreeListQueryEntrust) < 0 || history()) return;
-    if (withdrawFocused) withdrawFocused(*dxTreeListQueryEntrust);
+    orders_.WithdrawFocused(*dxTreeListQueryEntrust);
 }
 
 void QueryEntrustPage::btnWidthdrwAllClick() {
-    if (withdrawRows) withdrawRows(*dxTreeListQueryEntrust, true);
+    orders_.WithdrawAll(*dxTreeListQueryEntrust, false);
 }
 
 void QueryEntrustPage::QueryEntrustAnswer(const Answer& a) {
@@ -308,7 +302,7 @@ void QueryEntrustPage::QueryEntrustAnswer(const Answer& a) {
     lines.reserve(CountAnswerRecords(a.text));
     ForEachRecord(a.text, [&](std::string_view line) {
         const OrderRecord r(line);
-        if (repriceUpdate) repriceUpdate(r);
+        Q_EMIT orderRecordRead(r);
         lines.push_back(QueryEntrustRow(r));
         TotalEntrustAmount += r.entrustAmount().value_or(0);
         TotalBusinAmount += r.businAmount().value_or(0);

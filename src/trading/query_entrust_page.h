@@ -25,15 +25,14 @@ class QMenu;
 class QPushButton;
 class TNewList;
 class TfrmMain;
+class OrderListPage;
 
 class QueryEntrustPage : public QObject {
     Q_OBJECT
 
 public:
-    static void Make(TfrmMain& form);
-    static QueryEntrustPage* Of(const TfrmMain& form);
-
-    explicit QueryEntrustPage(TfrmMain& form);
+    // Reads its part of the order list's 5301 answers; withdraws through the order list.
+    QueryEntrustPage(TfrmMain& form, OrderListPage& orders);
 
     // First page (not throttled).
     void QueryEntrusts();
@@ -58,15 +57,8 @@ public:
     long long TotalBusinAmount = 0;
     bool ShowTotal = true;
 
-    // ---- Hooks ----
     // Today's date (the local date).
     std::function<QDate()> today;
-    // The cancel-and-reprice queue's update for each record of an answer read here.
-    std::function<void(const OrderRecord&)> repriceUpdate;
-    // Withdraws the chosen rows of the list (Delete, menu); `all`: every withdrawable row.
-    std::function<void(TNewList& list, bool all)> withdrawRows;
-    // Withdraws the focused row (double click).
-    std::function<void(TNewList& list)> withdrawFocused;
     // The withdrawal menu ("撤单", "全部撤单") the list opens on a right click.
     QPointer<QMenu> pmDel;
 
@@ -94,6 +86,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+Q_SIGNALS:
+    // Each order record of an answer read here (the cancel-and-reprice queue's update).
+    void orderRecordRead(const OrderRecord& record);
+
 private:
     void buildUi();
     std::string body(bool firstPage) const;
@@ -101,4 +97,5 @@ private:
     bool history() const;
 
     TfrmMain& form_;
+    OrderListPage& orders_;
 };

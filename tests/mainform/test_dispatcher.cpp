@@ -52,9 +52,8 @@ public:
         dispatcher->unhandledFunction = [this](const Answer& a) {
             unhandled.push_back(a.function);
         };
-        dispatcher->packetProgress = [this](std::string_view, size_t joined) {
-            progress.push_back(joined);
-        };
+        dispatcher->addProgressListener(
+            [this](std::string_view, size_t joined) { progress.push_back(joined); });
         QObject::connect(&conn, &TradeConnection::dataAvailable, [this] {
             const std::string data = conn.readAll();
             received += data.size();

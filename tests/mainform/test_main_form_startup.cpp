@@ -205,9 +205,8 @@ TEST(MainFormStartup, LoadingOptionsStartsNothing) {
         box = new QCheckBox("委托确认再次提示", main.TabSNormalConfig);
         box->setObjectName("chkEntrustHint");
         QObject::connect(box, &QCheckBox::toggled, [&](bool) { ++clicks; });
-        main.AddOptionLoader([&](const IniFile& normal) {
-            box->setChecked(normal.ReadBool("configs", "bEntrustHint", false));
-        });
+        QObject::connect(&main.Options(), &ClientOptions::changed, box,
+                         [&] { box->setChecked(main.Options().values().bEntrustHint); });
     });
     ASSERT_NE(h.open(), nullptr);
     EXPECT_TRUE(box->isChecked());
@@ -216,50 +215,33 @@ TEST(MainFormStartup, LoadingOptionsStartsNothing) {
     EXPECT_EQ(clicks, 1);
 }
 
-TEST(MainFormStartup, CombosChainsAndClientBoxes) {
+TEST(MainFormStartup, ChainsAndClientBoxes) {
     MainHarness h;
     h.pretendLogin();
-    QDir().mkpath(QString::fromStdString(h.clientFile("")));
-    h.base.folder.write("80001/LumbrookNormal.ini",
-                        "[Quick]\r\nShowDropOpen=1\r\n[configs]\r\nshowDefaultBS=0\r\n");
     // An entry left from before is emptied with its chain.
     QLineEdit stale;
     stale.setObjectName("stale");
     h.inputs.RegisterInput(TfrmMain::ChainGroup("NormalEntrust"), &stale, {});
     std::vector<std::string> checked;
+    QComboBox* clients = nullptr;
     h.env.pages.push_back([&](TfrmMain& main) {
         QWidget* page = main.TabsNormalEntrust;
+        clients = new QComboBox(page);
+        main.FillClientBox(*clients);
+        // The chain keeps the order its page registered its inputs in.
         for (const char* name :
-             {"ComboBoxNormalEntrustBs", "ComboBoxNormalEntrustHd", "ComboBoxBusinFlag",
-              "CboQueryEntrustClientId", "CboCombineEntrustClientId"})
-            (new QComboBox(page))->setObjectName(name);
-        for (const char* name :
-             {"ComboBoxNormalEntrustCode", "EdtNormalEntrustAmount", "EdtNormalEntrustPrice"})
-            (new QLineEdit(page))->setObjectName(name);
-        // Registered out of order: the chain keeps its own order.
-        for (const char* name :
-             {"EdtNormalEntrustPrice", "ComboBoxNormalEntrustCode", "EdtNormalEntrustAmount"})
-            main.RegisterChainInput("NormalEntrust", page->findChild<QLineEdit*>(name),
+             {"ComboBoxNormalEntrustCode", "EdtNormalEntrustAmount", "EdtNormalEntrustPrice"}) {
+            auto* edit = new QLineEdit(page);
+            edit->setObjectName(name);
+            main.RegisterChainInput("NormalEntrust", edit,
                                     [&checked, name](QWidget*, bool&) { checked.push_back(name); });
+        }
     });
     ASSERT_NE(h.open(), nullptr);
     TfrmMain& f = *h.form;
-    const auto items = [&](const char* name) {
-        QStringList list;
-        auto* combo = f.findChild<QComboBox*>(name);
-        for (int i = 0; i < combo->count(); ++i) list << combo->itemText(i);
-        return list;
-    };
-    EXPECT_EQ(items("ComboBoxNormalEntrustBs"), (QStringList{U8("1 买入"), U8("2 卖出")}));
-    EXPECT_EQ(f.findChild<QComboBox*>("ComboBoxNormalEntrustBs")->currentIndex(), -1);
-    EXPECT_EQ(items("ComboBoxNormalEntrustHd"),
-              (QStringList{U8("1 开仓"), U8("2 平仓"), U8("5 反向开仓")}));
-    EXPECT_EQ(items("ComboBoxBusinFlag"),
-              (QStringList{U8("01 银转期"), U8("02 期转银"), U8("04 查银行余额")}));
-    EXPECT_EQ(f.findChild<QComboBox*>("ComboBoxBusinFlag")->currentIndex(), 0);
-    EXPECT_EQ(items("CboQueryEntrustClientId"), QStringList{U8("80001 张三")});
-    EXPECT_EQ(f.findChild<QComboBox*>("CboQueryEntrustClientId")->currentIndex(), 0);
-    EXPECT_EQ(f.findChild<QComboBox*>("CboCombineEntrustClientId")->currentIndex(), -1);
+    ASSERT_EQ(clients->count(), 1);
+    EXPECT_EQ(clients->itemText(0), U8("80001 张三"));
+    EXPECT_EQ(clients->currentIndex(), 0);
 
     std::vector<QString> chain;
     for (const auto& e : h.inputs.Entries())

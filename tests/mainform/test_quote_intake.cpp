@@ -226,7 +226,8 @@ TEST_F(QuoteIntakeTest, QueueKeepsTheNewestPerContractAndDrainsFiftyOneATick) {
 
 TEST_F(QuoteIntakeTest, OnlyTheActiveTabsListChangesButTheEntryHearsEveryRecord) {
     std::vector<std::string> heard;
-    quotes->hooks.entryQuote = [&](const QuoteFields& q) { heard.emplace_back(q.f(0)); };
+    QObject::connect(quotes, &MainQuoteIntake::entryQuote,
+                     [&](const QuoteFields& q) { heard.emplace_back(q.f(0)); });
     h.form->PageControlPrice->setCurrentWidget(h.form->TabSShPrice);
     feed(Frame('0', Cu()));
     quotes->DrainQuotes(51);

@@ -58,12 +58,13 @@ TEST(QuoteReturnE2e, PricesAndFillsReachTheListsAndTheOrderPage) {
         Recorded rec;
         h.env.pages.push_back([&](TfrmMain& main) {
             main.playAlert = [&](int kind) { sound.PlaySoundAlert(kind); };
-            main.Quotes()->hooks.entryQuote = [&](const QuoteFields& q) {
+            QObject::connect(main.Quotes(), &MainQuoteIntake::entryQuote, [&](const QuoteFields& q) {
                 rec.entryCodes.emplace_back(q.f(0));
                 rec.entryBid = std::string(q.f(4));
                 rec.entryAsk = std::string(q.f(7));
-            };
-            main.Returns()->hooks.refreshEntrustList = [&] { ++rec.refreshes; };
+            });
+            QObject::connect(main.Returns(), &MainReturnIntake::refreshEntrustListAsked,
+                             [&] { ++rec.refreshes; });
             main.Returns()->hooks.updateEntrustRow = [&](const std::string& no, const std::string&,
                                                          char) {
                 rec.updatedRows.push_back(no);

@@ -124,6 +124,12 @@ TEST(Reconnect, VerifiedAssociatedClientsLogInAgainInListOrder) {
         list->setObjectName("dxTreeListCombineEntrustCheckedClients");
         list->AddColumn(U8("资产帐号"), 80, "dxTreeListColumn1");
         main.RegisterList(list, {"i_client_no|ftString", "name|ftString"});
+        main.AddReloginClients([list] {
+            std::vector<std::string> clients;
+            for (const std::string& line : list->DataLines())
+                clients.push_back(list->GetFieldValue(line, "i_client_no"));
+            return clients;
+        });
     });
     ASSERT_TRUE(r.ok) << r.h.shownTexts();
     auto* checked = r.h.form->findChild<TNewList*>("dxTreeListCombineEntrustCheckedClients");
@@ -191,11 +197,9 @@ TEST(Reconnect, ClosedAndErrorEventTexts) {
         SCOPED_TRACE(c.name);
         MainHarness h;
         h.pretendLogin();
-        h.env.pages.push_back([](TfrmMain& main) {
-            auto* report = new QPushButton(U8("查询"), main.TabSClientReport);
-            report->setObjectName("btnQueryClientReport");
-            report->setEnabled(false);
-            (new QLineEdit(U8("Kestrion.exe"), main.TabSAutoUpgrade))->setObjectName("EdtFileName");
+        int resets = 0;  // the pages' own download and bill controls are put back
+        h.env.pages.push_back([&resets](TfrmMain& main) {
+            QObject::connect(&main, &TfrmMain::connectionClosed, [&resets] { ++resets; });
         });
         ASSERT_NE(h.open(), nullptr);
         TfrmMain& f = *h.form;
@@ -203,8 +207,7 @@ TEST(Reconnect, ClosedAndErrorEventTexts) {
         EXPECT_EQ(f.DisconnectText, c.disconnect);
         EXPECT_EQ(f.findChild<QLabel*>("pnlHint")->text(), Qs(c.disconnect) + U8(c.countdown));
         EXPECT_TRUE(f.TimrReconnect->isActive());
-        EXPECT_EQ(f.findChild<QPushButton*>("btnQueryClientReport")->isEnabled(), c.downloadReset);
-        EXPECT_EQ(f.findChild<QLineEdit*>("EdtFileName")->text().isEmpty(), c.downloadReset);
+        EXPECT_EQ(resets, c.downloadReset ? 1 : 0);
     }
 }
 

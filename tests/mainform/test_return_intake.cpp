@@ -77,7 +77,8 @@ protected:
         ASSERT_NE(h.open(), nullptr) << h.shownTexts();
         returns = h.form->Returns();
         h.form->playAlert = [this](int kind) { alerts.push_back(kind); };
-        returns->hooks.refreshEntrustList = [this] { ++refreshes; };
+        QObject::connect(returns, &MainReturnIntake::refreshEntrustListAsked,
+                         [this] { ++refreshes; });
         h.form->PageControlLumbrook->setCurrentWidget(h.form->TabsEntrust);
         h.form->PageControlEntrust->setCurrentWidget(h.form->TabsNormalEntrust);
     }
@@ -138,7 +139,8 @@ TEST_F(ReturnIntakeTest, StructuredReturnsByStatusWithPrefillAndRowUpdate) {
     std::optional<ClosingPrefill> prefill;
     std::vector<std::string> updated;
     returns->bOpenAutoFitDropParmeter = true;
-    returns->hooks.prefillClosingOrder = [&](const ClosingPrefill& p) { prefill = p; };
+    QObject::connect(returns, &MainReturnIntake::closingOrderPrefill,
+                     [&](const ClosingPrefill& p) { prefill = p; });
     returns->hooks.updateEntrustRow = [&](const std::string& no, const std::string& hands,
                                           char status) {
         updated.push_back(no + "/" + hands + "/" + status);

@@ -110,7 +110,7 @@ Answer AnswerOf(std::string text, char returnCode = '0') {
 TEST(SystemTimer, RequestTimesOutAfterEightSecondsNamingTheSentRequest) {
     TimerHarness h;
     int timedOut = 0;
-    h.timer.hooks.requestTimedOut = [&] { ++timedOut; };
+    QObject::connect(&h.timer, &SystemTimer::requestTimedOut, [&] { ++timedOut; });
     TROperator& op = h.ctx.Operator;
 
     // Right after login: awaiting, but nothing was sent.
@@ -204,26 +204,24 @@ TEST(SystemTimer, QuoteSubscriptionNamesEveryCodeShownOnce) {
         bool dirty;
         std::string watched;  // WatchedCodes before the tick
         std::string visible;
-        std::string window;
         std::vector<std::string> entries;
         std::vector<std::string> sent;  // the notices' codes
     };
     const Case cases[] = {
-        {"nothing changed", false, "cu0705,", "cu0705,", "", {"cu0705"}, {}},
-        {"dirty", true, "", "cu0705,al0705,", "", {" m0705 ", ""}, {"cu0705,al0705,m0705,"}},
-        {"entry code on screen already", true, "", "cu0705,", "", {"cu0705"}, {"cu0705,"}},
-        {"window code watched", false, "cu0705,", "cu0705,", "cu0705", {}, {}},
-        {"window code new", false, "cu0705,", "cu0705,", "ru0705", {}, {"cu0705,ru0705,"}},
-        {"a longer code holds it", false, "xcu0705,", "", "cu0705", {}, {"cu0705,"}},
-        {"nothing to watch", true, "cu0705,", "", "", {""}, {}},
+        {"nothing changed", false, "cu0705,", "cu0705,", {"cu0705"}, {}},
+        {"dirty", true, "", "cu0705,al0705,", {" m0705 ", ""}, {"cu0705,al0705,m0705,"}},
+        {"entry code on screen already", true, "", "cu0705,", {"cu0705"}, {"cu0705,"}},
+        {"a longer code holds it", true, "", "xcu0705,", {"cu0705"}, {"xcu0705,cu0705,"}},
+        {"nothing to watch", true, "cu0705,", "", {""}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TimerHarness h;
         std::vector<std::string> sent;
         h.timer.hooks.visibleQuoteCodes = [&] { return c.visible; };
-        h.timer.hooks.priceWindow = [&] { return c.window; };
-        h.timer.hooks.entryQuoteCodes = [&] { return c.entries; };
+        // Two entry pages: the codes of both, each once.
+        h.timer.addQuoteCodes([&] { return c.entries; });
+        h.timer.addQuoteCodes([&] { return c.entries; });
         h.timer.hooks.sendQuoteLogin = [&](const std::string& codes) { sent.push_back(codes); };
         h.ctx.Operator.QuotesOn = true;
         h.timer.state().QuoteSubscribeDirty = c.dirty;
@@ -268,13 +266,12 @@ TEST(SystemTimer, StartUpRequestsFollowTheLoginFlags) {
              h.ctx.Operator.Rights = "56";
          },
          {{"5309", kCommon + "||0||\r\n", true}}},
-        {"agent data sent by the page change, margin list filled",
+        {"agent data sent by the page change",
          [](TimerHarness& h) {
              h.ctx.Operator.Rights = "1";
              h.timer.state().AgentDataPending = false;
-             h.timer.hooks.startMarginList = [] { return false; };
          },
-         {}},
+         {{"5309", kCommon + "||0||\r\n", true}}},
     };
     for (const StartUpCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -326,26 +323,31 @@ TEST(SystemTimer, DeferredWindowOpensAfterTheTickWithTheTimerStopped) {
     int seamDepth = 0;
     h.timer.windowsOpening = [&] { ++seamDepth; };
     h.timer.windowsClosed = [&] { --seamDepth; };
-    h.timer.hooks.enableNormalEntrust = [&] { ++ticks; };
-    h.timer.hooks.detailWindow = [&] {
+    bool askWindow = true;
+    bool checkLastStep = true;
+    QObject::connect(&h.timer, &SystemTimer::enableNormalEntrust, [&] { ++ticks; });
+    QObject::connect(&h.timer, &SystemTimer::detailWindow, [&] {
+        if (!askWindow) return;
         h.timer.deferWindow([&](SystemTimer::WindowClosed closed) {
             opened = true;
             close = std::move(closed);
         });
-    };
+    });
     // The tick's last step runs after the window was asked for: the window must still wait.
-    h.timer.hooks.quotePanelRule = [&] { EXPECT_FALSE(opened); };
+    QObject::connect(&h.timer, &SystemTimer::quotePanelRule, [&] {
+        if (checkLastStep) EXPECT_FALSE(opened);
+    });
 
     h.timer.TmrSystemTimer();
     EXPECT_FALSE(opened);
     EXPECT_FALSE(tmr.isActive());
     EXPECT_EQ(ticks, 1);
-    h.timer.hooks.quotePanelRule = {};
+    checkLastStep = false;
     ASSERT_TRUE(PumpUntil([&] { return opened; }));
     EXPECT_FALSE(tmr.isActive());
     EXPECT_EQ(seamDepth, 1);
 
-    h.timer.hooks.detailWindow = {};
+    askWindow = false;
     h.timer.TmrSystemTimer();  // a timeout while the window is open
     EXPECT_EQ(ticks, 1);
 
@@ -385,13 +387,13 @@ TEST(SystemTimer, TimerNeverStartsAgainWhenTheTickClosedTheWindow) {
             h.timer.state().LockScreenFlag = true;
             h.timer.state().LockTime = 1;
         } else {
-            h.timer.hooks.detailWindow = [&] {
+            QObject::connect(&h.timer, &SystemTimer::detailWindow, [&] {
                 h.timer.deferWindow([&](SystemTimer::WindowClosed closed) {
                     closing = true;
                     tmr.stop();
                     closed();
                 });
-            };
+            });
         }
         for (int i = 0; i < 5 && !h.timer.inTick(); ++i) h.timer.TmrSystemTimer();
         ASSERT_TRUE(h.timer.inTick());
@@ -431,21 +433,10 @@ TEST(SystemTimer, LockFiresAtLockTimeTimesFiveIdleTicks) {
 
 TEST(SystemTimer, QuoteQueuesDrainFiftyOnePerTick) {
     TimerHarness h;
-    std::vector<std::string> quotes, arbi;
-    h.timer.hooks.applyQuote = [&](const std::string& r) { quotes.push_back(r); };
-    h.timer.hooks.applyArbiQuote = [&](const std::string& r) { arbi.push_back(r); };
-    for (int i = 0; i < 120; ++i) h.timer.state().QuoteQueue.push_back(std::to_string(i));
-    for (int i = 0; i < 60; ++i) h.timer.state().ArbiQuoteQueue.push_back(std::to_string(i));
-
-    std::vector<size_t> applied;
-    for (int t = 0; t < 4; ++t) {
-        h.ticks(1);
-        applied.push_back(quotes.size());
-    }
-    EXPECT_EQ(applied, (std::vector<size_t>{51, 102, 120, 120}));
-    EXPECT_EQ(quotes.front(), "0");
-    EXPECT_EQ(quotes.back(), "119");
-    EXPECT_EQ(arbi.size(), 60u);
+    std::vector<int> drains;
+    h.timer.hooks.drainQuotes = [&](int maxPerQueue) { drains.push_back(maxPerQueue); };
+    h.ticks(3);
+    EXPECT_EQ(drains, (std::vector<int>{51, 51, 51}));
 }
 
 TEST(SystemTimer, ExchangeClocksFromAnswer5506) {
@@ -547,7 +538,7 @@ TEST(SystemTimer, WebBillPageFromTheTickKeepsTheLinkOffStatusAndLog) {
     std::vector<QUrl> opened;
     int confirms = 0;
     h.timer.hooks.openUrl = [&](const QUrl& u) { opened.push_back(u); };
-    h.timer.hooks.confirmBill = [&] { ++confirms; };
+    QObject::connect(&h.timer, &SystemTimer::confirmBill, [&] { ++confirms; });
 
     h.ticks(1);  // the web-bill data request, once
     ASSERT_EQ(h.sent.size(), 1u);

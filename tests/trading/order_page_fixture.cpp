@@ -58,8 +58,8 @@ OrderPageFixture::OrderPageFixture(const char* account, const char* password,
     if (!h.login(account, password)) return;
     form = h.open();
     if (!form) return;
-    page = NormalEntrustPage::Of(*form);
-    list = OrderListPage::Of(*form);
+    page = form->findChild<NormalEntrustPage*>();
+    list = form->findChild<OrderListPage*>();
     if (!page || !list) return;
     page->localTime = [this] { return logTime; };
     list->localTime = [this] { return logTime; };

@@ -46,8 +46,8 @@ protected:
         ASSERT_TRUE(h.login(account, password, fund)) << h.shownTexts();
         form = h.open();
         ASSERT_NE(form, nullptr);
-        page = HoldPage::Of(*form);
-        entry = NormalEntrustPage::Of(*form);
+        page = form->findChild<HoldPage*>();
+        entry = form->findChild<NormalEntrustPage*>();
         ASSERT_TRUE(page && entry);
         ASSERT_TRUE(h.showAndActivate());
     }

@@ -59,10 +59,10 @@ protected:
         ASSERT_TRUE(h.login("80001", "111111")) << h.shownTexts();
         form = h.open();
         ASSERT_NE(form, nullptr);
-        orders = QueryEntrustPage::Of(*form);
-        fills = QueryBusinPage::Of(*form);
-        flows = QueryCurrentPage::Of(*form);
-        orderList = OrderListPage::Of(*form);
+        orders = form->findChild<QueryEntrustPage*>();
+        fills = form->findChild<QueryBusinPage*>();
+        flows = form->findChild<QueryCurrentPage*>();
+        orderList = form->findChild<OrderListPage*>();
         ASSERT_TRUE(orders && fills && flows && orderList);
         // The pages' today is the sim's.
         today = QDate::fromString(QString::number(h.base.sim.office().today()),
@@ -462,7 +462,7 @@ TEST_F(QueryPagesE2E, ADoubleClickWithdrawsTheOrderWritesItsLineAndRefillsTheEnt
     EXPECT_TRUE(GetField(log[0], 0).ends_with(" 09:30:05")) << log[0];
     EXPECT_EQ(log[0].substr(log[0].find('|') + 1),
               G("80001|ZZ800001|郑州|SR705|撤单(开仓)|买入|投机|3,700.00|2|"));
-    NormalEntrustPage* entry = NormalEntrustPage::Of(*form);
+    NormalEntrustPage* entry = form->findChild<NormalEntrustPage*>();
     EXPECT_EQ(entry->ComboBoxNormalEntrustCode->currentText(), "SR705");
     EXPECT_EQ(entry->ComboBoxNormalEntrustBs->currentText(), U8("1 买入"));
     EXPECT_EQ(entry->ComboBoxNormalEntrustHd->currentText(), U8("1 开仓"));

@@ -1,0 +1,130 @@
+#include "mainform/client_options.h"
+
+#include "common/gbk.h"
+#include "common/ini_file.h"
+
+namespace {
+
+using O = NormalOptions;
+
+}  // namespace
+
+const std::vector<ClientOptions::Key>& ClientOptions::Keys() {
+    static const std::vector<Key> keys = {
+        {"FormSize", "ShowTotal", &O::ShowTotal},
+        {"FormSize", "EntrustStyle", &O::EntrustStyle},
+        {"FormSize", "CombinePrice", &O::CombinePrice},
+        {"FormSize", "Heigth", &O::Heigth},
+        {"FormSize", "pnlEnTrustBottomHeight", &O::pnlEnTrustBottomHeight},
+        {"FormSize", "Width", &O::Width},
+        {"FormSize", "Top", &O::Top},
+        {"FormSize", "Left", &O::Left},
+        {"FormSize", "EntrustHeight", &O::EntrustHeight},
+        {"FormSize", "普通委托部分显示", &O::NormalListPartShown},
+        {"FormSize", "批量委托部分显示", &O::BatchListPartShown},
+        {"FormSize", "代理委托隐藏已撤", &O::AgentHideWithdrawn},
+        {"FormSize", "代理委托隐藏已成", &O::AgentHideFilled},
+        {"FormSize", "代理委托锁定价格数量", &O::AgentLockPriceAmount},
+        {"FormSize", "代理委托确认显示明细", &O::AgentConfirmDetails},
+        {"FormSize", "委托查询隐藏已撤", &O::QueryHideWithdrawn},
+        {"FormSize", "委托查询隐藏已成", &O::QueryHideFilled},
+        {"FormSize", "预委托显示已发送", &O::ParkedShowSent},
+        {"FormSize", "预委托显示作废", &O::ParkedShowCancelled},
+        {"FormSize", "预委托重复发送", &O::ParkedSendAgain},
+        {"FormSize", "是否显示行情", &O::ShowQuotes},
+        {"FormSize", "是否显示回报", &O::ShowReturns},
+        {"EntrustOrder", "Order", &O::Order},
+        {"Configs", "FlashPriceFlag", &O::FlashPriceFlag},
+        {"Configs", "ShowPriceLimitFlag", &O::ShowPriceLimitFlag},
+        {"Configs", "showDefaultBS", &O::showDefaultBS},
+        {"Configs", "bShdlshijia", &O::bShdlshijia},
+        {"Configs", "bAutoOrderToHold", &O::bAutoOrderToHold},
+        {"Configs", "bNotClearLastOrderData", &O::bNotClearLastOrderData},
+        {"Configs", "bCombineOrderNotClearLastOrderData", &O::bCombineOrderNotClearLastOrderData},
+        {"Configs", "bbatchOrderNotClearLastOrderData", &O::bbatchOrderNotClearLastOrderData},
+        {"Configs", "bcheckDoubleClickPickPrice", &O::bcheckDoubleClickPickPrice},
+        {"Configs", "bchkpnlHintexchange", &O::bchkpnlHintexchange},
+        {"Configs", "sQueryMode", &O::sQueryMode},
+        {"Configs", "bOpenAutoFitDropParmeter", &O::bOpenAutoFitDropParmeter},
+        {"Configs", "bShowNewCombineBtn", &O::bShowNewCombineBtn},
+        {"Configs", "bshowCombinehold", &O::bshowCombinehold},
+        {"Configs", "bshowTray", &O::bshowTray},
+        {"Configs", "bEntrustHint", &O::bEntrustHint},
+        {"Configs", "bPreEntrustPageTransEntrstPage", &O::bPreEntrustPageTransEntrstPage},
+        {"Configs", "PreAllSelectOrNot", &O::PreAllSelectOrNot},
+        {"Configs", "LockScreenFlag", &O::LockScreenFlag},
+        {"Configs", "LockTime", &O::LockTime},
+        {"EntrustFlag", "EntrustPriceChangFlag", &O::EntrustPriceChangFlag},
+        {"AlphaBlend", "AlphaBlend", &O::AlphaBlend},
+        {"AlphaBlend", "AlphaBlendValue", &O::AlphaBlendValue},
+        {"Quick", "QuickCode", &O::QuickCode},
+        {"Quick", "QuickCodeType", &O::QuickCodeType},
+        {"Quick", "ShowHedge", &O::ShowHedge},
+        {"Quick", "DoubleClickWithdrw", &O::DoubleClickWithdrw},
+        {"Quick", "WithdrwEntrust", &O::WithdrwEntrust},
+        {"Quick", "ShowDropOpen", &O::ShowDropOpen},
+        {"Quick", "ShowDropTodayDrop", &O::ShowDropTodayDrop},
+        {"Quick", "AllBatchChangePage", &O::AllBatchChangePage},
+    };
+    return keys;
+}
+
+ClientOptions::ClientOptions(QObject* parent) : QObject(parent) {}
+
+void ClientOptions::load(const std::string& iniPath) {
+    path_ = iniPath;
+    const IniFile ini(iniPath);
+    const NormalOptions defaults;
+    NormalOptions read;
+    for (const Key& k : Keys()) {
+        const std::string name = Utf8ToGbk(k.name);
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_reference_t<decltype(read.*member)>;
+                if constexpr (std::is_same_v<T, bool>)
+                    read.*member = ini.ReadBool(k.section, name, defaults.*member);
+                else if constexpr (std::is_same_v<T, int>)
+                    read.*member = ini.ReadInteger(k.section, name, defaults.*member);
+                else
+                    read.*member = ini.ReadString(k.section, name, defaults.*member);
+            },
+            k.member);
+    }
+    values_ = std::move(read);
+    Q_EMIT changed();
+}
+
+template <typename T>
+bool ClientOptions::setMember(T NormalOptions::*member, const T& value, std::string* error) {
+    const Key* key = nullptr;
+    for (const Key& k : Keys()) {
+        const auto* m = std::get_if<T NormalOptions::*>(&k.member);
+        if (m && *m == member) key = &k;
+    }
+    if (!key) return false;
+    IniFile ini(path_);
+    const std::string name = Utf8ToGbk(key->name);
+    bool written = false;
+    if constexpr (std::is_same_v<T, bool>)
+        written = ini.WriteBool(key->section, name, value, error);
+    else if constexpr (std::is_same_v<T, int>)
+        written = ini.WriteInteger(key->section, name, value, error);
+    else
+        written = ini.WriteString(key->section, name, value, error);
+    if (!written) return false;
+    if (values_.*member == value) return true;
+    values_.*member = value;
+    Q_EMIT changed();
+    return true;
+}
+
+bool ClientOptions::set(bool NormalOptions::*member, bool value, std::string* error) {
+    return setMember(member, value, error);
+}
+bool ClientOptions::set(int NormalOptions::*member, int value, std::string* error) {
+    return setMember(member, value, error);
+}
+bool ClientOptions::set(std::string NormalOptions::*member, const std::string& value,
+                        std::string* error) {
+    return setMember(member, value, error);
+}

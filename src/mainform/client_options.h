@@ -1,0 +1,114 @@
+#pragma once
+// The client's own options of the main window, kept in LumbrookNormal.ini in the client folder.
+// Start-up loads them once; a change made while the window runs writes its one key at once and
+// tells every reader through changed(), so pages follow an option without reading the file.
+//
+// Section and key names are matched without regard to case (the ini file's rule); a missing
+// file or key gives the default written below.
+#include <QObject>
+#include <string>
+#include <variant>
+#include <vector>
+
+struct NormalOptions {
+    // [FormSize]
+    bool ShowTotal = true;  // footers with totals on the order and fill query lists
+    bool EntrustStyle = false;
+    bool CombinePrice = true;
+    int Heigth = 610;
+    int pnlEnTrustBottomHeight = 50;
+    int Width = 700;
+    int Top = 0;
+    int Left = 0;
+    int EntrustHeight = 280;
+    bool NormalListPartShown = false;   // "普通委托部分显示"
+    bool BatchListPartShown = false;    // "批量委托部分显示"
+    bool AgentHideWithdrawn = true;     // "代理委托隐藏已撤"
+    bool AgentHideFilled = true;        // "代理委托隐藏已成"
+    bool AgentLockPriceAmount = false;  // "代理委托锁定价格数量"
+    bool AgentConfirmDetails = true;    // "代理委托确认显示明细"
+    bool QueryHideWithdrawn = false;    // "委托查询隐藏已撤"
+    bool QueryHideFilled = false;       // "委托查询隐藏已成"
+    bool ParkedShowSent = false;        // "预委托显示已发送"
+    bool ParkedShowCancelled = false;   // "预委托显示作废"
+    bool ParkedSendAgain = false;       // "预委托重复发送"
+    bool ShowQuotes = true;             // "是否显示行情"
+    bool ShowReturns = true;            // "是否显示回报"
+    // [EntrustOrder]
+    std::string Order;  // the entry's field order, each name followed by '|' (GBK)
+    // [Configs]
+    bool FlashPriceFlag = false;
+    bool ShowPriceLimitFlag = true;
+    bool showDefaultBS = true;
+    bool bShdlshijia = false;
+    bool bAutoOrderToHold = false;
+    bool bNotClearLastOrderData = false;
+    bool bCombineOrderNotClearLastOrderData = false;
+    bool bbatchOrderNotClearLastOrderData = false;
+    bool bcheckDoubleClickPickPrice = false;
+    bool bchkpnlHintexchange = false;
+    std::string sQueryMode = "0";
+    bool bOpenAutoFitDropParmeter = false;
+    bool bShowNewCombineBtn = false;
+    bool bshowCombinehold = false;
+    bool bshowTray = false;
+    bool bEntrustHint = false;
+    bool bPreEntrustPageTransEntrstPage = false;
+    std::string PreAllSelectOrNot = "0";
+    bool LockScreenFlag = false;
+    int LockTime = 600;  // seconds
+    // [EntrustFlag]
+    bool EntrustPriceChangFlag = false;
+    // [AlphaBlend]
+    bool AlphaBlend = false;
+    int AlphaBlendValue = 50;
+    // [Quick]
+    bool QuickCode = true;
+    bool QuickCodeType = false;
+    bool ShowHedge = true;
+    bool DoubleClickWithdrw = true;
+    bool WithdrwEntrust = false;
+    bool ShowDropOpen = false;
+    bool ShowDropTodayDrop = false;
+    bool AllBatchChangePage = false;
+};
+
+class ClientOptions : public QObject {
+    Q_OBJECT
+
+public:
+    using Member = std::variant<bool NormalOptions::*, int NormalOptions::*,
+                                std::string NormalOptions::*>;
+    struct Key {
+        const char* section;
+        const char* name;  // UTF-8; the file holds it in GBK
+        Member member;
+    };
+    // Every option with its place in the file.
+    static const std::vector<Key>& Keys();
+
+    explicit ClientOptions(QObject* parent = nullptr);
+
+    // Reads every option from `iniPath` (remembered for later writes); then changed().
+    void load(const std::string& iniPath);
+    const NormalOptions& values() const { return values_; }
+    const std::string& path() const { return path_; }
+
+    // Changes one option and writes its key at once; changed() follows when the value differs.
+    // False (and the value unchanged) when the file cannot be written; `error` names the path.
+    bool set(bool NormalOptions::*member, bool value, std::string* error = nullptr);
+    bool set(int NormalOptions::*member, int value, std::string* error = nullptr);
+    bool set(std::string NormalOptions::*member, const std::string& value,
+             std::string* error = nullptr);
+
+Q_SIGNALS:
+    // An option changed (or all of them were loaded).
+    void changed();
+
+private:
+    template <typename T>
+    bool setMember(T NormalOptions::*member, const T& value, std::string* error);
+
+    NormalOptions values_;
+    std::string path_;
+};
