@@ -7,6 +7,7 @@
 #include "common/gbk.h"
 #include "common/new_function.h"
 #include "common/packet.h"
+#include "trading/answer_records.h"
 
 namespace {
 
@@ -61,14 +62,17 @@ LoginAnswerResult ReadLoginAnswer(std::string_view text, long long expectedClien
     const size_t eol = text.find("\r\n");
     const std::string_view line1 = eol == std::string_view::npos ? text : text.substr(0, eol);
     // Every field is taken from line 1 alone; a missing field is empty.
-    auto f = [&](int i) { return std::string(GetFieldView(line1, i, '|')); };
+    const LoginRecord login(line1);
+    using F = LoginField;
+    using K = Login2006Field;
+    const auto f = [&](auto field) -> const std::string& { return login.text(field); };
 
     long long client = 0;
-    result.clientMatches = TryParseInt(TrimView(f(1)), client) && client == expectedClient;
+    result.clientMatches = TryParseInt(TrimView(f(F::Client)), client) && client == expectedClient;
     if (!result.clientMatches) return result;
 
-    const bool kind2006 = f(18) == "2006";
-    const std::string serverVersion = f(0);
+    const bool kind2006 = f(F::ServerKind) == "2006";
+    const std::string serverVersion = f(F::ServerVersion);
 
     // Version check: the login goes on in every case.
     if (!serverVersion.empty()) {
@@ -77,7 +81,7 @@ LoginAnswerResult ReadLoginAnswer(std::string_view text, long long expectedClien
         if (s > p) {
             result.versionMessage = UpgradeText();
         } else if (s < p) {
-            const std::string own = f(kind2006 ? 29 : 22);
+            const std::string own = kind2006 ? f(K::OwnVersionText) : f(F::OwnVersionText);
             result.versionMessage = own.empty() ? UpgradeText() : own;
         }
     }
@@ -85,54 +89,55 @@ LoginAnswerResult ReadLoginAnswer(std::string_view text, long long expectedClien
     // Configuration date, only when the server runs our version (or names none).
     if (serverVersion.empty() || serverVersion == programVersion) {
         long long serverConfig = 0;
-        if (TryParseInt(TrimView(f(kind2006 ? 22 : 18)), serverConfig) &&
+        if (TryParseInt(TrimView(kind2006 ? f(K::ConfigDate) : f(F::ServerKind)), serverConfig) &&
             serverConfig > localConfigDate)
             result.configOutdated = true;
     }
 
-    op.ClientName = f(2);
-    op.Rights = RemoveRights234(f(3));
-    op.QuotesOn = f(4) == "1";
-    op.BankOn = f(5) == "1";
-    op.BillConfirmState = f(7);
+    op.ClientName = f(F::ClientName);
+    op.Rights = RemoveRights234(f(F::Rights));
+    op.QuotesOn = f(F::QuotesOn) == "1";
+    op.BankOn = f(F::BankOn) == "1";
+    op.BillConfirmState = f(F::BillConfirmState);
     op.ServerVersion = serverVersion;
-    op.ShowSystemInfo = f(10) == "1";
-    op.LastTradeDate = f(11);
-    op.CurrentTradeDate = f(12);
-    op.LastLoginIp = f(13);
-    op.LastLoginDate = f(16);
-    op.LastLoginTime = f(17);
-    op.ServerKind = f(18);
-    op.ServersTabFlag = f(23);
+    op.ShowSystemInfo = f(F::ShowSystemInfo) == "1";
+    op.LastTradeDate = f(F::LastTradeDate);
+    op.CurrentTradeDate = f(F::CurrentTradeDate);
+    op.LastLoginIp = f(F::LastLoginIp);
+    op.LastLoginDate = f(F::LastLoginDate);
+    op.LastLoginTime = f(F::LastLoginTime);
+    op.ServerKind = f(F::ServerKind);
+    op.ServersTabFlag = f(F::ServersTabFlag);
     op.CALogin = false;
     if (kind2006) {
-        op.LoginEcho = f(19);
-        op.CALogin = f(20) == "1";
-        op.ShowExchRisk = f(24);
-        op.BillMode = f(25);
-        op.ShowFee = f(26);
-        op.WebBillUrl = f(27);
-        op.ShowMarginRatio = f(28);
-        op.BillConfirmMode = f(30);
+        op.LoginEcho = f(K::LoginEcho);
+        op.CALogin = f(K::CALogin) == "1";
+        op.ShowExchRisk = f(K::ShowExchRisk);
+        op.BillMode = f(K::BillMode);
+        op.ShowFee = f(K::ShowFee);
+        op.WebBillUrl = f(K::WebBillUrl);
+        op.ShowMarginRatio = f(K::ShowMarginRatio);
+        op.BillConfirmMode = f(K::BillConfirmMode);
     } else {
         op.LoginEcho = "0";
-        op.ShowFee = f(19).empty() ? "1" : f(19);
-        op.BillMode = f(20);
-        op.WebBillUrl = f(21);
-        op.FeeRowFlag = f(23);
-        op.BillConfirmMode = f(24);
+        op.ShowFee = f(F::ShowFee).empty() ? "1" : f(F::ShowFee);
+        op.BillMode = f(F::BillMode);
+        op.WebBillUrl = f(F::WebBillUrl);
+        op.FeeRowFlag = f(F::FeeRowFlag);
+        op.BillConfirmMode = f(F::BillConfirmMode);
         op.ShowExchRisk = "1";
     }
-    if (!f(21).empty()) op.SystemInfoText = f(21);
+    if (!f(F::SystemInfo).empty()) op.SystemInfoText = f(F::SystemInfo);
     if (op.BillMode == "2" && op.BillConfirmState == "1") op.BillConfirmState = "3";
 
-    result.serverDate = DayCountToDate(f(9));
+    result.serverDate = DayCountToDate(f(F::ServerDate));
 
     // Lines 2 to n: exchange code and the client's trading code there.
     if (eol != std::string_view::npos) {
         ForEachRecord(text.substr(eol + 2), [&](std::string_view line) {
-            const std::string exch = TrimStr(GetFieldView(line, 0, '|'));
-            const std::string code(GetFieldView(line, 2, '|'));
+            const TradeCodeRecord record(line);
+            const std::string exch = record.trimmed(TradeCodeField::ExchType);
+            const std::string& code = record.text(TradeCodeField::TradeCode);
             if (exch == "1")
                 op.ExchTradeCode1 = code;
             else if (exch == "2")

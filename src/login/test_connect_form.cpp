@@ -19,6 +19,7 @@
 #include "common/ui/message_service.h"
 #include "common/ui/new_list.h"
 #include "common/ui/qt_gbk.h"
+#include "trading/answer_records.h"
 
 namespace {
 
@@ -351,8 +352,8 @@ void TfrmTestConnect::ServerRead(int row) {
                 break;
         }
         if (event.header.ReturnCode() != '0' || s.state != SpeedSite::State::Awaiting) return;
-        const std::string_view record = FirstRecord(event.text);
-        const std::string limit = GetField(record, 2);
+        const EchoRecord echo(FirstRecord(event.text));
+        const std::string& limit = echo.text(EchoField::ConnectionLimit);
         s.connectCount = limit.empty() ? "-1" : limit;
         const int64_t elapsed = d->env.clock.nowMs() - s.sentAtMs;
         if (elapsed >= 1) {
@@ -362,7 +363,7 @@ void TfrmTestConnect::ServerRead(int row) {
             s.time = "<1(ms)";
             s.time2 = 1;
         }
-        s.count = GetField(record, 1);
+        s.count = echo.text(EchoField::ClientCount);
         s.state = SpeedSite::State::Done;
         closeSocket = true;
         s.reader->stop();

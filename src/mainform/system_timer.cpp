@@ -19,6 +19,7 @@
 #include "common/scrambler.h"
 #include "common/ui/qt_gbk.h"
 #include "mainform/common_fields.h"
+#include "trading/answer_records.h"
 
 namespace {
 
@@ -29,12 +30,11 @@ long long NumberOr0(std::string_view text) {
     return TryParseInt(text, n) ? n : 0;
 }
 
-// A field of answer 5506 that must be a whole number.
-long long WholeNumber(std::string_view text) {
-    long long n = 0;
-    if (!TryParseInt(text, n))
-        throw std::runtime_error("'" + std::string(text) + "' is not a valid integer value");
-    return n;
+// A position of answer 5506 that must be a whole number.
+long long WholeNumber(const ExchangeClockRecord& record, ExchangeClockField f) {
+    const std::optional<long long> n = record.integer(f);
+    if (!n) throw std::runtime_error("'" + record.text(f) + "' is not a valid integer value");
+    return *n;
 }
 
 // Milliseconds since midnight as "HH:MM:SS", taken modulo one day.
@@ -389,15 +389,15 @@ void SystemTimer::registerAnswers(AnswerDispatcher& dispatcher) {
 void SystemTimer::Answer5506(const Answer& answer) {
     if (!answer.ok()) return;
     std::array<std::optional<int64_t>, 4> offsets;
-    ForEachRecord(answer.text, [&](std::string_view record) {
-        const std::string exchange = GetField(record, 0);
-        if (exchange.size() != 2 || exchange[0] != 'F' || exchange[1] < '1' || exchange[1] > '4')
-            return;
-        const long long correction = WholeNumber(GetField(record, 1));
-        const long long time = WholeNumber(GetField(record, 2));
+    ForEachRecord(answer.text, [&](std::string_view line) {
+        const ExchangeClockRecord record(line);
+        const std::optional<int> exchange = record.exchangeIndex();
+        if (!exchange) return;
+        const long long correction = WholeNumber(record, ExchangeClockField::Correction);
+        const long long time = WholeNumber(record, ExchangeClockField::TimeOfDay);
         const int64_t exchangeMs = correction + (time / 10000000) * 3600000 +
                                    ((time % 10000000) / 100000) * 60000 + time % 100000;
-        offsets[static_cast<size_t>(exchange[1] - '1')] = exchangeMs - timeOfDayMs();
+        offsets[static_cast<size_t>(*exchange)] = exchangeMs - timeOfDayMs();
     });
     // Taken over only when the whole answer could be read.
     for (size_t i = 0; i < offsets.size(); ++i)
@@ -406,7 +406,7 @@ void SystemTimer::Answer5506(const Answer& answer) {
 
 void SystemTimer::Answer5998(const Answer& answer) {
     if (!answer.ok()) return;
-    std::string text = GetField(answer.text, 2);
+    std::string text = SystemInfoRecord(answer.text).text(SystemInfoField::Text);
     if (TrimView(text).empty()) text = ctx_.Operator.SystemInfoText;
     if (hooks.showSystemInfo) hooks.showSystemInfo(text);
 }

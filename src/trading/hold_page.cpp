@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "answer_records.h"
 #include "common/gbk.h"
 #include "common/ini_file.h"
 #include "common/new_function.h"
@@ -440,7 +441,8 @@ void HoldPage::Answer5300(const Answer& a) {
     ForEachRecord(a.text, [&](std::string_view r) {
         if (record.empty()) record = std::string(r);
     });
-    Q_EMIT drawableFundsRead(FormatMoney(SafeStrToFloat(GetField(record, 3), 0), false));
+    Q_EMIT drawableFundsRead(
+        FormatMoney(FundsRecord(record).number(FundsField::FetchBalance).value_or(0), false));
     if (form_.PageControlLumbrook->currentWidget() != form_.TabsHold) return;
 
     const FundsView v = MakeFundsView(record, form_.Environment().ctx.Operator);
@@ -513,21 +515,23 @@ void HoldPage::Answer5303(const Answer& a) {
     if (entryPage || ordinary->Tag() == 0) ordinary->ClearRows();
     NormalEntrustPage* entry = entryPage ? &entry_ : nullptr;
     ForEachRecord(a.text, [&](std::string_view r) {
+        const HoldRecord hold(r);
         lines.push_back(HoldRow(r));
-        if (!entryPage) HoldsPositionStr = GetField(r, 13);
+        if (!entryPage) HoldsPositionStr = hold.text(HoldField::PositionStr);
         HoldsReplyText += HoldReplyLine(r);
         ++HoldsReplyCount;
         if (entry) {
             // The hands a reverse or close-holding order of this contract may use.
-            const std::string side = GetField(r, 3);
+            const std::string& side = hold.text(HoldField::BuySell);
             const std::string closing = side == "2" ? "1" : side == "1" ? "2" : "";
-            if (GetField(r, 2) == QStringToGbk(entry->ComboBoxNormalEntrustCode->currentText()) &&
+            if (hold.text(HoldField::Code) ==
+                    QStringToGbk(entry->ComboBoxNormalEntrustCode->currentText()) &&
                 !closing.empty() &&
                 FirstWord(entry->ComboBoxNormalEntrustBs->currentText()) == closing) {
                 const std::string hd = FirstWord(entry->ComboBoxNormalEntrustHd->currentText());
                 if (hd == "5" || hd == "6") {
-                    const QString max =
-                        QStringFromGbk(FormatIntMoney(SafeStrToFloat(GetField(r, 7), 0)));
+                    const QString max = QStringFromGbk(
+                        FormatIntMoney(hold.number(HoldField::TotalEnableAmount).value_or(0)));
                     if (entry->StatMaxAmount) entry->StatMaxAmount->setText(max);
                     if (entry->lblMaxAmount) entry->lblMaxAmount->setText(max);
                 }

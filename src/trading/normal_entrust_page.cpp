@@ -35,6 +35,7 @@
 #include "mainform/main_form.h"
 #include "mainform/quote_intake.h"
 #include "mainform/return_intake.h"
+#include "trading/answer_records.h"
 #include "trading/order_log_lines.h"
 #include "trading/price_rules.h"
 #include "trading/query_rules.h"
@@ -1055,14 +1056,13 @@ void NormalEntrustPage::Answer5200(const Answer& a) {
         LastCheckedCode.clear();
         return;
     }
-    const std::string_view text = a.text;
-    const auto field = [&](int i) { return GetField(text, i); };
-    const auto trimmed = [&](int i) { return TrimStr(GetFieldView(text, i)); };
+    const ContractRecord contract(a.text);
+    const auto trimmed = [&](ContractField f) { return contract.trimmed(f); };
 
     lblMaxAmount->clear();
     StatMaxAmount->clear();
     if (op.ServerKind == "2006") lblenableMaxAmount->clear();
-    op.ExchType = trimmed(26);
+    op.ExchType = trimmed(ContractField::ExchType);
     const QString marketHint = U("价格输入0表示按市价委托");
     for (QCheckBox* box : {chkEntrustHedge}) {
         if (op.ExchType == "4") box->setChecked(false);
@@ -1074,10 +1074,11 @@ void NormalEntrustPage::Answer5200(const Answer& a) {
                                   &op.ExchTradeCode4};
     if (op.ExchType.size() == 1 && op.ExchType[0] >= '1' && op.ExchType[0] <= '4')
         lblAccount->setText(Qs(*codes[op.ExchType[0] - '1']));
-    const QString funds = Qs(FormatMoney(SafeStrToFloat(field(0), 0), false));
+    const QString funds =
+        Qs(FormatMoney(contract.number(ContractField::EnableBalance).value_or(0), false));
     lblEnableBala->setText(funds);
-    lblDownLimited->setText(Qs(field(25)));
-    lblUpLimited->setText(Qs(field(24)));
+    lblDownLimited->setText(Qs(contract.text(ContractField::LowerLimit)));
+    lblUpLimited->setText(Qs(contract.text(ContractField::UpperLimit)));
     {
         const QSignalBlocker block(ComboBoxNormalEntrustCode);
         const QSignalBlocker blockEdit(ComboBoxNormalEntrustCode->lineEdit());
@@ -1089,18 +1090,19 @@ void NormalEntrustPage::Answer5200(const Answer& a) {
     form_.Timer().state().QuoteSubscribeDirty = true;
     StatAccount->setText(lblAccount->text());
     StatEnableBala->setText(funds);
-    StatLastPrice->setText(Qs(trimmed(8)));
-    StatUpDownLimited->setText(Qs(trimmed(25) + "~" + trimmed(24)));
-    UpDownPriceTag = TickHundredths(SafeStrToFloat(field(5), 0));
-    UpDownAmountTag = IntDef(field(6), 0);
+    StatLastPrice->setText(Qs(trimmed(ContractField::LastPrice)));
+    StatUpDownLimited->setText(
+        Qs(trimmed(ContractField::LowerLimit) + "~" + trimmed(ContractField::UpperLimit)));
+    UpDownPriceTag = TickHundredths(contract.number(ContractField::PriceTick).value_or(0));
+    UpDownAmountTag = IntDef(contract.text(ContractField::MinOpenHands), 0);
     if (form_.pnlPriceList && form_.pnlPriceList->isHidden()) {
-        EdtNormalEntrustPrice->setText(Qs(TrimZeros(trimmed(8))));
+        EdtNormalEntrustPrice->setText(Qs(TrimZeros(trimmed(ContractField::LastPrice))));
         EdtNormalEntrustPrice->selectAll();
         priceSelectionKept_ = true;
-        lblNormalBuyPrice->setText(Qs(trimmed(9)));
-        lblNormalBuyAmounmt->setText(Qs(trimmed(10)));
-        lblNormalSalePrice->setText(Qs(trimmed(12)));
-        lblNormalSaleAmount->setText(Qs(trimmed(13)));
+        lblNormalBuyPrice->setText(Qs(trimmed(ContractField::BidPrice)));
+        lblNormalBuyAmounmt->setText(Qs(trimmed(ContractField::BidVolume)));
+        lblNormalSalePrice->setText(Qs(trimmed(ContractField::AskPrice)));
+        lblNormalSaleAmount->setText(Qs(trimmed(ContractField::AskVolume)));
     }
     if (IntDef(Gbk(EdtNormalEntrustAmount->text()), 0) > 0) {
         bool accept = true;
@@ -1116,10 +1118,11 @@ void NormalEntrustPage::Answer5201(const Answer& a) {
         markChanged(EdtNormalEntrustPrice);
         return;
     }
-    const std::string most = TrimStr(GetFieldView(a.text, 0));
+    const PriceCheckRecord check(a.text);
+    const std::string most = check.trimmed(PriceCheckField::MaxHands);
     lblMaxAmount->setText(Qs(most));
     if (ctx().Operator.ServerKind == "2006")
-        lblenableMaxAmount->setText(Qs(TrimStr(GetFieldView(a.text, 2))));
+        lblenableMaxAmount->setText(Qs(check.trimmed(PriceCheckField::MaxHands2006)));
     StatMaxAmount->setText(Qs(most));
     if (TabOrderOf(EdtNormalEntrustAmount) < TabOrderOf(EdtNormalEntrustPrice) &&
         IntDef(most, 0) < IntDef(Gbk(EdtNormalEntrustAmount->text()), 0)) {
@@ -1143,7 +1146,7 @@ void NormalEntrustPage::Answer5202(const Answer& a) {
         NormalPageActive()) {
         if (a.ok()) {
             Q_EMIT entrustListRefreshAsked();
-            tail = OrderSentText(TrimStr(GetFieldView(a.text, 0)));
+            tail = OrderSentText(OrderConfirmRecord(a.text).trimmed(OrderConfirmField::EntrustNo));
             if (bNotClearLastOrderData) {
                 EdtNormalEntrustPrice->setFocus();
             } else {
@@ -1180,7 +1183,7 @@ void NormalEntrustPage::Answer5202(const Answer& a) {
         if (PageControlEntrustHold->currentWidget() == TabsEntrustHoldHold) Q_EMIT holdingsAsked();
     } else if (form_.RequestPage == form_.TabsPreEntrust && !form_.RequestSubPage) {
         if (a.ok()) {
-            tail = OrderSentText(TrimStr(GetFieldView(a.text, 0)));
+            tail = OrderSentText(OrderConfirmRecord(a.text).trimmed(OrderConfirmField::EntrustNo));
             setStatus('2', tail);
             const size_t line = a.text.find("\r\n");
             long long parked = 0;

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <vector>
 
+#include "answer_records.h"
 #include "common/ini_file.h"
 #include "common/new_function.h"
 #include "common/packet.h"
@@ -235,9 +236,9 @@ void QueryBusinPage::Answer5302(const Answer& a) {
     std::vector<std::string> lines;
     ForEachRecord(a.text, [&](std::string_view r) {
         lines.push_back(QueryBusinRow(r, showFee));
-        long long hands = 0;
-        if (TryParseInt(GetFieldView(r, 7), hands)) TotalBusinAmount += hands;
-        LastBusinPosition = GetField(r, 16);
+        const FillRecord fill(r);
+        if (const auto hands = fill.integer(FillField::BusinAmount)) TotalBusinAmount += *hands;
+        LastBusinPosition = fill.text(FillField::PositionStr);
     });
     list.AddRows(std::move(lines));
     if (list.RowCount() > 0) {

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <vector>
 
+#include "answer_records.h"
 #include "common/ini_file.h"
 #include "common/new_function.h"
 #include "common/packet.h"
@@ -137,11 +138,11 @@ void QueryCurrentPage::Answer5304(const Answer& a) {
     const int selected = SelectedRowOf(list);
     const int top = list.verticalScrollBar()->value();
     if (list.Tag() == 0) list.ClearRows();
-    const bool kind2006 = form_.Environment().ctx.Operator.ServerKind == "2006";
+    const std::string& serverKind = form_.Environment().ctx.Operator.ServerKind;
     std::vector<std::string> lines;
     ForEachRecord(a.ok() ? std::string_view(a.text) : std::string_view(), [&](std::string_view r) {
         lines.push_back(QueryCurrentRow(r));
-        LastCurrentPosition = GetField(r, kind2006 ? 9 : 5);
+        LastCurrentPosition = FundFlowRecord(r).pagingKey(serverKind);
     });
     list.AddRows(std::move(lines));
     if (list.RowCount() > 0) {

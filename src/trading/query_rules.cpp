@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "answer_records.h"
 #include "common/code_tables.h"
 #include "common/gbk.h"
 #include "common/new_function.h"
@@ -26,12 +27,6 @@ std::string FirstWord(std::string_view text) {
     return std::string(blank == std::string_view::npos ? t : t.substr(0, blank));
 }
 
-// StrToIntDef(text, 0).
-long long IntOr0(std::string_view text) {
-    long long n = 0;
-    return TryParseInt(text, n) ? n : 0;
-}
-
 std::string BsText(std::string_view code) {
     if (code == "1") return G("买入");
     if (code == "2") return G(" 卖出");
@@ -47,11 +42,6 @@ std::string HdText(std::string_view code) {
 
 std::string Money(std::string_view text) {
     return FormatMoney(SafeStrToFloat(text, 0), false);
-}
-
-// Field `i` of a record (fields end with '|').
-std::string F(std::string_view record, int i) {
-    return GetField(record, i);
 }
 
 }  // namespace
@@ -184,10 +174,15 @@ std::vector<std::string> QueryBusinFieldDefs() {
             "position_str|ftString"};
 }
 
-std::string QueryBusinRow(std::string_view r, bool showFee) {
-    return Join({F(r, 14), F(r, 0), F(r, 15), F(r, 12), F(r, 3), BsText(F(r, 5)), HdText(F(r, 4)),
-                 FixedTwo(SafeStrToFloat(F(r, 6), 0)), F(r, 7), F(r, 11), F(r, 2),
-                 showFee ? F(r, 8) : std::string(), F(r, 16)});
+std::string QueryBusinRow(std::string_view record, bool showFee) {
+    const FillRecord r(record);
+    const auto t = [&](FillField f) { return r.text(f); };
+    return Join({t(FillField::ClientNo), t(FillField::BusinDate), t(FillField::DetailSerial),
+                 t(FillField::EntrustNo), t(FillField::Code), BsText(t(FillField::BuySell)),
+                 HdText(t(FillField::OpenClose)),
+                 FixedTwo(r.number(FillField::BusinPrice).value_or(0)), t(FillField::BusinAmount),
+                 t(FillField::BusinTime), t(FillField::Account),
+                 showFee ? t(FillField::BusinFare) : std::string(), t(FillField::PositionStr)});
 }
 
 std::vector<std::string> QueryCurrentFieldDefs() {
@@ -196,9 +191,14 @@ std::vector<std::string> QueryCurrentFieldDefs() {
             "Summary|ftString",  "position_str|ftString"};
 }
 
-std::string QueryCurrentRow(std::string_view r) {
-    return Join({F(r, 6), F(r, 0), F(r, 5), F(r, 1), F(r, 2), Money(F(r, 7)), Money(F(r, 3)),
-                 Money(F(r, 8)), F(r, 4), F(r, 9)});
+std::string QueryCurrentRow(std::string_view record) {
+    const FundFlowRecord r(record);
+    const auto t = [&](FundFlowField f) { return r.text(f); };
+    return Join({t(FundFlowField::ClientNo), t(FundFlowField::Date), t(FundFlowField::Serial),
+                 t(FundFlowField::BusinFlag), t(FundFlowField::FlagName),
+                 Money(t(FundFlowField::PreBalance)), Money(t(FundFlowField::OccurBalance)),
+                 Money(t(FundFlowField::PostBalance)), t(FundFlowField::Summary),
+                 t(FundFlowField::PositionStr)});
 }
 
 std::vector<std::string> HoldFieldDefs() {
@@ -216,11 +216,17 @@ std::vector<std::string> HoldFieldDefs() {
             "ExchType|ftString"};
 }
 
-std::string HoldRow(std::string_view r) {
-    const long long today = IntOr0(F(r, 10)), total = IntOr0(F(r, 7));
-    return Join({F(r, 2), BsText(F(r, 3)), std::to_string(today), std::to_string(total - today),
-                 std::to_string(total), std::to_string(IntOr0(F(r, 5))), Money(F(r, 4)),
-                 Money(F(r, 8)), Money(F(r, 11)), Money(F(r, 12)), F(r, 1), F(r, 0)});
+std::string HoldRow(std::string_view record) {
+    const HoldRecord r(record);
+    const auto t = [&](HoldField f) { return r.text(f); };
+    const long long today = r.integer(HoldField::TodayEnableAmount).value_or(0);
+    const long long total = r.integer(HoldField::TotalEnableAmount).value_or(0);
+    return Join({t(HoldField::Code), BsText(t(HoldField::BuySell)), std::to_string(today),
+                 std::to_string(total - today), std::to_string(total),
+                 std::to_string(r.integer(HoldField::TotalAmount).value_or(0)),
+                 Money(t(HoldField::OpenAvgPrice)), Money(t(HoldField::Margin)),
+                 Money(t(HoldField::ProfitMarked)), Money(t(HoldField::ProfitFloating)),
+                 t(HoldField::Account), t(HoldField::ExchType)});
 }
 
 std::vector<std::string> CombineHoldFieldDefs() {
@@ -235,58 +241,66 @@ std::vector<std::string> CombineHoldFieldDefs() {
             "ExchType|ftString"};
 }
 
-std::string CombineHoldRow(std::string_view r) {
-    return Join({F(r, 0), F(r, 1), F(r, 2), F(r, 3), F(r, 4), Money(F(r, 5)), Money(F(r, 6)),
-                 Money(F(r, 7)), F(r, 8)});
+std::string CombineHoldRow(std::string_view record) {
+    const CombinedHoldRecord r(record);
+    const auto t = [&](CombinedHoldField f) { return r.text(f); };
+    return Join(
+        {t(CombinedHoldField::Code), t(CombinedHoldField::TodayBuyEnableAmount),
+         t(CombinedHoldField::TodaySellEnableAmount), t(CombinedHoldField::TotalBuyEnableAmount),
+         t(CombinedHoldField::TotalSellEnableAmount), Money(t(CombinedHoldField::BuyAvgPrice)),
+         Money(t(CombinedHoldField::SellAvgPrice)), Money(t(CombinedHoldField::HoldProfit)),
+         t(CombinedHoldField::ExchType)});
 }
 
-std::string HoldReplyLine(std::string_view r) {
-    return Join({F(r, 2), BsText(F(r, 3)), "1", FormatIntMoney(SafeStrToFloat(F(r, 7), 0)),
-                 FormatIntMoney(SafeStrToFloat(F(r, 5), 0)),
-                 FormatIntMoney(SafeStrToFloat(F(r, 10), 0))}) +
+std::string HoldReplyLine(std::string_view record) {
+    const HoldRecord r(record);
+    const auto hands = [&](HoldField f) { return FormatIntMoney(r.number(f).value_or(0)); };
+    return Join({r.text(HoldField::Code), BsText(r.text(HoldField::BuySell)), "1",
+                 hands(HoldField::TotalEnableAmount), hands(HoldField::TotalAmount),
+                 hands(HoldField::TodayEnableAmount)}) +
            "\r\n";
 }
 
-FundsView MakeFundsView(std::string_view r, const TROperator& op) {
+FundsView MakeFundsView(std::string_view record, const TROperator& op) {
     FundsView v;
-    // Field 12 is there when the record has more than twelve fields.
-    size_t separators = 0;
-    for (char c : r) separators += c == '|';
-    const bool hasExchRisk = separators > 12;
+    const FundsRecord r(record);
+    const auto money = [&](FundsField f) { return Money(r.text(f)); };
+    const auto value = [&](FundsField f) { return r.number(f).value_or(0); };
 
     v.fundRatio = "0.00%";
     v.exchRisk = "0.00%";
-    double f1 = 0, f4 = 0;
-    const bool equityNumber = TryParseDecimal(F(r, 1), f1);
-    const bool marginNumber = TryParseDecimal(F(r, 4), f4);
-    if (equityNumber && std::fabs(f1) >= 0.001) {
-        if (marginNumber) v.fundRatio = FixedTwo(f4 / f1 * 100) + "%";
-        if (hasExchRisk) {
-            const double f12 = SafeStrToFloat(F(r, 12), 0);
-            v.exchRisk = FixedTwo(f12) + "%";
-            v.exchRiskColour = f12 >= 100 ? TextColour::Red : TextColour::Blue;
+    const std::optional<double> equity = r.number(FundsField::CurrentEquity);
+    const std::optional<double> margin = r.number(FundsField::HoldMargin);
+    if (equity && std::fabs(*equity) >= 0.001) {
+        if (margin) v.fundRatio = FixedTwo(*margin / *equity * 100) + "%";
+        if (r.hasExchangeRisk()) {
+            const double risk = value(FundsField::ExchangeRisk);
+            v.exchRisk = FixedTwo(risk) + "%";
+            v.exchRiskColour = risk >= 100 ? TextColour::Red : TextColour::Blue;
         }
     }
     // The colour reads the equity with 1 for a text that is no number; a zero equity leaves it.
-    const double divisor = SafeStrToFloat(F(r, 1), 1);
+    const double divisor = equity.value_or(1);
     if (divisor != 0)
-        v.fundRatioColour =
-            SafeStrToFloat(F(r, 4), 0) / divisor * 100 >= 90 ? TextColour::Red : TextColour::Blue;
+        v.fundRatioColour = value(FundsField::HoldMargin) / divisor * 100 >= 90 ? TextColour::Red
+                                                                                : TextColour::Blue;
 
-    const double f5 = SafeStrToFloat(F(r, 5), 0), f6 = SafeStrToFloat(F(r, 6), 0);
-    const double f7 = SafeStrToFloat(F(r, 7), 0), f8 = SafeStrToFloat(F(r, 8), 0);
-    v.currBala = Money(F(r, 0));
-    v.totalBala = Money(F(r, 1));
-    v.enableBala = Money(F(r, 2));
-    v.fetchBala = Money(F(r, 3));
-    v.preBail = Money(F(r, 4));
+    const double f5 = value(FundsField::HoldProfitMarked);
+    const double f6 = value(FundsField::HoldProfitFloating);
+    const double f7 = value(FundsField::CloseProfitMarked);
+    const double f8 = value(FundsField::CloseProfitFloating);
+    v.currBala = money(FundsField::OpeningEquity);
+    v.totalBala = money(FundsField::CurrentEquity);
+    v.enableBala = money(FundsField::EnableBalance);
+    v.fetchBala = money(FundsField::FetchBalance);
+    v.preBail = money(FundsField::HoldMargin);
     v.holdProfit = FormatMoney(f5, false) + "/" + FormatMoney(f6, false);
     v.dropProfit = FormatMoney(f7, false) + "/" + FormatMoney(f8, false);
     v.dropProfitT = FormatMoney(f7 + f5, false) + "/" + FormatMoney(f8 + f6, false);
-    v.frozen = Money(F(r, 9));
-    v.interest = Money(F(r, 10));
-    v.fare = Money(F(r, 11));
-    v.pledged = Money(F(r, 13));
+    v.frozen = money(FundsField::Frozen);
+    v.interest = money(FundsField::Interest);
+    v.fare = money(FundsField::Fare);
+    v.pledged = money(FundsField::Pledged);
     v.holdProfitColour = f5 + 0.0001 >= 0 ? TextColour::Red : TextColour::Green;
     v.dropProfitColour = f7 + 0.0001 >= 0 ? TextColour::Red : TextColour::Green;
     v.dropProfitTColour = f7 + f5 + 0.0001 >= 0 ? TextColour::Red : TextColour::Green;

@@ -335,7 +335,9 @@ TEST(SystemTimer, DeferredWindowOpensAfterTheTickWithTheTimerStopped) {
     });
     // The tick's last step runs after the window was asked for: the window must still wait.
     QObject::connect(&h.timer, &SystemTimer::quotePanelRule, [&] {
-        if (checkLastStep) EXPECT_FALSE(opened);
+        if (checkLastStep) {
+            EXPECT_FALSE(opened);
+        }
     });
 
     h.timer.TmrSystemTimer();
