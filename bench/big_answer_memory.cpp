@@ -41,6 +41,10 @@
 #include "mainform/main_form.h"
 #include "platform/look_store.h"
 #include "platform/sound.h"
+#include "support/fakes/fake_message_service.h"
+#include "support/fakes/manual_clock.h"
+#include "support/fakes/memory_look_store.h"
+#include "support/fakes/recording_sound_alerts.h"
 #include "trading/order_list_page.h"
 #include "trading/query_entrust_page.h"
 

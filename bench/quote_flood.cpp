@@ -40,6 +40,8 @@
 #include "mainform/quote_intake.h"
 #include "median_reporter.h"
 #include "platform/look_store.h"
+#include "support/fakes/fake_message_service.h"
+#include "support/fakes/memory_look_store.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The clock every time-out and wait is measured on: elapsed time, never the time of day.
-// Tests give a ManualClock and advance it instead of sleeping.
+// Tests give a clock they advance by hand instead of sleeping.
 #include <chrono>
 #include <cstdint>
 
@@ -18,13 +18,4 @@ public:
         using namespace std::chrono;
         return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
     }
-};
-
-class ManualClock : public SteadyClock {
-public:
-    int64_t nowMs() const override { return now_; }
-    void advance(int64_t ms) { now_ += ms; }
-
-private:
-    int64_t now_ = 1'000'000;
 };

@@ -1,9 +1,8 @@
 #pragma once
 // Setting the computer's local date and time (the login takes the server's date). The real one
-// asks the system's time service; tests use RecordingClockSetter and never touch the clock.
+// asks the system's time service; tests record the calls and never touch the clock.
 #include <QDateTime>
 #include <QString>
-#include <vector>
 
 class ClockSetter {
 public:
@@ -17,14 +16,4 @@ public:
 class TimedateClockSetter : public ClockSetter {
 public:
     bool setLocalTime(const QDateTime& local, QString* error) override;
-};
-
-class RecordingClockSetter : public ClockSetter {
-public:
-    bool setLocalTime(const QDateTime& local, QString*) override
-    {
-        calls.push_back(local);
-        return true;
-    }
-    std::vector<QDateTime> calls;
 };

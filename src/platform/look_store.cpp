@@ -18,16 +18,6 @@ std::string TrimKey(std::string_view key) {
     return std::string(key);
 }
 
-// The key as the store compares it: trimmed, ASCII upper case.
-std::string FoldKey(std::string_view key) {
-    return UpperCaseAscii(TrimKey(key));
-}
-
-bool IsAtOrBelow(const std::string& folded, const std::string& key) {
-    if (folded.size() < key.size() || folded.compare(0, key.size(), key) != 0) return false;
-    return folded.size() == key.size() || folded[key.size()] == '\\';
-}
-
 bool Refuse(std::string* error, std::string text) {
     if (error) *error = std::move(text);
     return false;
@@ -35,46 +25,18 @@ bool Refuse(std::string* error, std::string text) {
 
 }  // namespace
 
+std::string FoldLookKey(std::string_view key) {
+    return UpperCaseAscii(TrimKey(key));
+}
+
+bool LookKeyAtOrBelow(const std::string& folded, const std::string& key) {
+    if (folded.size() < key.size() || folded.compare(0, key.size(), key) != 0) return false;
+    return folded.size() == key.size() || folded[key.size()] == '\\';
+}
+
 const std::string& LookRoot() {
     static const std::string root = G("Tarnvik电子有限公司\\Corvantis\\");
     return root;
-}
-
-// ---- MemoryLookStore ----
-
-bool MemoryLookStore::KeyExists(std::string_view key) const {
-    const std::string k = FoldKey(key);
-    for (const auto& [path, values] : keys_)
-        if (IsAtOrBelow(path, k)) return true;
-    return false;
-}
-
-std::optional<std::string> MemoryLookStore::ReadValue(std::string_view key,
-                                                      std::string_view name) const {
-    const auto it = keys_.find(FoldKey(key));
-    if (it == keys_.end()) return std::nullopt;
-    const auto v = it->second.find(UpperCaseAscii(name));
-    if (v == it->second.end()) return std::nullopt;
-    return v->second;
-}
-
-bool MemoryLookStore::WriteValue(std::string_view key, std::string_view name,
-                                 std::string_view value, std::string* error) {
-    const std::string k = FoldKey(key);
-    if (k.empty() || name.empty()) return Refuse(error, "look store: empty key or value name");
-    keys_[k][UpperCaseAscii(name)] = std::string(value);
-    return true;
-}
-
-bool MemoryLookStore::DeleteTree(std::string_view key, std::string*) {
-    const std::string k = FoldKey(key);
-    for (auto it = keys_.begin(); it != keys_.end();) {
-        if (IsAtOrBelow(it->first, k))
-            it = keys_.erase(it);
-        else
-            ++it;
-    }
-    return true;
 }
 
 // ---- IniLookStore ----
@@ -98,14 +60,14 @@ void IniLookStore::indexSections() {
     while (std::getline(in, line)) {
         const std::string t = TrimStr(line);
         if (t.size() >= 2 && t.front() == '[' && t.back() == ']')
-            sections_.push_back(FoldKey(TrimStr(std::string_view(t).substr(1, t.size() - 2))));
+            sections_.push_back(FoldLookKey(TrimStr(std::string_view(t).substr(1, t.size() - 2))));
     }
 }
 
 bool IniLookStore::KeyExists(std::string_view key) const {
-    const std::string k = FoldKey(key);
+    const std::string k = FoldLookKey(key);
     for (const std::string& s : sections_)
-        if (IsAtOrBelow(s, k)) return true;
+        if (LookKeyAtOrBelow(s, k)) return true;
     return false;
 }
 
@@ -118,7 +80,7 @@ std::optional<std::string> IniLookStore::ReadValue(std::string_view key,
 
 bool IniLookStore::WriteValue(std::string_view key, std::string_view name, std::string_view value,
                               std::string* error) {
-    const std::string k = FoldKey(key);
+    const std::string k = FoldLookKey(key);
     if (k.empty() || name.empty()) return Refuse(error, "look store: empty key or value name");
     const QString folder = QFileInfo(QString::fromLocal8Bit(path_.c_str())).absolutePath();
     if (!QDir().mkpath(folder))
@@ -133,10 +95,10 @@ bool IniLookStore::WriteValue(std::string_view key, std::string_view name, std::
 }
 
 bool IniLookStore::DeleteTree(std::string_view key, std::string* error) {
-    const std::string k = FoldKey(key);
+    const std::string k = FoldLookKey(key);
     bool changed = false;
     for (auto it = sections_.begin(); it != sections_.end();) {
-        if (IsAtOrBelow(*it, k)) {
+        if (LookKeyAtOrBelow(*it, k)) {
             ini_->EraseSection(*it);
             it = sections_.erase(it);
             changed = true;

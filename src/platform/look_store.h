@@ -4,8 +4,7 @@
 // GBK, separated by '\', compared without regard to ASCII case; the looks live under kLookRoot.
 //
 // IniLookStore keeps the tree in one GBK ini file in the user's configuration folder (one section
-// per key, named by its whole path); MemoryLookStore keeps it in memory for tests.
-#include <map>
+// per key, named by its whole path); tests keep it in memory.
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +15,11 @@ class IniFile;
 
 // "Tarnvik电子有限公司\Corvantis\" in GBK: the root of every key of the program's looks.
 const std::string& LookRoot();
+
+// The key as every store compares it: without '\' at either end, ASCII upper case.
+std::string FoldLookKey(std::string_view key);
+// True when the folded key `folded` is the folded key `key` or a key below it.
+bool LookKeyAtOrBelow(const std::string& folded, const std::string& key);
 
 class LookStore {
 public:
@@ -31,20 +35,6 @@ public:
                             std::string* error = nullptr) = 0;
     // Removes the key, its values and every key below it.
     virtual bool DeleteTree(std::string_view key, std::string* error = nullptr) = 0;
-};
-
-class MemoryLookStore : public LookStore {
-public:
-    bool KeyExists(std::string_view key) const override;
-    std::optional<std::string> ReadValue(std::string_view key,
-                                         std::string_view name) const override;
-    bool WriteValue(std::string_view key, std::string_view name, std::string_view value,
-                    std::string* error = nullptr) override;
-    bool DeleteTree(std::string_view key, std::string* error = nullptr) override;
-
-private:
-    // Folded key path -> folded value name -> value.
-    std::map<std::string, std::map<std::string, std::string>> keys_;
 };
 
 class IniLookStore : public LookStore {

@@ -1,18 +1,10 @@
 #include "sound.h"
 
-namespace {
-
-bool IsAlertKind(int kind) {
+bool IsSoundAlertKind(int kind) {
     return kind >= static_cast<int>(TSoundAlertKind::EntrustOk) &&
            kind <= static_cast<int>(TSoundAlertKind::OperatorError);
 }
 
-}  // namespace
-
 void BeepSoundAlerts::PlaySoundAlert(int kind) {
-    if (IsAlertKind(kind) && beep_) beep_();
-}
-
-void RecordingSoundAlerts::PlaySoundAlert(int kind) {
-    if (IsAlertKind(kind)) played_.push_back(kind);
+    if (IsSoundAlertKind(kind) && beep_) beep_();
 }

@@ -1,9 +1,8 @@
 #pragma once
 // The alert sounds of the trading window: one operation plays the alert of a kind. The real
 // layer gives the desktop's beep (the sound files and their settings sit on top of it); the
-// recording fake keeps the kinds asked for, so tests hear nothing and can check what sounded.
+// tests' recording one keeps the kinds asked for, so they hear nothing and can check what sounded.
 #include <functional>
-#include <vector>
 
 // Alert kinds.
 enum class TSoundAlertKind : int {
@@ -15,6 +14,9 @@ enum class TSoundAlertKind : int {
     BankRequest = 5,    // bank transfer request
     OperatorError = 6,  // operation failed
 };
+
+// True for the kinds above (0-6), the only ones that sound.
+bool IsSoundAlertKind(int kind);
 
 class SoundAlerts {
 public:
@@ -32,15 +34,4 @@ public:
 
 private:
     std::function<void()> beep_;
-};
-
-// Records the kinds played.
-class RecordingSoundAlerts : public SoundAlerts {
-public:
-    void PlaySoundAlert(int kind) override;
-    const std::vector<int>& played() const { return played_; }
-    void clear() { played_.clear(); }
-
-private:
-    std::vector<int> played_;
 };

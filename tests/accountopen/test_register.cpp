@@ -15,6 +15,8 @@
 #include "common/new_function.h"
 #include "common/packet.h"
 #include "login/login_form.h"
+#include "support/fakes/fake_message_service.h"
+#include "support/fakes/manual_clock.h"
 #include "support/login_fixture.h"
 
 namespace {

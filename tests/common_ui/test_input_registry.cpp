@@ -19,6 +19,7 @@
 #include "common/ui/input_registry.h"
 #include "common/ui/message_service.h"
 #include "common_ui/ui_app.h"
+#include "support/fakes/fake_message_service.h"
 
 namespace {
 

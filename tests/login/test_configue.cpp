@@ -17,18 +17,18 @@
 #include "common/scrambler.h"
 #include "common/steady_clock.h"
 #include "common/ui/message_service.h"
+#include "common/ui/qt_gbk.h"
 #include "login/address_form.h"
 #include "login/configue_form.h"
 #include "platform/clock_setter.h"
 #include "support/example_settings.h"
+#include "support/fakes/fake_message_service.h"
+#include "support/fakes/manual_clock.h"
+#include "support/fakes/recording_clock_setter.h"
 #include "support/login_fixture.h"
 #include "support/program_folder.h"
 
 namespace {
-
-QString Q8(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 // A program folder whose Kestrion.ini is written by the test, and the dialog's environment.
 class ConfigueTest : public ::testing::Test {
@@ -254,7 +254,7 @@ TEST_F(ConfigueTest, DeleteAsksAndOnYesSelectsTheSiteBefore) {
     messages.answers = {MessageButton::No, MessageButton::Yes};
     form.btnDeleClick();
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, Q8("是否真的要删除该站点？"));
+    EXPECT_EQ(messages.shown[0].text, U("是否真的要删除该站点？"));
     EXPECT_EQ(messages.shown[0].buttons, MessageButtons::YesNo);
     EXPECT_EQ(form.tradeSites().size(), 3u);
 
@@ -335,7 +335,7 @@ TEST_F(ConfigueTest, FailedSaveLeavesTheOldFileAndWarns) {
     form.ztbtnOkClick();
     EXPECT_EQ(iniBytes(), before);
     ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[1].text, Q8("配置文件有错误！"));
+    EXPECT_EQ(messages.shown[1].text, U("配置文件有错误！"));
     EXPECT_EQ(messages.shown[1].kind, MessageKind::Warning);
     EXPECT_EQ(form.result(), QDialog::Accepted);
     std::filesystem::remove(env.iniPath() + ".tmp");
@@ -468,7 +468,7 @@ TEST(AddressForm, EditsOneSiteAndQuoteSitesHaveNoUdpPort) {
         EXPECT_EQ(address->maxLength(), 15);
         EXPECT_EQ(form.findChild<QLineEdit*>("EdtName")->maxLength(), 12);
         EXPECT_EQ(udp->isEnabled(), !quote);
-        EXPECT_EQ(form.findChild<QLineEdit*>("EdtName")->text(), Q8("站点"));
+        EXPECT_EQ(form.findChild<QLineEdit*>("EdtName")->text(), U("站点"));
         address->setText("10.0.0.9");
         udp->setText("1");
         const SiteAddress edited = form.site();

@@ -16,20 +16,20 @@
 #include "common/scrambler.h"
 #include "common/steady_clock.h"
 #include "common/ui/message_service.h"
+#include "common/ui/qt_gbk.h"
 #include "common/ui/new_list.h"
 #include "login/test_connect_form.h"
 #include "platform/clock_setter.h"
 #include "support/example_settings.h"
+#include "support/fakes/fake_message_service.h"
+#include "support/fakes/manual_clock.h"
+#include "support/fakes/recording_clock_setter.h"
 #include "support/login_fixture.h"
 #include "support/program_folder.h"
 #include "support/qt_app.h"
 #include "support/sim_fixture.h"
 
 namespace {
-
-QString Q8(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 // Fields of a row line.
 enum { kNo, kName, kStatus, kTime, kCount, kIp, kPort, kTime2, kConnectCount };
@@ -237,7 +237,7 @@ TEST_F(TestConnectTest, OnlyAcceptedEchoAnswersFillTheRow) {
     EXPECT_EQ(field("混", kConnectCount), "-1");
     EXPECT_EQ(field("混", kTime), "<1(ms)");
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, Q8("不支持该种加密方式"));
+    EXPECT_EQ(messages.shown[0].text, U("不支持该种加密方式"));
     EXPECT_EQ(field("密", kStatus), G("连接成功"));
     EXPECT_EQ(field("密", kTime), ">99999(ms)");
     EXPECT_EQ(field("密", kCount), "0");
@@ -263,7 +263,7 @@ TEST_F(TestConnectTest, WithoutSitesBothButtonsSayNoServer) {
     folder.write("Kestrion.ini", "[Param]\r\nCompany=X\r\n[Address]\r\nName1=A\r\nIndex=1\r\n");
     auto form = open();
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, Q8("没有设置服务器！"));
+    EXPECT_EQ(messages.shown[0].text, U("没有设置服务器！"));
     EXPECT_EQ(messages.shown[0].kind, MessageKind::Information);
     EXPECT_FALSE(timerWasRunning);
 
@@ -271,7 +271,7 @@ TEST_F(TestConnectTest, WithoutSitesBothButtonsSayNoServer) {
     form->setSiteSelector([&](const std::string&) { called = true; });
     form->btnOkClick();
     ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[1].text, Q8("没有设置服务器！"));
+    EXPECT_EQ(messages.shown[1].text, U("没有设置服务器！"));
     EXPECT_FALSE(called);
     EXPECT_NE(form->result(), QDialog::Accepted);
 }

@@ -12,6 +12,7 @@
 #include "common/ui/input_registry.h"
 #include "mainform/main_form.h"
 #include "platform/look_store.h"
+#include "support/fakes/memory_look_store.h"
 #include "support/login_fixture.h"
 
 class MainHarness {

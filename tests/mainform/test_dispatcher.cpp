@@ -17,6 +17,7 @@
 #include "common/ui/message_service.h"
 #include "mainform/answer_dispatcher.h"
 #include "support/example_settings.h"
+#include "support/fakes/fake_message_service.h"
 #include "support/login_fixture.h"
 #include "support/qt_app.h"
 #include "support/sim_fixture.h"

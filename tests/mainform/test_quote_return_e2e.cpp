@@ -21,6 +21,7 @@
 #include "order_book.h"
 #include "platform/sound.h"
 #include "quote_server.h"
+#include "support/fakes/recording_sound_alerts.h"
 #include "support/qt_app.h"
 #include "support/sim_fixture.h"
 #include "support/udp_peer.h"

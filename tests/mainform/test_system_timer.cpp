@@ -22,6 +22,8 @@
 #include "mainform/answer_dispatcher.h"
 #include "mainform/system_timer.h"
 #include "support/example_settings.h"
+#include "support/fakes/fake_message_service.h"
+#include "support/fakes/manual_clock.h"
 #include "support/login_fixture.h"
 #include "support/qt_app.h"
 

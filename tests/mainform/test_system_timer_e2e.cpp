@@ -15,6 +15,8 @@
 #include "common/ui/message_service.h"
 #include "mainform/answer_dispatcher.h"
 #include "mainform/system_timer.h"
+#include "support/fakes/fake_message_service.h"
+#include "support/fakes/manual_clock.h"
 #include "support/login_fixture.h"
 #include "support/qt_app.h"
 #include "support/sim_fixture.h"

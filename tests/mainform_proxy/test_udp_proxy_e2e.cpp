@@ -18,6 +18,7 @@
 #include "order_book.h"
 #include "platform/sound.h"
 #include "support/dante_fixture.h"
+#include "support/fakes/recording_sound_alerts.h"
 #include "support/qt_app.h"
 #include "support/sim_fixture.h"
 

@@ -22,6 +22,7 @@
 #include "common/inflate.h"
 #include "common/new_function.h"
 #include "common/packet.h"
+#include "support/fakes/manual_clock.h"
 #include "support/sim_fixture.h"
 #include "support/trade_client.h"
 

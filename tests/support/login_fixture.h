@@ -14,6 +14,9 @@
 #include "common/ui/message_service.h"
 #include "login/login_environment.h"
 #include "platform/clock_setter.h"
+#include "support/fakes/fake_message_service.h"
+#include "support/fakes/manual_clock.h"
+#include "support/fakes/recording_clock_setter.h"
 #include "support/program_folder.h"
 #include "support/sim_fixture.h"
 

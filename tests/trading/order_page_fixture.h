@@ -13,6 +13,7 @@
 
 #include "mainform/main_form_harness.h"
 #include "platform/sound.h"
+#include "support/fakes/recording_sound_alerts.h"
 
 class NormalEntrustPage;
 class OrderListPage;

@@ -20,6 +20,7 @@
 #include "common/order_log.h"
 #include "common/ui/new_list.h"
 #include "platform/process_start.h"
+#include "support/fakes/recording_sound_alerts.h"
 #include "support/qt_app.h"
 #include "trading/normal_entrust_page.h"
 #include "trading/order_list_page.h"

@@ -33,6 +33,7 @@
 #include "common/ui/new_list.h"
 #include "common/ui/qt_gbk.h"
 #include "mainform/main_form_harness.h"
+#include "support/fakes/recording_sound_alerts.h"
 #include "trading/order_page_fixture.h"
 #include "support/qt_app.h"
 #include "trading/normal_entrust_page.h"

@@ -24,6 +24,7 @@
 #include "platform/sound.h"
 #include "push_server.h"
 #include "quote_server.h"
+#include "support/fakes/recording_sound_alerts.h"
 #include "support/qt_app.h"
 #include "support/sim_fixture.h"
 #include "trading/normal_entrust_page.h"

@@ -1,16 +1,13 @@
 #pragma once
 // Every message box of the programs goes through one MessageService: the real one shows a
-// QMessageBox, tests install FakeMessageService, which records what would have been shown and
-// answers as told without opening a window.
+// QMessageBox; tests install one that records what would have been shown and answers as told
+// without opening a window.
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-#include <deque>
-#include <functional>
-#include <vector>
 
 class QFontMetrics;
 
@@ -62,28 +59,4 @@ inline MessageButton MsgBoxCentered(MessageService& service, const QString& text
 class QtMessageService : public MessageService {
 public:
     MessageButton exec(const MessageRequest& request) override;
-};
-
-// Records every box. OK boxes answer Ok; Yes/No boxes take `answers` in turn, then
-// `defaultAnswer`. `onShow` runs while the "box is open", before the answer is returned.
-class FakeMessageService : public MessageService {
-public:
-    struct Record {
-        QWidget* parent = nullptr;
-        MessageKind kind = MessageKind::Information;
-        QString text;
-        QString title;
-        MessageButtons buttons = MessageButtons::Ok;
-        bool centered = false;
-    };
-
-    MessageButton exec(const MessageRequest& request) override;
-
-    QStringList texts() const;
-    void clear() { shown.clear(); }
-
-    std::vector<Record> shown;
-    std::deque<MessageButton> answers;
-    MessageButton defaultAnswer = MessageButton::Yes;
-    std::function<void(const MessageRequest&)> onShow;
 };
