@@ -28,6 +28,7 @@
 #include "mainform/answer_dispatcher.h"
 #include "mainform/client_options.h"
 #include "mainform/common_fields.h"
+#include "mainform/request_body.h"
 #include "mainform/system_timer.h"
 #include "mainform/udp_channel.h"
 
@@ -106,8 +107,10 @@ public:
 
     // ---- Request sending and the trade connection ----
     // The pages' one way to send: writes the request's function and body, frees the request slot
-    // first when `force` (the senders that go back to back), and sends. True when it left.
-    bool Send(const std::string& function, std::string body, bool force = true);
+    // first when `force` (the senders that go back to back), and sends. True when it left. A body
+    // with a typed field that holds '|', CR or LF is refused with a warning naming the field, and
+    // nothing is sent.
+    bool Send(const std::string& function, const RequestBody& body, bool force = true);
     // Sends RequestFunction/RequestBody; true when the request left.
     bool SendRequest();
     // The same with the packet's record count.
@@ -340,6 +343,7 @@ private:
     void readLockOptions();
     void setTitles();
     bool sendPacked(const int* count);
+    bool sendText(const std::string& function, std::string body);
     void handleLoss(const Loss& loss);
     void setSocketWord(bool connected);
     void reloginClients();

@@ -32,11 +32,26 @@ std::string ReloginBody(const std::string& client, const std::string& password,
 
 }  // namespace
 
-bool TfrmMain::Send(const std::string& function, std::string body, bool force) {
+bool TfrmMain::Send(const std::string& function, const RequestBody& body, bool force) {
+    if (!body.refusedField().empty()) {
+        MsgBoxCentered(env_.messages,
+                       QString::fromStdString(body.refusedField()) + QString::fromUtf8("不能含有“|”或换行符！"),
+                       MessageKind::Warning);
+        return false;
+    }
+    TROperator& op = env_.ctx.Operator;
+    op.RequestFunction = function;
+    op.RequestBody = body.text();
+    if (force) op.MaySend = true;
+    return SendRequest();
+}
+
+// The shell's own requests whose body does not start with the common fields (the login again).
+bool TfrmMain::sendText(const std::string& function, std::string body) {
     TROperator& op = env_.ctx.Operator;
     op.RequestFunction = function;
     op.RequestBody = std::move(body);
-    if (force) op.MaySend = true;
+    op.MaySend = true;
     return SendRequest();
 }
 
@@ -199,7 +214,7 @@ void TfrmMain::TradeSessionConnected(int error) {
 // The user first, then every associated client whose identity check passed, back to back.
 void TfrmMain::reloginClients() {
     const TROperator& op = env_.ctx.Operator;
-    Send("5100", ReloginBody(std::to_string(op.ClientNo), op.Password, env_.programVersion,
+    sendText("5100", ReloginBody(std::to_string(op.ClientNo), op.Password, env_.programVersion,
                              op.PasswordKind));
     for (const auto& provider : reloginClients_)
         for (const std::string& entry : provider()) {
@@ -207,7 +222,7 @@ void TfrmMain::reloginClients() {
             const int at = FindLineByField(ClientAccounts, 0, '|', client);
             // A client without its password in the client list cannot log in again.
             if (client.empty() || at < 0) continue;
-            Send("5100", ReloginBody(client, GetField(ClientAccounts[at], 2), env_.programVersion,
+            sendText("5100", ReloginBody(client, GetField(ClientAccounts[at], 2), env_.programVersion,
                                      op.PasswordKind));
         }
 }

@@ -100,12 +100,7 @@ void TfrmMain::PageControlLumbrookChange(int) {
         TROperator& op = env_.ctx.Operator;
         if (AgentDataPending) {
             AgentDataPending = false;
-            if (op.Rights.find('1') != std::string::npos) {
-                op.MaySend = true;
-                op.RequestFunction = "5420";
-                op.RequestBody = CommonFields(op);
-                SendRequest();
-            }
+            if (op.Rights.find('1') != std::string::npos) Send("5420", RequestBody(op));
         }
     }
     mnuFlashClick();

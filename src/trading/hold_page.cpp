@@ -305,18 +305,21 @@ bool HoldPage::combinedDue() const {
     return form_.Environment().ctx.Operator.ServerKind != "2006" && bshowCombinehold;
 }
 
-std::string HoldPage::holdsBody() const {
-    return CommonFields(form_.Environment().ctx.Operator) + "|||||1|" + QueryClient() + "|" +
-           QueryPassword() + "|";
+RequestBody HoldPage::holdsBody() const {
+    RequestBody body(form_.Environment().ctx.Operator);
+    body.empty(5).field("1").field(QueryClient()).field(QueryPassword());
+    return body;
 }
 
 void HoldPage::QueryFund() {
-    TROperator& op = form_.Environment().ctx.Operator;
-    form_.Send("5300", CommonFields(op) + QueryClient() + "|" + QueryPassword() + "|");
+    const TROperator& op = form_.Environment().ctx.Operator;
+    form_.Send("5300", RequestBody(op).field(QueryClient()).field(QueryPassword()));
 }
 
 void HoldPage::QueryHolds() {
-    form_.Send("5303", holdsBody() + (combinedDue() ? "|1|" : ""));
+    RequestBody body = holdsBody();
+    if (combinedDue()) body.empty().field("1");
+    form_.Send("5303", body);
 }
 
 void HoldPage::CboQueryHoldClientIdChange() {
@@ -339,7 +342,7 @@ bool HoldPage::dxTreeListHoldsInfoKeyDown(TNewList&, int key) {
     const int selected = SelectedRowOf(list);
     if (selected < 0 || selected != list.RowCount() - 1 || list.Tag() != 0) return false;
     // This request waits its turn: it is refused while an answer is outstanding.
-    if (form_.Send("5303", holdsBody() + HoldsPositionStr + "|", false)) list.SetTag(10);
+    if (form_.Send("5303", holdsBody().field(HoldsPositionStr), false)) list.SetTag(10);
     return true;
 }
 
@@ -472,7 +475,10 @@ void HoldPage::Answer5300(const Answer& a) {
     dxTreeListQueryFund->AddRows(v.rows);
 
     // The holdings of the same client, with the explicit empty position.
-    form_.Send("5303", holdsBody() + "|" + (combinedDue() ? "1|" : ""), false);
+    RequestBody body = holdsBody();
+    body.empty();
+    if (combinedDue()) body.field("1");
+    form_.Send("5303", body, false);
 }
 
 void HoldPage::Answer5303(const Answer& a) {

@@ -21,6 +21,7 @@ class QModelIndex;
 class QPushButton;
 class TNewList;
 class TfrmMain;
+class RequestBody;
 class NormalEntrustPage;
 
 class HoldPage : public QObject {
@@ -96,7 +97,7 @@ private:
     void buildEntryLists();
     void setUpList(TNewList& list, bool combined);
     void loadOptions(const NormalOptions& options);
-    std::string holdsBody() const;
+    RequestBody holdsBody() const;
     bool combinedDue() const;
     void showCombined();
     void fillNormalEntry(const ClosePrefill& prefill, bool reverseOpen);

@@ -453,12 +453,12 @@ void NormalEntrustPage::markChanged(QWidget* control) {
     form_.Environment().inputs.MarkInputChanged(chainGroup(), control);
 }
 
-bool NormalEntrustPage::send(const std::string& function, const std::string& body) {
+bool NormalEntrustPage::send(const std::string& function, const RequestBody& body) {
     return form_.Send(function, body);
 }
 
 bool NormalEntrustPage::sendContractCheck(const std::string& code) {
-    return send("5200", CommonFields(ctx().Operator) + code + "|");
+    return send("5200", RequestBody(ctx().Operator).typed(code, "合约代码"));
 }
 
 void NormalEntrustPage::setRoutingHere() {
@@ -582,9 +582,9 @@ void NormalEntrustPage::QueryMaxAmount(QWidget* sender, bool& accept) {
     const std::string hd = ItemWord(Gbk(ComboBoxNormalEntrustHd->currentText()), 0);
     if (hd == "5" || hd == "6") return;
     const std::string bs = ItemWord(Gbk(ComboBoxNormalEntrustBs->currentText()), 0);
-    const std::string body = CommonFields(op) + op.ExchType + "|" +
-                             Gbk(ComboBoxNormalEntrustCode->currentText()) + "|" + hd + "|" + bs +
-                             "|" + price + "|" + (chkEntrustHedge->isChecked() ? "0" : "1") + "|";
+    RequestBody body(op);
+    body.field(op.ExchType).typed(Gbk(ComboBoxNormalEntrustCode->currentText()), "合约代码");
+    body.field(hd).field(bs).field(price).field(chkEntrustHedge->isChecked() ? "0" : "1");
     if (!send("5201", body)) {
         accept = false;
         markChanged(EdtNormalEntrustPrice);
@@ -900,8 +900,9 @@ bool NormalEntrustPage::sendOrders(const std::vector<Order>& orders, const std::
     const std::string bs = ItemWord(Gbk(ComboBoxNormalEntrustBs->currentText()), 0);
     for (const Order& o : orders) {
         const std::string hands = std::to_string(o.hands);
-        const std::string body = CommonFields(op) + "||" + code + "|" + o.hd + "|" + bs + "|" +
-                                 price + "|" + hands + "|0|" + (hedge ? "0" : "1") + "|2|1";
+        RequestBody body(op);
+        body.empty(2).typed(code, "合约代码").field(o.hd).field(bs).field(price).field(hands);
+        body.field("0").field(hedge ? "0" : "1").field("2").lastField("1");
         if (!send("5202", body)) return false;
         orderSentAtMs_ = form_.Environment().clock.nowMs();
         NormalOrderLogInput in;

@@ -35,6 +35,7 @@ class QWidget;
 class TNewList;
 class TfrmMain;
 struct ProgramContext;
+class RequestBody;
 
 class NormalEntrustPage : public QObject {
     Q_OBJECT
@@ -199,7 +200,7 @@ private:
     void warn(const QString& text);
     QString chainGroup() const;
     void markChanged(QWidget* control);
-    bool send(const std::string& function, const std::string& body);
+    bool send(const std::string& function, const RequestBody& body);
     bool sendContractCheck(const std::string& code);
     void setRoutingHere();
     bool findHolding(bool buying, HoldingRow& out) const;

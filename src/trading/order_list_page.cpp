@@ -179,7 +179,7 @@ void OrderListPage::setStatus(char kind, const std::string& gbkText) {
     form_.ShowStatusHint();
 }
 
-bool OrderListPage::send(const std::string& function, const std::string& body) {
+bool OrderListPage::send(const std::string& function, const RequestBody& body) {
     return form_.Send(function, body);
 }
 
@@ -191,12 +191,6 @@ bool OrderListPage::normalPageActive() const {
     return entry_.NormalPageActive();
 }
 
-bool OrderListPage::option(const char* boxName, bool fallback) const {
-    if (const auto* box = form_.findChild<QCheckBox*>(QString::fromLatin1(boxName)))
-        return box->isChecked();
-    return fallback;
-}
-
 void OrderListPage::writeLog(const std::string& record) {
     std::string error;
     if (!AppendOrderLog(ctx().ExeDir, ctx().Operator.ClientNo, record, ctx().Protocol.logMask,
@@ -206,13 +200,15 @@ void OrderListPage::writeLog(const std::string& record) {
 
 // ---- Requests -----------------------------------------------------------------------------------
 
-std::string OrderListPage::body5301(const std::string& position, bool firstPage) const {
+RequestBody OrderListPage::body5301(const std::string& position, bool firstPage) const {
     const TROperator& op = ctx().Operator;
     const std::tm t = now();
     const std::string today = std::to_string(TodayAsInt(t));
     const char* statuses = CheckBoxEntrustEnter->isChecked() ? kOpenStatuses : kAllStatuses;
-    return CommonFields(op) + "|" + today + "|" + today + "|" + position + "|2|" + statuses + "|" +
-           (firstPage ? "0.00" : "") + "|" + std::to_string(op.ClientNo) + "|" + op.Password + "|";
+    RequestBody body(op);
+    body.empty().field(today).field(today).field(position).field("2").field(statuses);
+    body.field(firstPage ? "0.00" : "").field(std::to_string(op.ClientNo)).field(op.Password);
+    return body;
 }
 
 void OrderListPage::RefreshEntrustList() {
@@ -276,7 +272,7 @@ bool OrderListPage::withdrawRow(TNewList& list, int row, bool writeLog, bool& se
         return false;
     }
     const TROperator& op = ctx().Operator;
-    if (!send("5203", CommonFields(op) + Field(list, row, "EntrustNo") + "|")) {
+    if (!send("5203", RequestBody(op).field(Field(list, row, "EntrustNo")))) {
         sendFailed = true;
         return false;
     }
@@ -341,12 +337,12 @@ void OrderListPage::WithdrawFocused(TNewList& list) {
     const int row = list.currentIndex().row();
     if (ctx().Operator.PasswordKind != 1 || row < 0 || list.SelectedRows().empty()) return;
     MessageService& messages = form_.Environment().messages;
-    if (option("ChkBoxDoubleClickWithdrw", DoubleClickWithdrw) &&
+    if (DoubleClickWithdrw &&
         MsgBoxCentered(messages, U("真的要撤消所选的委托单吗？"), MessageKind::Information,
                        MessageButtons::YesNo) != MessageButton::Yes)
         return;
     bool failed = false;
-    if (withdrawRow(list, row, true, failed) && option("CheckBoxWithdrwEntrust", WithdrwEntrust))
+    if (withdrawRow(list, row, true, failed) && WithdrwEntrust)
         refillEntry(list, row);
     ctx().Operator.MaySend = true;
 }
@@ -426,7 +422,7 @@ void OrderListPage::Answer5301(const Answer& a) {
     // The exchange clocks are asked for while all four offsets are still 0.
     const auto& offsets = form_.Timer().state().ExchangeTimeOffsets;
     if (std::all_of(offsets.begin(), offsets.end(), [](int64_t o) { return o == 0; }))
-        send("5506", CommonFields(op) + op.LoginEcho + "|");
+        send("5506", RequestBody(op).field(op.LoginEcho));
 }
 
 bool OrderListPage::UpdateEntrustRow(const std::string& orderNo, const std::string& hands,

@@ -23,6 +23,7 @@ class QAction;
 class TNewList;
 class TfrmMain;
 struct ProgramContext;
+class RequestBody;
 
 class OrderListPage : public QObject {
     Q_OBJECT
@@ -97,9 +98,8 @@ private:
     void buildUi();
     ProgramContext& ctx() const;
     void setStatus(char kind, const std::string& gbkText);
-    bool send(const std::string& function, const std::string& body);
-    std::string body5301(const std::string& position, bool firstPage) const;
-    bool option(const char* boxName, bool fallback) const;
+    bool send(const std::string& function, const RequestBody& body);
+    RequestBody body5301(const std::string& position, bool firstPage) const;
     bool withdrawRow(TNewList& list, int row, bool writeLog, bool& sendFailed);
     void writeLog(const std::string& record);
     void refillEntry(TNewList& list, int row);

@@ -144,7 +144,7 @@ std::string QueryBusinPage::SummaryMode() const {
     return "0";
 }
 
-std::string QueryBusinPage::body(bool firstPage) const {
+RequestBody QueryBusinPage::body(bool firstPage) const {
     const TROperator& op = form_.Environment().ctx.Operator;
     const std::string day = DateText(today());
     const std::string start = history() ? DateText(DateTimeQueryBusinStart->date()) : day;
@@ -160,10 +160,10 @@ std::string QueryBusinPage::body(bool firstPage) const {
     const QueryClientPart part = MakeQueryClientPart(
         form_.PageShown(form_.TabsCombineEntrust),
         QStringToGbk(CboQueryBusinClientId->currentText()), form_.ClientAccounts, op);
-    std::string b = CommonFields(op) + QStringToGbk(EdtQueryBusinCode->text().toLower()) + "|" +
-                    start + "|" + end + "|" + position + "|2|" + part.client + "|" + SummaryMode() +
-                    "|";
-    if (part.password) b += *part.password + "|";
+    RequestBody b(op);
+    b.typed(QStringToGbk(EdtQueryBusinCode->text().toLower()), "合约代码");
+    b.field(start).field(end).field(position).field("2").field(part.client).field(SummaryMode());
+    if (part.password) b.field(*part.password);
     return b;
 }
 

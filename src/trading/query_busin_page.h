@@ -18,6 +18,7 @@ class QPushButton;
 class QRadioButton;
 class TNewList;
 class TfrmMain;
+class RequestBody;
 
 class QueryBusinPage : public QObject {
     Q_OBJECT
@@ -64,7 +65,7 @@ protected:
 
 private:
     void buildUi();
-    std::string body(bool firstPage) const;
+    RequestBody body(bool firstPage) const;
     bool history() const;
 
     TfrmMain& form_;

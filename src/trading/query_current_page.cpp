@@ -86,7 +86,7 @@ void QueryCurrentPage::buildUi() {
     dxTreeListQueryCurrent->installEventFilter(this);
 }
 
-std::string QueryCurrentPage::body(bool firstPage) const {
+RequestBody QueryCurrentPage::body(bool firstPage) const {
     const TROperator& op = form_.Environment().ctx.Operator;
     const TNewList& list = *dxTreeListQueryCurrent;
     std::string start = DateText(DateTimeQueryCurrentStart->date());
@@ -103,9 +103,10 @@ std::string QueryCurrentPage::body(bool firstPage) const {
             clients += GetField(form_.ClientAccounts[i], 0);
         }
     }
-    std::string b = CommonFields(op) + start + "|" + DateText(DateTimeQueryCurrentEnd->date()) +
-                    "|" + position + "|1|" + clients + "|";
-    if (op.ServerKind == "2006") b += sQueryMode + "|";
+    RequestBody b(op);
+    b.field(start).field(DateText(DateTimeQueryCurrentEnd->date())).field(position).field("1");
+    b.field(clients);
+    if (op.ServerKind == "2006") b.field(sQueryMode);
     return b;
 }
 

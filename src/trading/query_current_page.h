@@ -12,6 +12,7 @@ class QDateEdit;
 class QPushButton;
 class TNewList;
 class TfrmMain;
+class RequestBody;
 
 class QueryCurrentPage : public QObject {
     Q_OBJECT
@@ -42,7 +43,7 @@ protected:
 
 private:
     void buildUi();
-    std::string body(bool firstPage) const;
+    RequestBody body(bool firstPage) const;
 
     TfrmMain& form_;
 };

@@ -182,7 +182,7 @@ std::string QueryEntrustPage::StatusSet() const {
     return EntrustStatusSet(CheckBoxHideWitdrw->isChecked(), CheckBoxHideBusin->isChecked());
 }
 
-std::string QueryEntrustPage::body(bool firstPage) const {
+RequestBody QueryEntrustPage::body(bool firstPage) const {
     const TROperator& op = form_.Environment().ctx.Operator;
     const std::string day = DateText(today());
     const std::string start = history() ? DateText(DateTimeQueryEntrustStart->date()) : day;
@@ -196,17 +196,18 @@ std::string QueryEntrustPage::body(bool firstPage) const {
     const QueryClientPart part = MakeQueryClientPart(
         form_.PageShown(form_.TabsCombineEntrust),
         QStringToGbk(CboQueryEntrustClientId->currentText()), form_.ClientAccounts, op);
-    std::string b = CommonFields(op) + QStringToGbk(EdtQueryEntrustCode->text().toLower()) + "|" +
-                    start + "|" + end + "|" + position + "|2|" + StatusSet() + "||" + part.client +
-                    "|";
-    if (part.password) b += *part.password + "|";
+    RequestBody b(op);
+    b.typed(QStringToGbk(EdtQueryEntrustCode->text().toLower()), "合约代码");
+    b.field(start).field(end).field(position).field("2").field(StatusSet()).empty();
+    b.field(part.client);
+    if (part.password) b.field(*part.password);
     return b;
 }
 
-bool QueryEntrustPage::send(std::string body) {
+bool QueryEntrustPage::send(const RequestBody& body) {
     form_.RequestPage = form_.TabsQueryEntrust;
     form_.RequestSubPage = nullptr;
-    return form_.Send("5301", std::move(body));
+    return form_.Send("5301", body);
 }
 
 void QueryEntrustPage::QueryEntrusts() {

@@ -25,6 +25,7 @@ class QMenu;
 class QPushButton;
 class TNewList;
 class TfrmMain;
+class RequestBody;
 class OrderListPage;
 
 class QueryEntrustPage : public QObject {
@@ -92,8 +93,8 @@ Q_SIGNALS:
 
 private:
     void buildUi();
-    std::string body(bool firstPage) const;
-    bool send(std::string body);
+    RequestBody body(bool firstPage) const;
+    bool send(const RequestBody& body);
     bool history() const;
 
     TfrmMain& form_;

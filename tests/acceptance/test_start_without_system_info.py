@@ -1,5 +1,6 @@
 """A client without system information starts on the order page: the first tick, with no key
-pressed, asks for the day's orders and lists them under the order entry."""
+pressed, asks for the day's orders and lists them under the order entry; the order answer asks
+for the exchange clocks."""
 
 import sys
 
@@ -18,6 +19,9 @@ def orders_after_login(world, main, since):
     world.wait_request("a 5301 after the login",
                        lambda r: r.channel == "trade" and r.function == "5301", after=since)
     answered(world, status_line(world, main), "查委托")
+    step("the exchange clocks are still unknown: the order answer asks for them (5506)")
+    world.wait_request("a 5506 after the first tick's 5301",
+                       lambda r: r.channel == "trade" and r.function == "5506", after=since)
     step("the order list under the entry shows the answer")
     return world.list_with_columns(main, COLUMNS)
 

@@ -132,3 +132,30 @@ TEST(SendRequest, ShortWriteDropsTheConnection) {
 }
 
 }  // namespace
+
+namespace {
+
+// A body is built field by field; a typed field holding the field separator or a line break
+// would shift every later field, so the shell refuses the body and names the field.
+TEST(SendRequest, TypedSeparatorInTheBodyIsRefusedNamingTheField) {
+    Sender s;
+    ASSERT_TRUE(s.ok) << s.h.shownTexts();
+    const TROperator& op = s.h.base.ctx.Operator;
+    EXPECT_EQ(RequestBody(op).field("1").empty(2).field("x").lastField("2").text(),
+              CommonFields(op) + "1|||x|2");
+    for (const char* typed : {"SR|705", "SR705\r", "SR\n705"}) {
+        SCOPED_TRACE(typed);
+        s.h.base.messages.clear();
+        const std::string before = op.RequestBody;
+        EXPECT_FALSE(s.h.form->Send(
+            "5999", RequestBody(op).field("1").typed(typed, "合约代码").typed("|", "价格")));
+        ASSERT_EQ(s.h.base.messages.shown.size(), 1u);
+        EXPECT_EQ(s.h.base.messages.shown.front().text, U8("合约代码不能含有“|”或换行符！"));
+        EXPECT_EQ(op.RequestBody, before) << "nothing was written";
+    }
+    ASSERT_TRUE(s.h.form->Send("5999", RequestBody(op).typed("SR705", "合约代码")));
+    ASSERT_TRUE(PumpUntil([&] { return s.answers == 1; }));
+    EXPECT_EQ(s.requests.count("5999"), 1);
+}
+
+}  // namespace
