@@ -347,17 +347,21 @@ void OrderListPage::WithdrawFocused(TNewList& list) {
     ctx().Operator.MaySend = true;
 }
 
+void OrderListPage::AttachQueryList(TNewList* list, QCheckBox* history) {
+    queryList_ = list;
+    queryHistory_ = history;
+}
+
 void OrderListPage::mnuEntrustDelClick() {
     if (normalPageActive() && dxTreeListEntrust->hasFocus()) {
         WithdrawSelected(*dxTreeListEntrust, true);
         return;
     }
-    auto* query = form_.findChild<TNewList*>(QStringLiteral("dxTreeListQueryEntrust"));
+    TNewList* query = queryList_;
     if (query && form_.PageControlLumbrook->currentWidget() == form_.TabsQueryEntrust &&
         query->hasFocus()) {
         if (query->SelectedRows().empty() || ctx().Operator.PasswordKind != 1) return;
-        const auto* history = form_.findChild<QCheckBox*>(QStringLiteral("chkboxEntrustHis"));
-        if (history && history->isChecked()) {
+        if (queryHistory_ && queryHistory_->isChecked()) {
             MsgBoxCentered(form_.Environment().messages, U("正在查询历史委托纪录，不能撤单！"),
                            MessageKind::Warning);
             return;
@@ -368,8 +372,7 @@ void OrderListPage::mnuEntrustDelClick() {
 
 void OrderListPage::mnuEntrustDelAllClick() {
     if (form_.PageControlLumbrook->currentWidget() == form_.TabsQueryEntrust) {
-        if (auto* query = form_.findChild<TNewList*>(QStringLiteral("dxTreeListQueryEntrust")))
-            WithdrawAll(*query, false);
+        if (queryList_) WithdrawAll(*queryList_, false);
         return;
     }
     if (normalPageActive()) WithdrawAll(*dxTreeListEntrust, true);

@@ -8,6 +8,7 @@
 // is shared with the order query page and the cancel-and-reprice queue: they get their part
 // through the signals below.
 #include <QObject>
+#include <QPointer>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -36,6 +37,10 @@ public:
 
     // Fills the orders tab of `entry`.
     OrderListPage(TfrmMain& form, NormalEntrustPage& entry);
+
+    // The order query's list and its history box: the withdrawal menu works on that list too
+    // while the order query page shows.
+    void AttachQueryList(TNewList* list, QCheckBox* history);
 
     // The field definitions of the list's row texts.
     static std::vector<std::string> FieldDefs();
@@ -95,6 +100,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QPointer<TNewList> queryList_;
+    QPointer<QCheckBox> queryHistory_;
     void buildUi();
     ProgramContext& ctx() const;
     void setStatus(char kind, const std::string& gbkText);

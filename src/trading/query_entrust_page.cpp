@@ -38,6 +38,7 @@ QueryEntrustPage::QueryEntrustPage(TfrmMain& form, OrderListPage& orders)
     today = [] { return QDate::currentDate(); };
     buildUi();
     pmDel = orders.pmDel;
+    orders.AttachQueryList(dxTreeListQueryEntrust, chkboxEntrustHis);
     connect(&orders, &OrderListPage::orderAnswerRead, this, &QueryEntrustPage::QueryEntrustAnswer);
     connect(&orders, &OrderListPage::orderQueryAsked, this, &QueryEntrustPage::QueryEntrusts);
     form.FillClientBox(*CboQueryEntrustClientId);
