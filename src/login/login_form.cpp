@@ -40,12 +40,6 @@
 
 namespace {
 
-QString Q(std::string_view gbk) {
-    return QString::fromStdString(GbkToUtf8(gbk));
-}
-std::string ToGbk(const QString& s) {
-    return Utf8ToGbk(s.toStdString());
-}
 
 const char* kAddress = "Address";
 const char* kPriceAddress = "PriceAddress";
@@ -67,10 +61,10 @@ TfrmLogin::TfrmLogin(LoginEnvironment& env, QWidget* parent)
 
     answers_ = 0;
     IniFile ini(env_.iniPath());
-    banner_->setText(Q(ini.ReadString(kParam, "Company", G("Tarnvik电子股份有限公司"))));
+    banner_->setText(QStringFromGbk(ini.ReadString(kParam, "Company", G("Tarnvik电子股份有限公司"))));
     LoadSites();
     SaveName->setChecked(ini.ReadBool(kParam, "SaveName", false));
-    if (SaveName->isChecked()) EdtClientId->setText(Q(ini.ReadString(kParam, "LastId")));
+    if (SaveName->isChecked()) EdtClientId->setText(QStringFromGbk(ini.ReadString(kParam, "LastId")));
     const bool buttons = ini.ReadBool(kParam, G("登陆使用确认按钮"), false);
     btnLogin->setVisible(buttons);
     btnQuit->setVisible(buttons);
@@ -271,7 +265,7 @@ void TfrmLogin::LoadSites() {
         if (!ini.ValueExists(kAddress, ip)) continue;
         const std::string name = ini.ReadString(kAddress, "Name" + std::to_string(n));
         siteNames_.push_back(name);
-        CboServerIp->addItem(Q(name), n);  // the item keeps its site number
+        CboServerIp->addItem(QStringFromGbk(name), n);  // the item keeps its site number
     }
     const int index = ini.ReadInteger(kAddress, "Index", 1) - 1;
     CboServerIp->setCurrentIndex(index >= 0 && index < CboServerIp->count() ? index : -1);
@@ -357,18 +351,18 @@ bool TfrmLogin::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmLogin::warning(const std::string& gbk) {
-    env_.messages.show(this, MessageKind::Warning, Q(gbk));
+    env_.messages.show(this, MessageKind::Warning, QStringFromGbk(gbk));
 }
 void TfrmLogin::information(const std::string& gbk) {
-    env_.messages.show(this, MessageKind::Information, Q(gbk));
+    env_.messages.show(this, MessageKind::Information, QStringFromGbk(gbk));
 }
 void TfrmLogin::error(const std::string& gbk) {
-    env_.messages.show(this, MessageKind::Error, Q(gbk));
+    env_.messages.show(this, MessageKind::Error, QStringFromGbk(gbk));
 }
 
 void TfrmLogin::DoLogin() {
     TROperator& op = env_.ctx.Operator;
-    const std::string account = ToGbk(EdtClientId->text());
+    const std::string account = QStringToGbk(EdtClientId->text());
     long long number = 0;
     if (account.empty()) {
         warning(G("资产帐号不能为空!"));
@@ -380,7 +374,7 @@ void TfrmLogin::DoLogin() {
         EdtClientId->setFocus();
         return;
     }
-    const std::string password = ToGbk(EdtClientPass->text());
+    const std::string password = QStringToGbk(EdtClientPass->text());
     if (password.empty()) {
         warning(G("登录密码不能为空!"));
         EdtClientPass->setFocus();
@@ -536,9 +530,9 @@ void TfrmLogin::TradeSessionConnected(int errorNo) {
         return;
     }
     TROperator& op = env_.ctx.Operator;
-    const std::string account = ToGbk(EdtClientId->text());
+    const std::string account = QStringToGbk(EdtClientId->text());
     op.RequestFunction = "5100";
-    op.RequestBody = LoginRequestBody(account, ToGbk(EdtClientPass->text()), env_.programVersion,
+    op.RequestBody = LoginRequestBody(account, QStringToGbk(EdtClientPass->text()), env_.programVersion,
                                       op.PasswordKind);
     std::string& buf = env_.ctx.SendBuffer;
     std::string packError;
@@ -618,7 +612,7 @@ void TfrmLogin::acceptAnswer(const ReaderEvent& event) {
         information(G("服务端配置文件已有更新，请在非交易时间到『系统设置->在线升级』下载！"));
 
     op = std::move(filled);
-    op.Password = ToGbk(EdtClientPass->text());
+    op.Password = QStringToGbk(EdtClientPass->text());
     op.ClientNo = static_cast<int>(expectedClient_);
     env_.ctx.CALoginRequired = op.CALogin;
 
@@ -634,7 +628,7 @@ void TfrmLogin::acceptAnswer(const ReaderEvent& event) {
 
     ini.WriteBool(kParam, "SaveName", SaveName->isChecked());
     ini.WriteString(kParam, "LastId",
-                    SaveName->isChecked() ? ToGbk(EdtClientId->text()) : std::string());
+                    SaveName->isChecked() ? QStringToGbk(EdtClientId->text()) : std::string());
     accept();
 }
 

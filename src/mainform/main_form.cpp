@@ -370,7 +370,6 @@ bool TfrmMain::FormCreate() {
     SetPageShown(TabSCombineEntrustConfig, false);
     op.AgentNo = 0;
 
-    writeColumnVisibility();
     RequestPage = TabsEntrust;
     RequestSubPage = TabsNormalEntrust;
 
@@ -498,21 +497,8 @@ void TfrmMain::takeOverConnection() {
 }
 
 // Column visibility that the login answer decides, written before the lists load their looks.
-void TfrmMain::writeColumnVisibility() {
-    const TROperator& op = env_.ctx.Operator;
-    struct Entry {
-        const char* list;
-        const char* column;
-        bool visible;
-    };
-    const Entry entries[] = {
-        {"dxTreeListQueryBusin", "dxTreeListQueryBusinColumn12", op.ShowFee == "1"},
-        {"dxTreeListCombineEntrust", "dxTreeListColumn179", false},
-        {"dxTreeListCombineEntrust", "dxTreeListColumn116", false},
-        {"NewListCodeBail", "dxTreeListColumn207", op.ShowMarginRatio != "0"},
-    };
-    for (const Entry& e : entries)
-        env_.looks.WriteValue(ColumnLookKey(e.list, e.column), "Visible", e.visible ? "1" : "0");
+void TfrmMain::SetColumnShown(const char* list, const char* column, bool shown) {
+    env_.looks.WriteValue(ColumnLookKey(list, column), "Visible", shown ? "1" : "0");
 }
 
 // Parked orders live for one day: a store from another day starts empty.

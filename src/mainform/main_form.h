@@ -154,6 +154,9 @@ public:
     // once.
     void RegisterList(TNewList* list, std::vector<std::string> fieldDefs = {});
     const std::vector<QPointer<TNewList>>& Lists() const { return lists_; }
+    // A column the login decides on (shown or not whatever the stored looks say); pages call it
+    // while they are made, before the looks step reads the stored looks.
+    void SetColumnShown(const char* list, const char* column, bool shown);
     // An input of the chain "frmMain" + groupSuffix; start-up registers the chains in their
     // fixed input order (later ones at once).
     void RegisterChainInput(const QString& groupSuffix, QWidget* control, TInputCheckEvent check);
@@ -332,7 +335,6 @@ private:
     void showLoginInfoPage();
     bool checkStart();
     void takeOverConnection();
-    void writeColumnVisibility();
     void truncateParkedOrders();
     void applyLooks(TNewList& list);
     void showPagesByRights();

@@ -42,14 +42,6 @@
 
 namespace {
 
-std::string Gbk(const QString& text) {
-    return QStringToGbk(text);
-}
-
-QString Qs(const std::string& gbk) {
-    return QStringFromGbk(gbk);
-}
-
 int IntDef(std::string_view text, int def) {
     long long n = 0;
     if (!TryParseInt(text, n) || n < INT32_MIN || n > INT32_MAX) return def;
@@ -185,7 +177,7 @@ NormalEntrustPage::NormalEntrustPage(TfrmMain& form) : QObject(&form), form_(for
     timer.addQuoteCodes([this] {
         std::vector<std::string> codes;
         if (NormalPageActive())
-            codes.push_back(TrimStr(Gbk(ComboBoxNormalEntrustCode->currentText())));
+            codes.push_back(TrimStr(QStringToGbk(ComboBoxNormalEntrustCode->currentText())));
         return codes;
     });
 }
@@ -508,7 +500,7 @@ void NormalEntrustPage::colourInputs(const QColor& color) {
 // ---- Validators ---------------------------------------------------------------------------------
 
 void NormalEntrustPage::QueryCodeInfo(QWidget*, bool& accept) {
-    const std::string code = Gbk(ComboBoxNormalEntrustCode->currentText());
+    const std::string code = QStringToGbk(ComboBoxNormalEntrustCode->currentText());
     if (RefuseBodySeparator(form_.Environment().messages, ComboBoxNormalEntrustCode,
                             U("合约代码"))) {
         alert();
@@ -542,7 +534,7 @@ void NormalEntrustPage::CheckBsSelected(QWidget*, bool&) {
 }
 
 void NormalEntrustPage::QueryMaxAmount(QWidget* sender, bool& accept) {
-    std::string price = Gbk(EdtNormalEntrustPrice->text());
+    std::string price = QStringToGbk(EdtNormalEntrustPrice->text());
     double parsed = 0;
     if (!TryParseDecimal(price, parsed) && sender) {
         if (TrimView(price).empty()) {
@@ -561,8 +553,8 @@ void NormalEntrustPage::QueryMaxAmount(QWidget* sender, bool& accept) {
 
     // The limit test, not for a price typed on the price edit itself.
     if (sender != EdtNormalEntrustPrice) {
-        const std::string up = Gbk(lblUpLimited->text());
-        const std::string down = Gbk(lblDownLimited->text());
+        const std::string up = QStringToGbk(lblUpLimited->text());
+        const std::string down = QStringToGbk(lblDownLimited->text());
         const PriceLimitCheck check = CheckPriceLimits(price, up, down);
         if (check.upperInvalid || check.lowerInvalid)
             setStatus('1', G("涨跌停价不是数字，不检查：") + (check.upperInvalid ? up : down));
@@ -579,11 +571,11 @@ void NormalEntrustPage::QueryMaxAmount(QWidget* sender, bool& accept) {
         }
     }
 
-    const std::string hd = ItemWord(Gbk(ComboBoxNormalEntrustHd->currentText()), 0);
+    const std::string hd = ItemWord(QStringToGbk(ComboBoxNormalEntrustHd->currentText()), 0);
     if (hd == "5" || hd == "6") return;
-    const std::string bs = ItemWord(Gbk(ComboBoxNormalEntrustBs->currentText()), 0);
+    const std::string bs = ItemWord(QStringToGbk(ComboBoxNormalEntrustBs->currentText()), 0);
     RequestBody body(op);
-    body.field(op.ExchType).typed(Gbk(ComboBoxNormalEntrustCode->currentText()), "合约代码");
+    body.field(op.ExchType).typed(QStringToGbk(ComboBoxNormalEntrustCode->currentText()), "合约代码");
     body.field(hd).field(bs).field(price).field(chkEntrustHedge->isChecked() ? "0" : "1");
     if (!send("5201", body)) {
         accept = false;
@@ -594,7 +586,7 @@ void NormalEntrustPage::QueryMaxAmount(QWidget* sender, bool& accept) {
 }
 
 void NormalEntrustPage::RefreshCodeInfo() {
-    const std::string code = Gbk(ComboBoxNormalEntrustCode->currentText());
+    const std::string code = QStringToGbk(ComboBoxNormalEntrustCode->currentText());
     if (!TrimView(code).empty()) sendContractCheck(code);
 }
 
@@ -608,21 +600,21 @@ bool NormalEntrustPage::PriceWholeSelected() const {
 }
 
 void NormalEntrustPage::ApplyQuote(const QuoteFields& q) {
-    if (!NormalPageActive() || Gbk(ComboBoxNormalEntrustCode->currentText()) != q.f(0)) return;
-    lblNormalBuyPrice->setText(Qs(std::string(q.f(4))));
-    lblNormalBuyAmounmt->setText(Qs(std::string(q.f(5))));
-    lblNormalSalePrice->setText(Qs(std::string(q.f(7))));
-    lblNormalSaleAmount->setText(Qs(std::string(q.f(8))));
+    if (!NormalPageActive() || QStringToGbk(ComboBoxNormalEntrustCode->currentText()) != q.f(0)) return;
+    lblNormalBuyPrice->setText(QStringFromGbk(std::string(q.f(4))));
+    lblNormalBuyAmounmt->setText(QStringFromGbk(std::string(q.f(5))));
+    lblNormalSalePrice->setText(QStringFromGbk(std::string(q.f(7))));
+    lblNormalSaleAmount->setText(QStringFromGbk(std::string(q.f(8))));
     if (!PriceWholeSelected()) return;
 
     FollowPriceInput in;
-    const std::string bs = Gbk(ComboBoxNormalEntrustBs->currentText());
+    const std::string bs = QStringToGbk(ComboBoxNormalEntrustBs->currentText());
     in.direction = std::string_view(bs).substr(0, bs.find(' '));
     in.followPrice = EntrustPriceChangFlag;
-    const std::string price = Gbk(EdtNormalEntrustPrice->text());
+    const std::string price = QStringToGbk(EdtNormalEntrustPrice->text());
     in.price = price;
     if (const auto next = FollowPrice(in, q)) {
-        EdtNormalEntrustPrice->setText(Qs(*next));
+        EdtNormalEntrustPrice->setText(QStringFromGbk(*next));
         markChanged(EdtNormalEntrustPrice);
     }
     EdtNormalEntrustPrice->selectAll();
@@ -630,10 +622,10 @@ void NormalEntrustPage::ApplyQuote(const QuoteFields& q) {
 
     const double down = SafeStrToFloat(q.f(18), 0);
     const double up = SafeStrToFloat(q.f(17), 0);
-    if (down > 0) lblDownLimited->setText(Qs(FixedTwo(down)));
-    if (up > 0) lblUpLimited->setText(Qs(FixedTwo(up)));
+    if (down > 0) lblDownLimited->setText(QStringFromGbk(FixedTwo(down)));
+    if (up > 0) lblUpLimited->setText(QStringFromGbk(FixedTwo(up)));
     if (down > 0 && up > 0)
-        StatUpDownLimited->setText(Qs(TrimStr(q.f(18)) + "~" + TrimStr(q.f(17))));
+        StatUpDownLimited->setText(QStringFromGbk(TrimStr(q.f(18)) + "~" + TrimStr(q.f(17))));
 }
 
 void NormalEntrustPage::PrefillClosingOrder(const ClosingPrefill& p) {
@@ -642,14 +634,14 @@ void NormalEntrustPage::PrefillClosingOrder(const ClosingPrefill& p) {
         ctx().Operator.ExchType = "3";
         RebuildOpenCloseItems();
     }
-    ComboBoxNormalEntrustCode->setEditText(Qs(p.code));
+    ComboBoxNormalEntrustCode->setEditText(QStringFromGbk(p.code));
     ComboBoxNormalEntrustBs->setCurrentIndex(p.sell ? 1 : 0);
     colourInputs(p.sell ? QColor(0, 128, 0) : QColor(128, 0, 0));
     const int hd = p.closeToday ? 2 : 1;
     if (hd < ComboBoxNormalEntrustHd->count()) ComboBoxNormalEntrustHd->setCurrentIndex(hd);
-    EdtNormalEntrustAmount->setText(Qs(p.amount));
+    EdtNormalEntrustAmount->setText(QStringFromGbk(p.amount));
     EdtNormalEntrustAmount->selectAll();
-    EdtNormalEntrustPrice->setText(Qs(p.price));
+    EdtNormalEntrustPrice->setText(QStringFromGbk(p.price));
     EdtNormalEntrustPrice->selectAll();
     priceSelectionKept_ = true;
     for (QWidget* w : inputs()) markChanged(w);
@@ -689,7 +681,7 @@ void NormalEntrustPage::ComboBoxNormalEntrustCodeEnter(QWidget* sender) {
 
 void NormalEntrustPage::ComboBoxNormalEntrustCodeChange(QWidget* sender) {
     if (sender == ComboBoxNormalEntrustBs) {
-        const std::string text = Gbk(ComboBoxNormalEntrustBs->currentText());
+        const std::string text = QStringToGbk(ComboBoxNormalEntrustBs->currentText());
         if (HoldsGbk(text, G("买"))) {
             colourInputs(QColor(128, 0, 0));
             ComboBoxNormalEntrustBs->setFocus();
@@ -720,7 +712,7 @@ void NormalEntrustPage::ComboBoxNormalEntrustCodeKeyPress(int key) {
 }
 
 void NormalEntrustPage::ComboBoxNormalEntrustHdExit() {
-    const std::string hd = ItemWord(Gbk(ComboBoxNormalEntrustHd->currentText()), 0);
+    const std::string hd = ItemWord(QStringToGbk(ComboBoxNormalEntrustHd->currentText()), 0);
     if (hd == "5" || hd == "6") Q_EMIT holdingsAsked();
 }
 
@@ -739,7 +731,7 @@ void NormalEntrustPage::BrnNormalEntrustCancelClick() {
 
 void NormalEntrustPage::UpDownPriceClick(bool up) {
     // An empty price starts at one step (StepPriceText does that too).
-    const auto stepped = StepPriceText(Gbk(EdtNormalEntrustPrice->text()), UpDownPriceTag, up);
+    const auto stepped = StepPriceText(QStringToGbk(EdtNormalEntrustPrice->text()), UpDownPriceTag, up);
     if (!stepped) {
         alert();
         warn(U("委托价输入非法！1"));
@@ -755,7 +747,7 @@ void NormalEntrustPage::UpDownAmountClick(bool up) {
     QString text = EdtNormalEntrustAmount->text();
     if (text.isEmpty()) text = QStringLiteral("0");
     long long amount = 0;
-    if (!TryParseInt(Gbk(text), amount)) {
+    if (!TryParseInt(QStringToGbk(text), amount)) {
         alert();
         warn(U("委托价手数非法！"));
         markChanged(EdtNormalEntrustAmount);
@@ -873,7 +865,7 @@ bool NormalEntrustPage::eventFilter(QObject* watched, QEvent* event) {
 bool NormalEntrustPage::findHolding(bool buying, HoldingRow& out) const {
     const TNewList* list = HoldingsList;
     if (!list) return false;
-    const std::string code = Gbk(ComboBoxNormalEntrustCode->currentText());
+    const std::string code = QStringToGbk(ComboBoxNormalEntrustCode->currentText());
     const std::string side = buying ? G("卖") : G("买");
     for (int row = 0; row < list->RowCount(); ++row) {
         try {
@@ -897,7 +889,7 @@ bool NormalEntrustPage::findHolding(bool buying, HoldingRow& out) const {
 bool NormalEntrustPage::sendOrders(const std::vector<Order>& orders, const std::string& code,
                                    const std::string& price, bool hedge) {
     const TROperator& op = ctx().Operator;
-    const std::string bs = ItemWord(Gbk(ComboBoxNormalEntrustBs->currentText()), 0);
+    const std::string bs = ItemWord(QStringToGbk(ComboBoxNormalEntrustBs->currentText()), 0);
     for (const Order& o : orders) {
         const std::string hands = std::to_string(o.hands);
         RequestBody body(op);
@@ -907,12 +899,12 @@ bool NormalEntrustPage::sendOrders(const std::vector<Order>& orders, const std::
         orderSentAtMs_ = form_.Environment().clock.nowMs();
         NormalOrderLogInput in;
         in.clientNo = op.ClientNo;
-        in.account = Gbk(lblAccount->text());
+        in.account = QStringToGbk(lblAccount->text());
         in.exchType = op.ExchType;
         in.code = code;
-        in.enteredOpenClose = Gbk(ComboBoxNormalEntrustHd->currentText());
+        in.enteredOpenClose = QStringToGbk(ComboBoxNormalEntrustHd->currentText());
         in.sentOpenClose = o.hd;
-        in.buySell = Gbk(ComboBoxNormalEntrustBs->currentText());
+        in.buySell = QStringToGbk(ComboBoxNormalEntrustBs->currentText());
         in.hedge = hedge;
         in.price = price;
         in.hands = hands;
@@ -931,13 +923,13 @@ void NormalEntrustPage::BtnNormalEntrustClick(QObject* sender) {
         alert();
         return;
     }
-    const std::string hdItem = Gbk(ComboBoxNormalEntrustHd->currentText());
+    const std::string hdItem = QStringToGbk(ComboBoxNormalEntrustHd->currentText());
     const std::string hd = ItemWord(hdItem, 0);
     if (op.BillConfirmState == "1" && hd == "1") {
         warn(U("您的最后一次帐单没有确认，只能平仓，不能开仓！"));
         return;
     }
-    const std::string amountText = TrimStr(Gbk(EdtNormalEntrustAmount->text()));
+    const std::string amountText = TrimStr(QStringToGbk(EdtNormalEntrustAmount->text()));
     if (amountText.empty()) {
         EdtNormalEntrustAmount->setFocus();
         redStatus("请输入委托手数！");
@@ -959,7 +951,7 @@ void NormalEntrustPage::BtnNormalEntrustClick(QObject* sender) {
         redStatus("委托手数不能小于等于零！");
         return;
     }
-    std::string price = TrimStr(Gbk(EdtNormalEntrustPrice->text()));
+    std::string price = TrimStr(QStringToGbk(EdtNormalEntrustPrice->text()));
     double value = 0;
     if (!price.empty() && !TryParseDecimal(price, value)) {
         EdtNormalEntrustPrice->setFocus();
@@ -973,11 +965,11 @@ void NormalEntrustPage::BtnNormalEntrustClick(QObject* sender) {
     }
     // A zero or empty price is a market order.
     const bool exch23 = op.ExchType == "2" || op.ExchType == "3";
-    const std::string bsItem = Gbk(ComboBoxNormalEntrustBs->currentText());
+    const std::string bsItem = QStringToGbk(ComboBoxNormalEntrustBs->currentText());
     const bool buying = HoldsGbk(bsItem, G("买"));
     if (value == 0) {
         if (!chkShdlshijia->isHidden() && bShdlshijia && exch23) {
-            price = TrimStr(Gbk(buying ? lblUpLimited->text() : lblDownLimited->text()));
+            price = TrimStr(QStringToGbk(buying ? lblUpLimited->text() : lblDownLimited->text()));
             value = SafeStrToFloat(price, 0);
         }
         if (value == 0 && op.ServerKind != "2006" && exch23) {
@@ -1001,7 +993,7 @@ void NormalEntrustPage::BtnNormalEntrustClick(QObject* sender) {
     BtnNormalEntrust->setEnabled(false);
     PageControlEntrustHold->setCurrentWidget(TabsEntrustHoldEntrust);
     const bool hedge = chkEntrustHedge->isChecked();
-    const std::string code = Gbk(ComboBoxNormalEntrustCode->currentText());
+    const std::string code = QStringToGbk(ComboBoxNormalEntrustCode->currentText());
 
     std::vector<Order> orders;
     if (hd == "1" || hd == "2" || hd == "4") {
@@ -1074,38 +1066,38 @@ void NormalEntrustPage::Answer5200(const Answer& a) {
     const std::string* codes[] = {&op.ExchTradeCode1, &op.ExchTradeCode2, &op.ExchTradeCode3,
                                   &op.ExchTradeCode4};
     if (op.ExchType.size() == 1 && op.ExchType[0] >= '1' && op.ExchType[0] <= '4')
-        lblAccount->setText(Qs(*codes[op.ExchType[0] - '1']));
+        lblAccount->setText(QStringFromGbk(*codes[op.ExchType[0] - '1']));
     const QString funds =
-        Qs(FormatMoney(contract.number(ContractField::EnableBalance).value_or(0), false));
+        QStringFromGbk(FormatMoney(contract.number(ContractField::EnableBalance).value_or(0), false));
     lblEnableBala->setText(funds);
-    lblDownLimited->setText(Qs(contract.text(ContractField::LowerLimit)));
-    lblUpLimited->setText(Qs(contract.text(ContractField::UpperLimit)));
+    lblDownLimited->setText(QStringFromGbk(contract.text(ContractField::LowerLimit)));
+    lblUpLimited->setText(QStringFromGbk(contract.text(ContractField::UpperLimit)));
     {
         const QSignalBlocker block(ComboBoxNormalEntrustCode);
         const QSignalBlocker blockEdit(ComboBoxNormalEntrustCode->lineEdit());
-        const std::string code = Gbk(ComboBoxNormalEntrustCode->currentText());
-        ComboBoxNormalEntrustCode->setEditText(Qs(op.ExchType == "1" || op.ExchType == "4"
+        const std::string code = QStringToGbk(ComboBoxNormalEntrustCode->currentText());
+        ComboBoxNormalEntrustCode->setEditText(QStringFromGbk(op.ExchType == "1" || op.ExchType == "4"
                                                       ? UpperCaseAscii(code)
                                                       : LowerCaseAscii(code)));
     }
     form_.Timer().state().QuoteSubscribeDirty = true;
     StatAccount->setText(lblAccount->text());
     StatEnableBala->setText(funds);
-    StatLastPrice->setText(Qs(trimmed(ContractField::LastPrice)));
+    StatLastPrice->setText(QStringFromGbk(trimmed(ContractField::LastPrice)));
     StatUpDownLimited->setText(
-        Qs(trimmed(ContractField::LowerLimit) + "~" + trimmed(ContractField::UpperLimit)));
+        QStringFromGbk(trimmed(ContractField::LowerLimit) + "~" + trimmed(ContractField::UpperLimit)));
     UpDownPriceTag = TickHundredths(contract.number(ContractField::PriceTick).value_or(0));
     UpDownAmountTag = IntDef(contract.text(ContractField::MinOpenHands), 0);
     if (form_.pnlPriceList && form_.pnlPriceList->isHidden()) {
-        EdtNormalEntrustPrice->setText(Qs(TrimZeros(trimmed(ContractField::LastPrice))));
+        EdtNormalEntrustPrice->setText(QStringFromGbk(TrimZeros(trimmed(ContractField::LastPrice))));
         EdtNormalEntrustPrice->selectAll();
         priceSelectionKept_ = true;
-        lblNormalBuyPrice->setText(Qs(trimmed(ContractField::BidPrice)));
-        lblNormalBuyAmounmt->setText(Qs(trimmed(ContractField::BidVolume)));
-        lblNormalSalePrice->setText(Qs(trimmed(ContractField::AskPrice)));
-        lblNormalSaleAmount->setText(Qs(trimmed(ContractField::AskVolume)));
+        lblNormalBuyPrice->setText(QStringFromGbk(trimmed(ContractField::BidPrice)));
+        lblNormalBuyAmounmt->setText(QStringFromGbk(trimmed(ContractField::BidVolume)));
+        lblNormalSalePrice->setText(QStringFromGbk(trimmed(ContractField::AskPrice)));
+        lblNormalSaleAmount->setText(QStringFromGbk(trimmed(ContractField::AskVolume)));
     }
-    if (IntDef(Gbk(EdtNormalEntrustAmount->text()), 0) > 0) {
+    if (IntDef(QStringToGbk(EdtNormalEntrustAmount->text()), 0) > 0) {
         bool accept = true;
         QueryMaxAmount(nullptr, accept);
     }
@@ -1121,12 +1113,12 @@ void NormalEntrustPage::Answer5201(const Answer& a) {
     }
     const PriceCheckRecord check(a.text);
     const std::string most = check.trimmed(PriceCheckField::MaxHands);
-    lblMaxAmount->setText(Qs(most));
+    lblMaxAmount->setText(QStringFromGbk(most));
     if (ctx().Operator.ServerKind == "2006")
-        lblenableMaxAmount->setText(Qs(check.trimmed(PriceCheckField::MaxHands2006)));
-    StatMaxAmount->setText(Qs(most));
+        lblenableMaxAmount->setText(QStringFromGbk(check.trimmed(PriceCheckField::MaxHands2006)));
+    StatMaxAmount->setText(QStringFromGbk(most));
     if (TabOrderOf(EdtNormalEntrustAmount) < TabOrderOf(EdtNormalEntrustPrice) &&
-        IntDef(most, 0) < IntDef(Gbk(EdtNormalEntrustAmount->text()), 0)) {
+        IntDef(most, 0) < IntDef(QStringToGbk(EdtNormalEntrustAmount->text()), 0)) {
         setStatus('1', G("超出最大可委托量[") + most + G("手]"));
         alert();
         markChanged(EdtNormalEntrustAmount);
@@ -1157,7 +1149,7 @@ void NormalEntrustPage::Answer5202(const Answer& a) {
                 focusFirstInput();
             }
             if (!op.SkipMaxAmountCheck) {
-                const std::string code = Gbk(ComboBoxNormalEntrustCode->currentText());
+                const std::string code = QStringToGbk(ComboBoxNormalEntrustCode->currentText());
                 LastCheckedCode = TrimStr(code);
                 if (!sendContractCheck(code)) {
                     ComboBoxNormalEntrustCode->setFocus();

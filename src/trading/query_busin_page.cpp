@@ -36,6 +36,9 @@ QueryBusinPage::QueryBusinPage(TfrmMain& form) : QObject(&form), form_(form) {
     today = [] { return QDate::currentDate(); };
     buildUi();
     form.FillClientBox(*CboQueryBusinClientId);
+    // The fee column only for the servers that send fees.
+    form.SetColumnShown("dxTreeListQueryBusin", "dxTreeListQueryBusinColumn12",
+                        form.Environment().ctx.Operator.ShowFee == "1");
     form.RegisterList(dxTreeListQueryBusin, QueryBusinFieldDefs());
     form.SetPageRefresh(form.TabsQueryReal, [this] { QueryBusins(); });
     connect(&form, &TfrmMain::entryPageChosen, this,
