@@ -286,6 +286,14 @@ void TfrmMain::buildUi() {
         grid->setRowStretch(row, 1);
     }
     TabSNormalConfig = AddPage(PageControlConfig, "TabSNormalConfig", "一般设置");
+    {
+        // The tabs of "一般设置": each settings page adds its own.
+        auto* layout = new QVBoxLayout(TabSNormalConfig);
+        layout->setContentsMargins(2, 2, 2, 2);
+        PageControlNormalConfig = new QTabWidget(TabSNormalConfig);
+        PageControlNormalConfig->setObjectName(QStringLiteral("PageControlNormalConfig"));
+        layout->addWidget(PageControlNormalConfig);
+    }
     TabsEntrustOrder = AddPage(PageControlConfig, "TabsEntrustOrder", "委托设置");
     TabsBail = AddPage(PageControlConfig, "TabsBail", "合约信息");
     TabSSelectPriceCode = AddPage(PageControlConfig, "TabSSelectPriceCode", "自选行情");

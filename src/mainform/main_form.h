@@ -244,6 +244,7 @@ public:
     QTabWidget* PageControlLumbrook = nullptr;
     QTabWidget* PageControlEntrust = nullptr;
     QTabWidget* PageControlConfig = nullptr;
+    QTabWidget* PageControlNormalConfig = nullptr;  // the tabs of "一般设置"
     QSplitter* splMidBottom = nullptr;
     QFrame* pnlEntrustBottom = nullptr;
     QFrame* PnlStatus = nullptr;
