@@ -91,18 +91,26 @@ void ClientOptions::load(const std::string& iniPath) {
             k.member);
     }
     values_ = std::move(read);
+    Q_EMIT loaded();
     Q_EMIT changed();
 }
 
 template <typename T>
-bool ClientOptions::setMember(T NormalOptions::*member, const T& value, std::string* error) {
-    const Key* key = nullptr;
+const ClientOptions::Key* ClientOptions::keyOf(T NormalOptions::*member) {
     for (const Key& k : Keys()) {
         const auto* m = std::get_if<T NormalOptions::*>(&k.member);
-        if (m && *m == member) key = &k;
+        if (m && *m == member) return &k;
     }
+    return nullptr;
+}
+
+template <typename T>
+bool ClientOptions::setMember(T NormalOptions::*member, const T& value, std::string* error) {
+    const Key* key = keyOf(member);
     if (!key) return false;
     IniFile ini(path_);
+    // A file that exists but cannot be read is not written over: its other keys would be lost.
+    if (!ini.loaded(error)) return false;
     const std::string name = Utf8ToGbk(key->name);
     bool written = false;
     if constexpr (std::is_same_v<T, bool>)
@@ -127,4 +135,38 @@ bool ClientOptions::set(int NormalOptions::*member, int value, std::string* erro
 bool ClientOptions::set(std::string NormalOptions::*member, const std::string& value,
                         std::string* error) {
     return setMember(member, value, error);
+}
+
+void ClientOptions::stageText(const Key& key, std::string text) {
+    for (Staged& s : staged_)
+        if (s.key == &key) {
+            s.text = std::move(text);
+            return;
+        }
+    staged_.push_back({&key, std::move(text)});
+}
+
+void ClientOptions::stage(bool NormalOptions::*member, bool value) {
+    values_.*member = value;
+    if (const Key* key = keyOf(member)) stageText(*key, value ? "1" : "0");
+}
+void ClientOptions::stage(int NormalOptions::*member, int value) {
+    values_.*member = value;
+    if (const Key* key = keyOf(member)) stageText(*key, std::to_string(value));
+}
+void ClientOptions::stage(std::string NormalOptions::*member, const std::string& value) {
+    values_.*member = value;
+    if (const Key* key = keyOf(member)) stageText(*key, value);
+}
+
+bool ClientOptions::saveStaged(std::string* error) {
+    if (staged_.empty()) return true;
+    IniFile ini(path_);
+    if (!ini.loaded(error)) {
+        staged_.clear();
+        return false;
+    }
+    for (const Staged& s : staged_) ini.SetString(s.key->section, Utf8ToGbk(s.key->name), s.text);
+    staged_.clear();
+    return ini.save(error);
 }

@@ -21,7 +21,8 @@ struct NormalOptions {
     int Top = 0;
     int Left = 0;
     int EntrustHeight = 280;
-    bool NormalListPartShown = false;   // "普通委托部分显示"
+    // "普通委托部分显示": the order list's "显示可撤", ticked on a client that never closed one.
+    bool NormalListPartShown = true;
     bool BatchListPartShown = false;    // "批量委托部分显示"
     bool AgentHideWithdrawn = true;     // "代理委托隐藏已撤"
     bool AgentHideFilled = true;        // "代理委托隐藏已成"
@@ -101,13 +102,33 @@ public:
     bool set(std::string NormalOptions::*member, const std::string& value,
              std::string* error = nullptr);
 
+    // Options kept for one write (the window's close): staged values are written together by
+    // saveStaged(), which gives false (with `error`) when the file cannot be written; the
+    // values in memory follow either way, and changed() is not emitted.
+    void stage(bool NormalOptions::*member, bool value);
+    void stage(int NormalOptions::*member, int value);
+    void stage(std::string NormalOptions::*member, const std::string& value);
+    bool saveStaged(std::string* error = nullptr);
+
 Q_SIGNALS:
     // An option changed (or all of them were loaded).
     void changed();
+    // All options were read (start-up), before changed(): controls that keep their state until
+    // the close take it from here once.
+    void loaded();
 
 private:
     template <typename T>
     bool setMember(T NormalOptions::*member, const T& value, std::string* error);
+    template <typename T>
+    static const Key* keyOf(T NormalOptions::*member);
+    void stageText(const Key& key, std::string text);
+
+    struct Staged {
+        const Key* key;
+        std::string text;  // as the file holds it
+    };
+    std::vector<Staged> staged_;
 
     NormalOptions values_;
     std::string path_;

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabBar>
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 
 #include "common/gbk.h"
 #include "common/ui/accessible_names.h"
@@ -420,6 +422,7 @@ bool TfrmMain::FormCreate() {
 
     showPagesByRights();
     loadOptions();
+    applyWindowPlace();
     openUdpChannels();
     registerChains();
     pnlTradeIp->setText(QStringFromGbk(op.TradeSiteName));
@@ -648,12 +651,74 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
     systemTimer_->shutdown();
     TmrSystem->stop();
     TimrReconnect->stop();
-    // The servers stop sending to this client: returns and notices, and the watched quotes.
-    if (returnIntake_) returnIntake_->SendLogOut();
-    if (quoteIntake_ && env_.ctx.Operator.QuotesOn)
-        quoteIntake_->SendQuoteLogOut(std::to_string(env_.ctx.Operator.ClientNo),
-                                      systemTimer_->state().WatchedCodes);
+    if (!closeDone_) {
+        closeDone_ = true;
+        // The servers stop sending to this client: returns and notices, and the watched quotes.
+        if (returnIntake_) returnIntake_->SendLogOut();
+        if (quoteIntake_ && env_.ctx.Operator.QuotesOn)
+            quoteIntake_->SendQuoteLogOut(std::to_string(env_.ctx.Operator.ClientNo),
+                                          systemTimer_->state().WatchedCodes);
+        env_.tradeSocket.close();
+        if (returns_) returns_->close();
+        if (quotes_) quotes_->close();
+        if (started_) saveOnClose();
+    }
     QMainWindow::closeEvent(e);
+}
+
+// What the next start of this client reads: the list looks (unless the defaults were restored),
+// the window's size and place and the options the controls keep; then the temporary folder goes.
+// Each step runs whatever the one before it met: a failed write is reported once, at the end.
+void TfrmMain::saveOnClose() {
+    std::vector<std::string> failures;
+    std::string error;
+    if (SaveListLooks) {
+        env_.looks.BeginWrites();
+        for (const QPointer<TNewList>& list : lists_) {
+            if (list && !WriteListLooks(env_.looks, *list, &error)) {
+                failures.push_back(error);
+                break;
+            }
+        }
+        if (!env_.looks.EndWrites(&error)) failures.push_back(error);
+    }
+
+    const QRect place = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    options_.stage(&NormalOptions::Heigth, place.height());
+    options_.stage(&NormalOptions::Width, place.width());
+    options_.stage(&NormalOptions::Top, place.y());
+    options_.stage(&NormalOptions::Left, place.x());
+    options_.stage(&NormalOptions::EntrustHeight, pnlTrade->height());
+    options_.stage(&NormalOptions::pnlEnTrustBottomHeight, pnlEntrustBottom->height());
+    // Options of controls this window does not have keep the values read at start.
+    const NormalOptions kept = options_.values();
+    for (auto member : {&NormalOptions::EntrustStyle, &NormalOptions::CombinePrice,
+                        &NormalOptions::AlphaBlend, &NormalOptions::BatchListPartShown,
+                        &NormalOptions::AgentHideWithdrawn, &NormalOptions::AgentHideFilled,
+                        &NormalOptions::AgentLockPriceAmount, &NormalOptions::AgentConfirmDetails,
+                        &NormalOptions::ParkedShowSent, &NormalOptions::ParkedShowCancelled,
+                        &NormalOptions::ParkedSendAgain, &NormalOptions::QuickCode,
+                        &NormalOptions::QuickCodeType, &NormalOptions::AllBatchChangePage,
+                        &NormalOptions::ShowHedge, &NormalOptions::ShowDropOpen,
+                        &NormalOptions::ShowDropTodayDrop, &NormalOptions::DoubleClickWithdrw,
+                        &NormalOptions::WithdrwEntrust,
+                        &NormalOptions::ShowQuotes, &NormalOptions::ShowReturns})
+        options_.stage(member, kept.*member);
+    options_.stage(&NormalOptions::AlphaBlendValue, kept.AlphaBlendValue);
+    for (const auto& step : closeSteps_)
+        if (step) step();
+    if (!options_.saveStaged(&error)) failures.push_back(error);
+
+    // The program's temporary folder with everything in it; a link in it is removed, never
+    // followed.
+    std::error_code removeError;
+    std::filesystem::remove_all(std::filesystem::path(env_.ctx.ExeDir) / "temp", removeError);
+    if (MoveLabel) MoveLabel->StopMove();
+
+    if (!failures.empty())
+        MsgBoxCentered(env_.messages,
+                       QString::fromUtf8("保存设置失败：") + QString::fromStdString(failures.front()),
+                       MessageKind::Warning);
 }
 
 // ---- Registration ----
@@ -673,6 +738,29 @@ void TfrmMain::RegisterChainInput(const QString& groupSuffix, QWidget* control,
 
 void TfrmMain::SetPageRefresh(QWidget* page, std::function<void()> refresh) {
     refresh_[page] = std::move(refresh);
+}
+
+// The size and place the window had when it last closed: at least 700 x 580; a place of 0, 0
+// centres it on the screen.
+void TfrmMain::applyWindowPlace() {
+    const NormalOptions& o = options_.values();
+    // Never below what the contents need either.
+    const QSize size =
+        QSize(std::max(700, o.Width), std::max(580, o.Heigth)).expandedTo(minimumSizeHint());
+    if (o.Top == 0 && o.Left == 0) {
+        resize(size);
+        if (const QScreen* s = screen()) {
+            QRect r(QPoint(), size);
+            r.moveCenter(s->availableGeometry().center());
+            move(r.topLeft());
+        }
+    } else {
+        setGeometry(QRect(QPoint(o.Left, o.Top), size));
+    }
+}
+
+void TfrmMain::AddCloseStep(std::function<void()> step) {
+    closeSteps_.push_back(std::move(step));
 }
 
 void TfrmMain::AddActivateStep(std::function<void()> step) {

@@ -171,6 +171,9 @@ public:
     void AddReloginClients(std::function<std::vector<std::string>()> clients);
     // What mnuFlashClick does while `page` shows (an order sub-page on the order page).
     void SetPageRefresh(QWidget* page, std::function<void()> refresh);
+    // Runs while the window closes, before the options are written: a page stages the options it
+    // keeps in its controls (ClientOptions::stage).
+    void AddCloseStep(std::function<void()> step);
     // Runs at the first activation, after the page controls are on their first pages.
     void AddActivateStep(std::function<void()> step);
     AnswerDispatcher& Dispatcher() { return dispatcher_; }
@@ -351,6 +354,8 @@ private:
     void setSocketWord(bool connected);
     void reloginClients();
     void warning(const char* utf8);
+    void saveOnClose();
+    void applyWindowPlace();
     bool passPageThrottle(int64_t divisor);
 
     MainEnvironment& env_;
@@ -365,6 +370,7 @@ private:
     ClientOptions options_;
     std::map<const QWidget*, std::function<void()>> refresh_;
     std::vector<std::function<void()>> activateSteps_;
+    std::vector<std::function<void()>> closeSteps_;
     std::vector<std::function<std::vector<std::string>()>> reloginClients_;
     std::vector<Loss> pendingLosses_;
     std::string lastSentFunction_;
@@ -375,6 +381,7 @@ private:
     bool chainsRegistered_ = false;
     bool activated_ = false;
     bool closing_ = false;
+    bool closeDone_ = false;  // the close's notices and writes have run
     bool pageByMenu_ = false;  // a menu item changes the page: no page-change handling
     bool sentUnanswered_ = false;  // a request of this window left (AwaitingAnswer is its own)
 };

@@ -87,7 +87,10 @@ bool IniLookStore::WriteValue(std::string_view key, std::string_view name, std::
         return Refuse(error, "look store: cannot create the folder " + folder.toStdString());
     if (!ini_->SetString(TrimKey(key), name, value))
         return Refuse(error, "look store: the key or value cannot be stored in " + path_);
-    if (!ini_->save(error)) return false;
+    if (writesDepth_ > 0)
+        unsaved_ = true;
+    else if (!ini_->save(error))
+        return false;
     bool known = false;
     for (const std::string& s : sections_) known = known || s == k;
     if (!known) sections_.push_back(k);
@@ -106,7 +109,22 @@ bool IniLookStore::DeleteTree(std::string_view key, std::string* error) {
             ++it;
         }
     }
+    if (changed && writesDepth_ > 0) {
+        unsaved_ = true;
+        return true;
+    }
     return !changed || ini_->save(error);
+}
+
+void IniLookStore::BeginWrites() {
+    ++writesDepth_;
+}
+
+bool IniLookStore::EndWrites(std::string* error) {
+    if (writesDepth_ > 0) --writesDepth_;
+    if (writesDepth_ > 0 || !unsaved_) return true;
+    unsaved_ = false;
+    return ini_->save(error);
 }
 
 std::string DefaultLookStorePath() {

@@ -35,6 +35,10 @@ public:
                             std::string* error = nullptr) = 0;
     // Removes the key, its values and every key below it.
     virtual bool DeleteTree(std::string_view key, std::string* error = nullptr) = 0;
+    // Writes between BeginWrites() and EndWrites() may be kept and stored together at
+    // EndWrites() (the close stores every list at once); false when that store failed.
+    virtual void BeginWrites() {}
+    virtual bool EndWrites(std::string* /*error*/ = nullptr) { return true; }
 };
 
 class IniLookStore : public LookStore {
@@ -51,6 +55,8 @@ public:
     bool WriteValue(std::string_view key, std::string_view name, std::string_view value,
                     std::string* error = nullptr) override;
     bool DeleteTree(std::string_view key, std::string* error = nullptr) override;
+    void BeginWrites() override;
+    bool EndWrites(std::string* error = nullptr) override;
 
 private:
     void indexSections();
@@ -58,6 +64,8 @@ private:
     std::string path_;
     std::unique_ptr<IniFile> ini_;
     std::vector<std::string> sections_;  // folded key paths present in the file
+    int writesDepth_ = 0;                // BeginWrites() calls not yet ended
+    bool unsaved_ = false;               // a write of the open batch is not on disk yet
 };
 
 // The looks file of this user: $XDG_CONFIG_HOME/Kestrion/looks.ini (~/.config/Kestrion/looks.ini

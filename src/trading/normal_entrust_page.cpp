@@ -360,6 +360,7 @@ void NormalEntrustPage::loadOptions(const NormalOptions& o) {
     ShowDropOpen = o.ShowDropOpen;
     ShowDropTodayDrop = o.ShowDropTodayDrop;
     EntrustPriceChangFlag = o.EntrustPriceChangFlag;
+    chkEntrustHedge->setVisible(o.ShowHedge);
     // The buy/sell items once, preselected as the option says; the open/close items follow the
     // reverse-open and close-today options.
     if (ComboBoxNormalEntrustBs->count() == 0) {

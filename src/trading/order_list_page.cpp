@@ -81,6 +81,14 @@ OrderListPage::OrderListPage(TfrmMain& form, NormalEntrustPage& entry)
     buildUi();
     entry.OrderList = dxTreeListEntrust;
     form.RegisterList(dxTreeListEntrust, FieldDefs());
+    // "显示可撤" as the client left it; loading refreshes nothing (the buttons are blocked).
+    connect(&form.Options(), &ClientOptions::loaded, this, [this] {
+        CheckBoxEntrustEnter->setChecked(form_.Options().values().NormalListPartShown);
+    });
+    form.AddCloseStep([this] {
+        form_.Options().stage(&NormalOptions::NormalListPartShown,
+                              CheckBoxEntrustEnter->isChecked());
+    });
     connect(&form.Options(), &ClientOptions::changed, this, [this] {
         DoubleClickWithdrw = form_.Options().values().DoubleClickWithdrw;
         WithdrwEntrust = form_.Options().values().WithdrwEntrust;

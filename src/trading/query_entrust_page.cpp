@@ -59,6 +59,15 @@ QueryEntrustPage::QueryEntrustPage(TfrmMain& form, OrderListPage& orders)
     form.SetPageRefresh(form.TabsQueryEntrust, [this] { QueryEntrusts(); });
     connect(&form, &TfrmMain::entryPageChosen, this,
             [this] { dxTreeListQueryEntrust->setEnabled(true); });
+    // The hide boxes as the client left them (loading asks nothing: the buttons are blocked).
+    connect(&form.Options(), &ClientOptions::loaded, this, [this] {
+        CheckBoxHideWitdrw->setChecked(form_.Options().values().QueryHideWithdrawn);
+        CheckBoxHideBusin->setChecked(form_.Options().values().QueryHideFilled);
+    });
+    form.AddCloseStep([this] {
+        form_.Options().stage(&NormalOptions::QueryHideWithdrawn, CheckBoxHideWitdrw->isChecked());
+        form_.Options().stage(&NormalOptions::QueryHideFilled, CheckBoxHideBusin->isChecked());
+    });
     connect(&form.Options(), &ClientOptions::changed, this, [this] {
         ShowTotal = form_.Options().values().ShowTotal;
         dxTreeListQueryEntrust->SetShowFooter(ShowTotal);
