@@ -167,6 +167,7 @@ class World:
         self.dir = tempfile.mkdtemp(prefix="kestrion-acc-")
         self.home = os.path.join(self.dir, "home")
         self.kestrion_ini = os.path.join(self.home, "Kestrion.ini")
+        self.config_home = os.path.join(self.dir, "config")
         self.journal_path = os.path.join(self.dir, "journal.txt")
         # brokerage-sim's back office kept across its restarts (--state), when a scenario asks
         # for it before the world starts.
@@ -334,6 +335,8 @@ class World:
         env.update(DISPLAY=self.display, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                    KESTRION_HOME=self.home, QT_QPA_PLATFORM="xcb")
         env.pop("QT_ACCESSIBILITY", None)
+        # The list looks the program keeps for this user go into the world's folder.
+        env["XDG_CONFIG_HOME"] = self.config_home
         # The login sets the computer's date to the server's through the system bus: never the
         # clock of the machine that runs the tests.
         env["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.dir, "no-system-bus")
@@ -785,6 +788,11 @@ def _has_state(node, state):
 def _showing(node):
     import pyatspi
     return _has_state(node, pyatspi.STATE_SHOWING)
+
+
+def extents(node):
+    """(x, y, width, height) of a node on the screen."""
+    return _extents(node)
 
 
 def _extents(node):
