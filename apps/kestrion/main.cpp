@@ -16,7 +16,7 @@
 #include "mainform/main_form.h"
 #include "platform/clock_setter.h"
 #include "platform/look_store.h"
-#include "platform/sound.h"
+#include "platform/media_sound_alerts.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     InputRegistry inputs(messages);
     IniLookStore looks(DefaultLookStorePath());
     MainEnvironment mainEnv{ctx, tradeSocket, messages, clock, looks, inputs, KESTRION_VERSION};
-    BeepSoundAlerts sounds([] { QApplication::beep(); });
+    MediaSoundAlerts sounds(MakeQtSoundBackend([] { QApplication::beep(); }));
     std::unique_ptr<TfrmMain> mainForm;
 
     ExecuteLogin(env, [&](bool ok) {

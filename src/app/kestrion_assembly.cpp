@@ -8,9 +8,10 @@
 #include "trading/query_busin_page.h"
 #include "trading/query_current_page.h"
 #include "trading/query_entrust_page.h"
+#include "trading/sound_config_page.h"
 
-std::vector<std::function<void(TfrmMain&)>> KestrionPages() {
-    return {[](TfrmMain& form) {
+std::vector<std::function<void(TfrmMain&)>> KestrionPages(SoundAlerts& sounds) {
+    return {[&sounds](TfrmMain& form) {
         // The entry first: the order list and the holdings fill the tabs under it.
         auto* entry = new NormalEntrustPage(form);
         auto* orders = new OrderListPage(form, *entry);
@@ -19,11 +20,12 @@ std::vector<std::function<void(TfrmMain&)>> KestrionPages() {
         new QueryCurrentPage(form);
         new HoldPage(form, *entry);
         new OrderLogPage(form);
+        new SoundConfigPage(form, sounds);
     }};
 }
 
 std::unique_ptr<TfrmMain> MakeKestrionMainWindow(MainEnvironment& env, SoundAlerts& sounds) {
-    env.pages = KestrionPages();
+    env.pages = KestrionPages(sounds);
     auto form = std::make_unique<TfrmMain>(env);
     form->playAlert = [&sounds](int kind) { sounds.PlaySoundAlert(kind); };
     if (!form->FormCreate()) return nullptr;

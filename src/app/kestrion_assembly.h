@@ -9,9 +9,10 @@
 
 class SoundAlerts;
 
-// The pages of the main window, made in this order during start-up.
-std::vector<std::function<void(TfrmMain&)>> KestrionPages();
+// The pages of the main window, made in this order during start-up; the sound settings tab
+// configures `sounds`.
+std::vector<std::function<void(TfrmMain&)>> KestrionPages(SoundAlerts& sounds);
 
 // The main window of a logged-in run: env's layers with every page of the program (env.pages is
-// set to KestrionPages()) and `sounds` for the alerts. Null when start-up stopped.
+// set to KestrionPages(sounds)) and `sounds` for the alerts. Null when start-up stopped.
 std::unique_ptr<TfrmMain> MakeKestrionMainWindow(MainEnvironment& env, SoundAlerts& sounds);

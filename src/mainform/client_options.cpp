@@ -65,6 +65,15 @@ const std::vector<ClientOptions::Key>& ClientOptions::Keys() {
         {"Quick", "ShowDropOpen", &O::ShowDropOpen},
         {"Quick", "ShowDropTodayDrop", &O::ShowDropTodayDrop},
         {"Quick", "AllBatchChangePage", &O::AllBatchChangePage},
+        {"Sound", "声音来源", &O::SoundType},
+        {"Sound", "声音开关", &O::SoundStatus},
+        {"Sound", "委托成功", &O::SoundEntrustOk},
+        {"Sound", "委托失败", &O::SoundEntrustError},
+        {"Sound", "撤单成功", &O::SoundWithdrawOk},
+        {"Sound", "撤单失败", &O::SoundWithdrawError},
+        {"Sound", "成交回报", &O::SoundRealBack},
+        {"Sound", "转帐请求", &O::SoundBankRequest},
+        {"Sound", "操作失败", &O::SoundOperatorError},
     };
     return keys;
 }
@@ -74,7 +83,7 @@ ClientOptions::ClientOptions(QObject* parent) : QObject(parent) {}
 void ClientOptions::load(const std::string& iniPath) {
     path_ = iniPath;
     const IniFile ini(iniPath);
-    const NormalOptions defaults;
+    const NormalOptions& defaults = defaults_;
     NormalOptions read;
     for (const Key& k : Keys()) {
         const std::string name = Utf8ToGbk(k.name);
@@ -169,4 +178,58 @@ bool ClientOptions::saveStaged(std::string* error) {
     for (const Staged& s : staged_) ini.SetString(s.key->section, Utf8ToGbk(s.key->name), s.text);
     staged_.clear();
     return ini.save(error);
+}
+
+const ClientOptions::Key* ClientOptions::find(const Member& member) const {
+    for (const Key& k : Keys())
+        if (k.member == member) return &k;
+    return nullptr;
+}
+
+bool ClientOptions::setAll(const std::vector<Change>& changes, std::string* error) {
+    IniFile ini(path_);
+    if (!ini.loaded(error)) return false;
+    NormalOptions next = values_;
+    for (const Change& c : changes) {
+        const Key* key = find(c.member);
+        if (!key) return false;
+        std::string text;
+        const bool typed = std::visit(
+            [&](auto member) {
+                using T = std::remove_reference_t<decltype(next.*member)>;
+                const T* value = std::get_if<T>(&c.value);
+                if (!value) return false;
+                next.*member = *value;
+                if constexpr (std::is_same_v<T, bool>)
+                    text.assign(1, *value ? '1' : '0');
+                else if constexpr (std::is_same_v<T, int>)
+                    text = std::to_string(*value);
+                else
+                    text = *value;
+                return true;
+            },
+            c.member);
+        if (!typed) return false;
+        if (!ini.SetString(key->section, Utf8ToGbk(key->name), text)) {
+            if (error) {
+                *error = path_;
+                for (const char* part : {": refused to write [", key->section, "] ", key->name,
+                                         ": invalid name or value"})
+                    error->append(part);
+            }
+            return false;
+        }
+    }
+    if (!ini.save(error)) return false;
+    bool differs = false;
+    for (const Change& c : changes)
+        std::visit([&](auto member) { differs = differs || !(values_.*member == next.*member); },
+                   c.member);
+    values_ = std::move(next);
+    if (differs) Q_EMIT changed();
+    return true;
+}
+
+void ClientOptions::setDefault(std::string NormalOptions::*member, std::string value) {
+    defaults_.*member = std::move(value);
 }

@@ -72,6 +72,16 @@ struct NormalOptions {
     bool ShowDropOpen = false;
     bool ShowDropTodayDrop = false;
     bool AllBatchChangePage = false;
+    // [Sound]; the files' defaults lie in the program folder (set by the sound settings page)
+    int SoundType = 0;               // "声音来源": 0 the files, 1 the desktop's beep
+    int SoundStatus = 0;             // "声音开关": 0 on, 1 off
+    std::string SoundEntrustOk;      // "委托成功" (GBK path, as every file path below)
+    std::string SoundEntrustError;   // "委托失败"
+    std::string SoundWithdrawOk;     // "撤单成功"
+    std::string SoundWithdrawError;  // "撤单失败"
+    std::string SoundRealBack;       // "成交回报"
+    std::string SoundBankRequest;    // "转帐请求"
+    std::string SoundOperatorError;  // "操作失败"
 };
 
 class ClientOptions : public QObject {
@@ -110,6 +120,19 @@ public:
     void stage(std::string NormalOptions::*member, const std::string& value);
     bool saveStaged(std::string* error = nullptr);
 
+    // Several options with one write of the file; changed() once when a value differs. False
+    // (nothing changed) when the file cannot be written or a value is not of its option's type.
+    using Value = std::variant<bool, int, std::string>;
+    struct Change {
+        Member member;
+        Value value;
+    };
+    bool setAll(const std::vector<Change>& changes, std::string* error = nullptr);
+
+    // What a missing key gives for an option whose default is known only at run time (a path
+    // in the program folder). Takes effect at the next load().
+    void setDefault(std::string NormalOptions::*member, std::string value);
+
 Q_SIGNALS:
     // An option changed (or all of them were loaded).
     void changed();
@@ -130,6 +153,9 @@ private:
     };
     std::vector<Staged> staged_;
 
+    const Key* find(const Member& member) const;
+
     NormalOptions values_;
+    NormalOptions defaults_;
     std::string path_;
 };
