@@ -2,6 +2,7 @@
 
 #include "platform/sound.h"
 #include "trading/hold_page.h"
+#include "trading/normal_config_page.h"
 #include "trading/normal_entrust_page.h"
 #include "trading/order_list_page.h"
 #include "trading/order_log_page.h"
@@ -20,6 +21,7 @@ std::vector<std::function<void(TfrmMain&)>> KestrionPages(SoundAlerts& sounds) {
         new QueryCurrentPage(form);
         new HoldPage(form, *entry);
         new OrderLogPage(form);
+        new NormalConfigPage(form, *entry);
         new SoundConfigPage(form, sounds);
     }};
 }

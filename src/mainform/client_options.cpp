@@ -168,6 +168,12 @@ void ClientOptions::stage(std::string NormalOptions::*member, const std::string&
     if (const Key* key = keyOf(member)) stageText(*key, value);
 }
 
+void ClientOptions::keep(bool NormalOptions::*member, bool value) {
+    const bool differs = values_.*member != value;
+    stage(member, value);
+    if (differs) Q_EMIT changed();
+}
+
 bool ClientOptions::saveStaged(std::string* error) {
     if (staged_.empty()) return true;
     IniFile ini(path_);

@@ -119,6 +119,9 @@ public:
     void stage(int NormalOptions::*member, int value);
     void stage(std::string NormalOptions::*member, const std::string& value);
     bool saveStaged(std::string* error = nullptr);
+    // An option the window writes only at its close: kept in memory (and staged for the close)
+    // at once, and changed() when the value differs.
+    void keep(bool NormalOptions::*member, bool value);
 
     // Several options with one write of the file; changed() once when a value differs. False
     // (nothing changed) when the file cannot be written or a value is not of its option's type.

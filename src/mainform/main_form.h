@@ -133,6 +133,8 @@ public:
     // Double click on the trade-server panel: after a Yes, the window closes and the program
     // starts again, for a login on another server.
     void pnlTradeIpDblClick();
+    // Closes the window and starts the program again (the new run begins at the login).
+    void CloseAndStartAgain();
     // An item of the main popup menu: its page, then the refresh of the page shown (the query
     // throttle at a third of the interval first). Null: no page change, the refresh alone.
     void mnuClientReportClick(QAction* sender);

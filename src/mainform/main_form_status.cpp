@@ -119,6 +119,10 @@ void TfrmMain::pnlTradeIpDblClick() {
     if (MsgBoxCentered(env_.messages, QString::fromUtf8("是否要切换交易服务器地址？"),
                        MessageKind::Question, MessageButtons::YesNo) != MessageButton::Yes)
         return;
+    CloseAndStartAgain();
+}
+
+void TfrmMain::CloseAndStartAgain() {
     close();
     SystemProcessStarter system;
     ProcessStarter& starter = env_.processes ? *env_.processes : system;

@@ -78,7 +78,10 @@ HoldPage::HoldPage(TfrmMain& form, NormalEntrustPage& entry)
     connect(&form.Options(), &ClientOptions::changed, this,
             [this] { loadOptions(form_.Options().values()); });
     form.SetPageRefresh(form.TabsHold, [this] {
-        if (bshowCombinehold) btnDropOpen->hide();
+        if (bshowCombinehold) {
+            btnDropOpen->hide();
+            form_.Options().keep(&NormalOptions::ShowDropOpen, false);
+        }
         QueryFund();
     });
     form.Dispatcher().registerHandler("5300", [this](const Answer& a) { Answer5300(a); });
@@ -331,7 +334,11 @@ void HoldPage::chkCombineholdClick() {
     QueryHolds();
     form_.Options().set(&NormalOptions::bshowCombinehold, bshowCombinehold);
     showCombined();
-    if (bshowCombinehold) btnDropOpen->hide();
+    // Combined holdings offer no reverse open: the option goes off, and with it the item.
+    if (bshowCombinehold) {
+        btnDropOpen->hide();
+        form_.Options().keep(&NormalOptions::ShowDropOpen, false);
+    }
 }
 
 bool HoldPage::dxTreeListHoldsInfoKeyDown(TNewList&, int key) {

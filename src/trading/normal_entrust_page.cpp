@@ -36,6 +36,7 @@
 #include "mainform/quote_intake.h"
 #include "mainform/return_intake.h"
 #include "trading/answer_records.h"
+#include "trading/entry_field_order.h"
 #include "trading/order_log_lines.h"
 #include "trading/price_rules.h"
 #include "trading/query_rules.h"
@@ -237,10 +238,6 @@ void NormalEntrustPage::buildUi() {
 
     chkEntrustHedge = new QCheckBox(U("套保"), panel);
     chkEntrustHedge->setObjectName(QStringLiteral("chkEntrustHedge"));
-    chkShdlshijia = new QCheckBox(U("上海大连输入0转换涨跌停价格"), panel);
-    chkShdlshijia->setObjectName(QStringLiteral("chkShdlshijia"));
-    chkShdlshijia->setFocusPolicy(Qt::NoFocus);
-    chkShdlshijia->hide();
     BtnNormalEntrust = new QPushButton(U("确认"), panel);
     BtnNormalEntrust->setObjectName(QStringLiteral("BtnNormalEntrust"));
     BrnNormalEntrustCancel = new QPushButton(U("取消"), panel);
@@ -263,7 +260,6 @@ void NormalEntrustPage::buildUi() {
     buttons->addWidget(BtnNormalEntrust);
     buttons->addWidget(BrnNormalEntrustCancel);
     grid->addLayout(buttons, 5, 0, 1, 3);
-    grid->addWidget(chkShdlshijia, 6, 0, 1, 3);
 
     // Contract data beside the inputs.
     const std::pair<const char*, QLabel**> info[] = {
@@ -319,9 +315,8 @@ void NormalEntrustPage::buildUi() {
     tmrRecvMessage->setInterval(kRecvMessageIntervalMs);
     connect(tmrRecvMessage, &QTimer::timeout, this, &NormalEntrustPage::tmrRecvMessageTimer);
 
-    // The default field order: code, buy/sell, open/close, amount, price.
-    SetInputOrder({ComboBoxNormalEntrustCode, ComboBoxNormalEntrustBs, ComboBoxNormalEntrustHd,
-                   EdtNormalEntrustAmount, EdtNormalEntrustPrice});
+    // The default field order until the options give the client's own.
+    applyFieldOrder({});
 
     connect(BtnNormalEntrust, &QPushButton::clicked, this,
             [this] { BtnNormalEntrustClick(BtnNormalEntrust); });
@@ -361,6 +356,7 @@ void NormalEntrustPage::loadOptions(const NormalOptions& o) {
     ShowDropTodayDrop = o.ShowDropTodayDrop;
     EntrustPriceChangFlag = o.EntrustPriceChangFlag;
     chkEntrustHedge->setVisible(o.ShowHedge);
+    applyFieldOrder(o.Order);
     // The buy/sell items once, preselected as the option says; the open/close items follow the
     // reverse-open and close-today options.
     if (ComboBoxNormalEntrustBs->count() == 0) {
@@ -399,6 +395,23 @@ void NormalEntrustPage::SetInputOrder(const std::vector<QWidget*>& order) {
         QWidget::setTabOrder(chkEntrustHedge, BtnNormalEntrust);
         QWidget::setTabOrder(BtnNormalEntrust, BrnNormalEntrustCancel);
     }
+}
+
+void NormalEntrustPage::applyFieldOrder(const std::string& stored) {
+    std::vector<QWidget*> order;
+    for (const std::string& name : EntryFieldOrder(stored)) {
+        if (name == G("合约"))
+            order.push_back(ComboBoxNormalEntrustCode);
+        else if (name == G("买卖"))
+            order.push_back(ComboBoxNormalEntrustBs);
+        else if (name == G("开平仓"))
+            order.push_back(ComboBoxNormalEntrustHd);
+        else if (name == G("价格"))
+            order.push_back(EdtNormalEntrustPrice);
+        else if (name == G("手数"))
+            order.push_back(EdtNormalEntrustAmount);
+    }
+    if (order != fieldOrder_) SetInputOrder(order);
 }
 
 int NormalEntrustPage::TabOrderOf(const QWidget* control) const {
@@ -969,7 +982,7 @@ void NormalEntrustPage::BtnNormalEntrustClick(QObject* sender) {
     const std::string bsItem = QStringToGbk(ComboBoxNormalEntrustBs->currentText());
     const bool buying = HoldsGbk(bsItem, G("买"));
     if (value == 0) {
-        if (!chkShdlshijia->isHidden() && bShdlshijia && exch23) {
+        if (chkShdlshijia && !chkShdlshijia->isHidden() && bShdlshijia && exch23) {
             price = TrimStr(QStringToGbk(buying ? lblUpLimited->text() : lblDownLimited->text()));
             value = SafeStrToFloat(price, 0);
         }

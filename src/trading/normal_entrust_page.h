@@ -115,6 +115,9 @@ public:
     bool ShowDropTodayDrop = false;
     bool EntrustPriceChangFlag = false;  // [EntrustFlag]: the price follows the quotes
 
+    // The option box "上海大连输入0转换涨跌停价格" of the settings page (that page sets it): a zero
+    // price becomes the limit price only while the box is shown.
+    QPointer<QCheckBox> chkShdlshijia;
     // The lists in the tabs under the entry (their pages set them).
     QPointer<TNewList> OrderList;
     QPointer<TNewList> HoldingsList;
@@ -136,7 +139,6 @@ public:
     QLineEdit* EdtNormalEntrustAmount = nullptr;
     QLineEdit* EdtNormalEntrustPrice = nullptr;
     QCheckBox* chkEntrustHedge = nullptr;
-    QCheckBox* chkShdlshijia = nullptr;
     QToolButton* UpDownPriceUp = nullptr;
     QToolButton* UpDownPriceDown = nullptr;
     QToolButton* UpDownAmountUp = nullptr;
@@ -193,6 +195,8 @@ private:
 
     void buildUi();
     void loadOptions(const NormalOptions& options);
+    // The five inputs in the order a stored [EntrustOrder] Order gives.
+    void applyFieldOrder(const std::string& stored);
     ProgramContext& ctx() const;
     void setStatus(char kind, const std::string& gbkText);
     void redStatus(const char* utf8);

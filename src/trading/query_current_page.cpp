@@ -33,8 +33,16 @@ QueryCurrentPage::QueryCurrentPage(TfrmMain& form) : QObject(&form), form_(form)
     }
     dxTreeListQueryCurrent->SetNoOrderFields(std::move(unsorted));
     connect(&form.Options(), &ClientOptions::changed, this, [this] {
-        if (form_.Environment().ctx.Operator.ServerKind == "2006")
-            sQueryMode = form_.Options().values().sQueryMode;
+        if (form_.Environment().ctx.Operator.ServerKind != "2006") return;
+        const std::string& mode = form_.Options().values().sQueryMode;
+        if (mode == sQueryMode) return;
+        sQueryMode = mode;
+        // Flows shown were asked in the other mode: they are asked again in the new one.
+        if (dxTreeListQueryCurrent->RowCount() > 0) {
+            dxTreeListQueryCurrent->ClearRows();
+            dxTreeListQueryCurrent->SetTag(0);
+            QueryCurrents();
+        }
     });
     form.Dispatcher().registerHandler("5304", [this](const Answer& a) { Answer5304(a); });
 }

@@ -112,8 +112,9 @@ def place_order(world, main, code, buy_sell, open_close, hands, price):
     world.key("ctrl+a")
     world.type_text(code)
     world.wait_text("the code typed", lambda: world.text_of(entry), lambda t: t == code)
+    # The default field order: price before hands.
     fields = [("买卖", ("combo box",), buy_sell), ("开平", ("combo box",), open_close),
-              ("委托手数", ("text",), hands), ("委托价格", ("text",), price)]
+              ("委托价格", ("text",), price), ("委托手数", ("text",), hands)]
     for label, roles, value in fields:
         box = world.input_by_label(main, label, roles=roles)
         world.key("Return")

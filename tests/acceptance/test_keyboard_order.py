@@ -29,10 +29,12 @@ def retype(world, text):
 
 
 def an_order_typed_with_the_keyboard_only_is_sent_listed_and_filled(world):
-    # The trader has asked for a second confirmation before each order ("委托确认再次提示").
+    # The trader has asked for a second confirmation before each order ("委托确认再次提示") and
+    # enters the hands before the price.
     os.makedirs(os.path.join(world.home, "80001"))
     with open(os.path.join(world.home, "80001", "LumbrookNormal.ini"), "wb") as f:
-        f.write(b"[configs]\r\nbEntrustHint=1\r\n")
+        f.write(b"[configs]\r\nbEntrustHint=1\r\n[EntrustOrder]\r\nOrder="
+                + "合约|买卖|开平仓|手数|价格|".encode("gbk") + b"\r\n")
 
     app, main = log_in(world, "80001", "111111")
     open_order_page(world, main)

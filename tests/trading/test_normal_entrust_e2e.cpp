@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,6 +45,13 @@ int Count(const std::vector<std::string>& v, const std::string& s) {
     return static_cast<int>(std::count(v.begin(), v.end(), s));
 }
 
+// The client keeps the amount before the price: the order the tests below walk the inputs in.
+void AmountBeforePrice(MainHarness& h) {
+    QDir().mkpath(QString::fromStdString(h.base.folder.file("80001")));
+    h.base.folder.setIniValue("80001/LumbrookNormal.ini", "EntrustOrder", "Order",
+                              G("合约|买卖|开平仓|手数|价格|"));
+}
+
 // Code typed, amount, price: the chain's checks go out as the focus moves on.
 void EnterOrder(OrderPageFixture& f, const QString& amount, const QString& price) {
     NormalEntrustPage& p = *f.page;
@@ -56,7 +64,7 @@ void EnterOrder(OrderPageFixture& f, const QString& amount, const QString& price
 }
 
 TEST(NormalEntrustE2e, LimitOrderGoesOutIsListedAndWithdrawn) {
-    OrderPageFixture f;
+    OrderPageFixture f("80001", "111111", AmountBeforePrice);
     ASSERT_TRUE(f.ok) << f.h.shownTexts();
     NormalEntrustPage& p = *f.page;
     SimContract* contract = f.h.base.sim.office().contract("SR705");
@@ -256,7 +264,7 @@ TEST(NormalEntrustE2e, ChainRefusals) {
 }
 
 TEST(NormalEntrustE2e, MaximumOfThePriceCheckRefusesALargerAmount) {
-    OrderPageFixture f;
+    OrderPageFixture f("80001", "111111", AmountBeforePrice);
     ASSERT_TRUE(f.ok) << f.h.shownTexts();
     NormalEntrustPage& p = *f.page;
     ASSERT_TRUE(f.enterCode("SR705"));
@@ -335,7 +343,7 @@ namespace {
 // The keyboard alone: Enter moves from input to input in the page's order (a combo box keeps its
 // item on the arrows) and presses 确认 at the end.
 TEST(NormalEntrustE2e, EnterWalksTheInputsAndPressesTheOrderButton) {
-    OrderPageFixture f;
+    OrderPageFixture f("80001", "111111", AmountBeforePrice);
     ASSERT_TRUE(f.ok) << f.h.shownTexts();
     NormalEntrustPage& p = *f.page;
     f.h.base.clock.advance(1000);
@@ -380,7 +388,7 @@ namespace {
 // A server that stops answering: the order button stays blocked while the order is unanswered,
 // however often the page's own refresh sends again, and the time-out comes 8 s after the order.
 TEST(NormalEntrustE2e, SilentServerTimesOutTheOrderWhileTheButtonStaysBlocked) {
-    OrderPageFixture f;
+    OrderPageFixture f("80001", "111111", AmountBeforePrice);
     ASSERT_TRUE(f.ok) << f.h.shownTexts();
     NormalEntrustPage& p = *f.page;
     ASSERT_TRUE(f.enterCode("SR705"));
