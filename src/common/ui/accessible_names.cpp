@@ -1,5 +1,6 @@
 #include "common/ui/accessible_names.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
@@ -22,8 +23,9 @@ const QLabel* AsCaption(const QWidget* w) {
 
 void Name(QLabel* caption, QWidget* target) {
     // A label keeps its text as what the bus reads of it: a value shown beside its caption is
-    // read, not named.
+    // read, not named; a button is named by its own text.
     if (!caption || !target || qobject_cast<QLabel*>(target) ||
+        qobject_cast<QAbstractButton*>(target) ||
         !target->accessibleName().isEmpty())
         return;
     const QString name = CaptionName(caption);
