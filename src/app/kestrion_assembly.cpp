@@ -5,9 +5,11 @@
 #include "trading/normal_entrust_page.h"
 #include "trading/order_list_page.h"
 #include "trading/order_log_page.h"
+#include "trading/price_list_page.h"
 #include "trading/query_busin_page.h"
 #include "trading/query_current_page.h"
 #include "trading/query_entrust_page.h"
+#include "trading/quote_pick_page.h"
 
 std::vector<std::function<void(TfrmMain&)>> KestrionPages() {
     return {[](TfrmMain& form) {
@@ -19,6 +21,9 @@ std::vector<std::function<void(TfrmMain&)>> KestrionPages() {
         new QueryCurrentPage(form);
         new HoldPage(form, *entry);
         new OrderLogPage(form);
+        auto* quotePicks = new QuotePickPage(form);
+        quotePicks->AddEntryTarget(entry);
+        new PriceListPage(form, *quotePicks);
     }};
 }
 
