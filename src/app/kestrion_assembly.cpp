@@ -6,10 +6,12 @@
 #include "trading/normal_entrust_page.h"
 #include "trading/order_list_page.h"
 #include "trading/order_log_page.h"
+#include "trading/price_list_page.h"
 #include "trading/query_busin_page.h"
 #include "trading/query_current_page.h"
 #include "trading/query_entrust_page.h"
 #include "trading/sound_config_page.h"
+#include "trading/quote_pick_page.h"
 
 std::vector<std::function<void(TfrmMain&)>> KestrionPages(SoundAlerts& sounds) {
     return {[&sounds](TfrmMain& form) {
@@ -23,6 +25,9 @@ std::vector<std::function<void(TfrmMain&)>> KestrionPages(SoundAlerts& sounds) {
         new OrderLogPage(form);
         new NormalConfigPage(form, *entry);
         new SoundConfigPage(form, sounds);
+        auto* quotePicks = new QuotePickPage(form);
+        quotePicks->AddEntryTarget(entry);
+        new PriceListPage(form, *quotePicks);
     }};
 }
 

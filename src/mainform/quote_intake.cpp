@@ -86,6 +86,10 @@ int CompareColor(long long reference, long long value) {
     return kWhite;
 }
 
+bool ShowsPreviousSettlement(const QuoteFields& q) {
+    return q.f(19) == "4";
+}
+
 std::string NoQuoteToZero(std::string_view text) {
     if (text.empty() || text == "-") return "0";
     return std::string(text);
@@ -105,7 +109,7 @@ QuoteRowUpdate RebuildQuoteRow(std::string_view oldRow, const QuoteFields& q) {
     const double ref = SafeStrToFloat(last, 0) - SafeStrToFloat(change, 0);
     const long long reference =
         std::isfinite(ref) && std::fabs(ref) < 9e18 ? static_cast<long long>(ref) : TruncOf(q.f(2));
-    const bool financial = q.f(19) == "4";
+    const bool financial = ShowsPreviousSettlement(q);
     const std::string percent = ChangePercentText(q);
 
     // Row fields 2-13: value and whether "0" shows as "-".

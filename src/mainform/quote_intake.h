@@ -50,6 +50,10 @@ struct TCellMark {
 // Colours as the lists compare prices: 255 (red) when value > reference, 65280 (green) when
 // value < reference, 0xFFFFFF (white) when equal.
 int CompareColor(long long reference, long long value);
+// The record's exchange shows the previous settlement (f1) where the others show the average
+// price (f12): the financial exchange, f19 "4". The quote rows' 均价 field and the price
+// window's 均价/前结算 follow it.
+bool ShowsPreviousSettlement(const QuoteFields& q);
 // "0" for "-" or an empty text, else the text.
 std::string NoQuoteToZero(std::string_view text);
 // The first column whose caption is `caption`; -1 when none.

@@ -167,6 +167,9 @@ void SystemTimer::endTick() {
 
 void SystemTimer::tick() {
     checkTimeout();
+
+    std::string priceWindowCode;
+    if (ctx_.Operator.QuotesOn && priceWindow_.follow) priceWindowCode = priceWindow_.follow();
     Q_EMIT enableNormalEntrust();
 
     if (!state_.FirstTickDone) firstTick();
@@ -176,7 +179,7 @@ void SystemTimer::tick() {
     keepAlive();
     drainQuotes();
     if (hooks.expireMarks) hooks.expireMarks(clock_.nowMs());
-    subscribeQuotes();
+    subscribeQuotes(priceWindowCode);
 
     if (state_.PasswordChangedNotice) {
         state_.PasswordChangedNotice = false;
@@ -319,10 +322,15 @@ void SystemTimer::keepAlive() {
     }
 }
 
-// The quote server sends only the codes it was told of: the rows on screen and the entry pages'
-// codes. The notice goes again when something shown changed (the dirty flag).
-void SystemTimer::subscribeQuotes() {
-    if (!state_.QuoteSubscribeDirty) return;
+// The quote server sends only the codes it was told of: the rows on screen, the price window's
+// and the entry pages' codes. The notice goes again when something shown changed (the dirty
+// flag) or when the price window took a code not yet watched.
+void SystemTimer::subscribeQuotes(const std::string& priceWindowCode) {
+    std::string windowCode = TrimStr(priceWindowCode);
+    if (!state_.QuoteSubscribeDirty &&
+        (windowCode.empty() || HoldsCode(state_.WatchedCodes, windowCode)))
+        return;
+    if (windowCode.empty() && priceWindow_.code) windowCode = TrimStr(priceWindow_.code());
     state_.QuoteSubscribeDirty = false;
     std::string codes = hooks.visibleQuoteCodes ? hooks.visibleQuoteCodes() : std::string();
     auto add = [&codes](std::string_view code) {
@@ -331,6 +339,7 @@ void SystemTimer::subscribeQuotes() {
         codes += code;
         codes += ',';
     };
+    add(windowCode);
     for (const auto& provider : quoteCodes_)
         for (const std::string& code : provider()) add(code);
     state_.WatchedCodes = codes;

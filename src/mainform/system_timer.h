@@ -171,6 +171,17 @@ public:
         quoteCodes_.push_back(std::move(codes));
     }
 
+    // The five-level price window, set by its owner. Each tick with quotes on, `follow` lets
+    // the window follow the active entry's contract and gives the code the window took then
+    // (empty when it kept its code or there is no window); `code` gives the window's contract
+    // (empty while it has none). The window's contract is watched at the quote server, and a
+    // code it takes that is not watched yet sends the notice again.
+    struct PriceWindow {
+        std::function<std::string()> follow;
+        std::function<std::string()> code;
+    };
+    void setPriceWindow(PriceWindow window) { priceWindow_ = std::move(window); }
+
     SystemTimerState& state() { return state_; }
     const SystemTimerState& state() const { return state_; }
     SystemTimerHooks hooks;
@@ -208,7 +219,7 @@ private:
     void webBill();
     void keepAlive();
     void drainQuotes();
-    void subscribeQuotes();
+    void subscribeQuotes(const std::string& priceWindowCode);
     void statusClock();
     void idleLock();
     void openNextDeferred();
@@ -229,6 +240,7 @@ private:
     int* lockTime_ = &state_.LockTime;
     std::deque<DeferredWindow> deferred_;
     std::vector<std::function<std::vector<std::string>()>> quoteCodes_;
+    PriceWindow priceWindow_;
     bool inTick_ = false;
     bool windowsOpen_ = false;  // windowsOpening was called
     bool shutDown_ = false;

@@ -642,6 +642,62 @@ void NormalEntrustPage::ApplyQuote(const QuoteFields& q) {
         StatUpDownLimited->setText(QStringFromGbk(TrimStr(q.f(18)) + "~" + TrimStr(q.f(17))));
 }
 
+std::string NormalEntrustPage::EntryCode() const {
+    return QStringToGbk(ComboBoxNormalEntrustCode->currentText());
+}
+
+void NormalEntrustPage::focusFirstOf(std::initializer_list<QWidget*> candidates) {
+    QWidget* first = nullptr;
+    for (QWidget* w : candidates)
+        if (!first || TabOrderOf(w) < TabOrderOf(first)) first = w;
+    if (first && first->isEnabled()) first->setFocus();
+}
+
+void NormalEntrustPage::PickQuote(const QuotePick& pick) {
+    if (pick.kind == QuotePick::Kind::None) return;
+    if (bAutoOrderToHold) {
+        form_.KeepFailHintOnce = true;
+        if (PageControlEntrustHold->currentWidget() != TabsEntrustHoldHold)
+            PageControlEntrustHold->setCurrentWidget(TabsEntrustHoldHold);  // asks the holdings
+        else
+            Q_EMIT holdingsAsked();
+    }
+    ComboBoxNormalEntrustCode->setEditText(QStringFromGbk(pick.code));
+    if (pick.kind == QuotePick::Kind::Code) {
+        ComboBoxNormalEntrustCodeChange(ComboBoxNormalEntrustCode);
+        ComboBoxNormalEntrustCode->lineEdit()->selectAll();
+        // The entry-only third item ("4 平今仓" or "5 反向开仓") goes back to closing.
+        if (ComboBoxNormalEntrustHd->currentIndex() == 2) ComboBoxNormalEntrustHd->setCurrentIndex(1);
+        EdtNormalEntrustPrice->clear();
+        EdtNormalEntrustAmount->clear();
+        focusFirstOf({ComboBoxNormalEntrustCode, EdtNormalEntrustPrice, EdtNormalEntrustAmount});
+        return;
+    }
+    RefreshCodeInfo();
+    const bool sell = pick.kind == QuotePick::Kind::Sell;
+    if (ComboBoxNormalEntrustHd->count() > 0) ComboBoxNormalEntrustHd->setCurrentIndex(0);
+    ComboBoxNormalEntrustBs->setCurrentIndex(sell ? 1 : 0);
+    colourInputs(sell ? QColor(0, 128, 0) : QColor(128, 0, 0));
+    ComboBoxNormalEntrustCodeChange(ComboBoxNormalEntrustCode);
+    EdtNormalEntrustPrice->setText(QStringFromGbk(pick.price));
+    for (QWidget* w : inputs()) markChanged(w);
+    // No default amounts: the amount when it comes before the price, else the price selected.
+    if (TabOrderOf(EdtNormalEntrustAmount) < TabOrderOf(EdtNormalEntrustPrice)) {
+        EdtNormalEntrustAmount->setFocus();
+        return;
+    }
+    EdtNormalEntrustPrice->setFocus();
+    EdtNormalEntrustPrice->selectAll();
+    priceSelectionKept_ = true;
+}
+
+void NormalEntrustPage::FocusAfterDoubleClick() {
+    if (ComboBoxNormalEntrustCode->currentText().trimmed().isEmpty())
+        ComboBoxNormalEntrustCode->setFocus();
+    else
+        focusFirstOf({EdtNormalEntrustPrice, EdtNormalEntrustAmount});
+}
+
 void NormalEntrustPage::PrefillClosingOrder(const ClosingPrefill& p) {
     // A close-today order exists on the Shanghai exchange only; its items follow the exchange.
     if (p.closeToday) {

@@ -13,9 +13,12 @@
 #include <QPointer>
 #include <ctime>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "trading/quote_pick_page.h"
 
 struct Answer;
 struct ClosingPrefill;
@@ -37,7 +40,7 @@ class TfrmMain;
 struct ProgramContext;
 class RequestBody;
 
-class NormalEntrustPage : public QObject {
+class NormalEntrustPage : public QObject, public QuoteEntryTarget {
     Q_OBJECT
 
 public:
@@ -65,6 +68,15 @@ public:
     // it (Qt drops it on focus out; the quotes still follow it); a text set without selecting
     // it ends it.
     bool PriceWholeSelected() const;
+
+    // ---- Quote clicks (an entry target of the quote lists) ----
+    bool EntryShowing() const override { return NormalPageActive(); }
+    std::string EntryCode() const override;
+    // A code pick clears price and amount; a price pick opens at the bid (sell) or the ask
+    // (buy) and sends the contract check. With "bAutoOrderToHold" the holdings show first.
+    void PickQuote(const QuotePick& pick) override;
+    // The code when it is empty, else the price or the amount, whichever comes first.
+    void FocusAfterDoubleClick() override;
 
     // ---- Handlers of the entry panel ----
     // Sender null: an external order, whose inputs were filled by the caller.
@@ -213,6 +225,8 @@ private:
     void writeLog(const std::string& record);
     std::tm now() const;
     void focusFirstInput();
+    // Of `candidates`, the one first in the field order gets the focus.
+    void focusFirstOf(std::initializer_list<QWidget*> candidates);
     void enableOrderButton();
     void showHeldRefusal();
     void clearEntryCaptions();

@@ -208,9 +208,17 @@ TEST(SystemTimer, QuoteSubscriptionNamesEveryCodeShownOnce) {
         std::string visible;
         std::vector<std::string> entries;
         std::vector<std::string> sent;  // the notices' codes
+        std::string follow = {};          // the code the price window took in this tick
+        std::string windowCode = {};      // the price window's contract
     };
     const Case cases[] = {
         {"nothing changed", false, "cu0705,", "cu0705,", {"cu0705"}, {}},
+        {"the window took a code not watched", false, "cu0705,", "cu0705,", {}, {"cu0705,al0705,"},
+         "al0705", "al0705"},
+        {"the window took a watched code", false, "xcu0705,cu0705,", "cu0705,", {}, {}, "cu0705",
+         "cu0705"},
+        {"dirty: the window's own code", true, "", "cu0705,", {"m0705"}, {"cu0705,al0705,m0705,"},
+         "", "al0705"},
         {"dirty", true, "", "cu0705,al0705,", {" m0705 ", ""}, {"cu0705,al0705,m0705,"}},
         {"entry code on screen already", true, "", "cu0705,", {"cu0705"}, {"cu0705,"}},
         {"a longer code holds it", true, "", "xcu0705,", {"cu0705"}, {"xcu0705,cu0705,"}},
@@ -225,6 +233,7 @@ TEST(SystemTimer, QuoteSubscriptionNamesEveryCodeShownOnce) {
         h.timer.addQuoteCodes([&] { return c.entries; });
         h.timer.addQuoteCodes([&] { return c.entries; });
         h.timer.hooks.sendQuoteLogin = [&](const std::string& codes) { sent.push_back(codes); };
+        h.timer.setPriceWindow({[&] { return c.follow; }, [&] { return c.windowCode; }});
         h.ctx.Operator.QuotesOn = true;
         h.timer.state().QuoteSubscribeDirty = c.dirty;
         h.timer.state().WatchedCodes = c.watched;

@@ -1,0 +1,94 @@
+"""A click on a quote cell fills the entry; the five-level price window 行情 follows the entry's
+contract and brokerage-sim's moving prices."""
+
+import re
+import sys
+import time
+
+import harness
+from harness import step
+from steps import log_in, open_order_page
+
+CODE = "SR705"  # a contract of examples/brokerage-sim.ini; brokerage-sim moves it every second
+PRICE = re.compile(r"^\d+(\.\d+)?$")
+
+
+def click_the_ask_of_the_row(world, main):
+    """The quote row of CODE: a click on its 卖价 cell puts that ask into the entry's price."""
+    quotes = world.list_with_columns(main, ["合约代码", "买价", "卖价"])
+    if not world.rows(quotes):
+        # The lists get their contracts from the contract-code answer; without them there is no
+        # row to click.
+        step("the quote lists hold no contracts yet: no row to click")
+        return
+    step("click the 卖价 cell of the quote row of %s" % CODE)
+    row = world.wait_row("the quote row of %s with an ask" % CODE, quotes,
+                         lambda r: r.get("合约代码") == CODE and PRICE.match(r.get("卖价", "")))
+    index = world.rows(quotes).index(row)
+    column = list(row.keys()).index("卖价")
+    cell = quotes.queryTable().getAccessibleAt(index, column)
+    before = cell.name
+    world.click(cell)
+    after = cell.name
+    price = world.input_by_label(main, "委托价格", roles=("text",))
+    step("the entry's price is the ask clicked (%s)" % before)
+    world.wait_text("the entry's price after the click", lambda: world.text_of(price).strip(),
+                    lambda t: t in (before, after))
+
+
+def the_price_window_follows_the_entry(world):
+    app, main = log_in(world, "80001", "111111")  # 80001 has quotes on
+    open_order_page(world, main)
+
+    step("type %s in 合约代码 and press Enter" % CODE)
+    code = world.input_by_label(main, "合约代码", roles=("combo box",))
+    world.click(code)
+    world.wait_focus("合约代码", code)
+    world.type_text(CODE)
+    world.key("Return")
+    world.wait_request("quote Login watching %s" % CODE,
+                       lambda r: r.channel == "quote" and r.function == "Login"
+                       and CODE in r.fields[0].split(","))
+
+    click_the_ask_of_the_row(world, main)
+
+    step("press F2 (行情盘口): the price window 行情 opens")
+    world.focus_window(main)
+    world.key("F2")
+    window = world.window(app, "dialog", name="行情")
+    step("its title is the entry's contract %s" % CODE)
+    world.find(window, "label", contains=CODE)
+
+    sell = world.label_right_of(window, "卖①")
+    buy = world.label_right_of(window, "买①")
+    last = world.label_right_of(window, "最新")
+    bid = world.label_right_of(main, "买价")
+    ask = world.label_right_of(main, "卖价")
+
+    def levels():
+        return tuple(world.text_of(n).strip() for n in (buy, sell, last))
+
+    step("卖①, 买① and 最新 show prices, the same best prices as the entry shows")
+    first = world.wait_text(
+        "买①/卖①/最新 of %s beside the entry's 买价/卖价" % CODE,
+        lambda: levels() + (world.text_of(bid).strip(), world.text_of(ask).strip()),
+        lambda v: all(PRICE.match(x) for x in v) and v[0] == v[3] and v[1] == v[4])[:3]
+    step("a few seconds later they have moved (first %s / %s / %s)" % first)
+    world.wait_text("the levels of %s moving from %s" % (CODE, "/".join(first)), levels,
+                    lambda v: all(PRICE.match(x) for x in v) and v != first, timeout=15)
+
+    step("the deeper levels 卖⑤ and 买⑤ show prices too")
+    deep = (world.label_right_of(window, "卖⑤"), world.label_right_of(window, "买⑤"))
+    world.wait_text("卖⑤ and 买⑤", lambda: [world.text_of(n).strip() for n in deep],
+                    lambda v: all(PRICE.match(x) for x in v))
+
+    step("close the price window")
+    world.close_window(window)
+    deadline = time.monotonic() + harness.DEFAULT_TIMEOUT
+    while ("dialog", "行情") in world.windows(app):
+        if time.monotonic() > deadline:
+            harness.fail("the price window is still open: %s" % world.windows(app))
+        time.sleep(0.1)
+
+if __name__ == "__main__":
+    sys.exit(harness.run(the_price_window_follows_the_entry))
