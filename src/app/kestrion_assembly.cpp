@@ -8,6 +8,8 @@
 #include "trading/query_busin_page.h"
 #include "trading/query_current_page.h"
 #include "trading/query_entrust_page.h"
+#include "trading/quick_code_page.h"
+#include "trading/select_price_code_page.h"
 
 std::vector<std::function<void(TfrmMain&)>> KestrionPages() {
     return {[](TfrmMain& form) {
@@ -19,6 +21,8 @@ std::vector<std::function<void(TfrmMain&)>> KestrionPages() {
         new QueryCurrentPage(form);
         new HoldPage(form, *entry);
         new OrderLogPage(form);
+        new SelectPriceCodePage(form);
+        new QuickCodePage(form, *entry);
     }};
 }
 

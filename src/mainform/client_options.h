@@ -6,6 +6,7 @@
 // Section and key names are matched without regard to case (the ini file's rule); a missing
 // file or key gives the default written below.
 #include <QObject>
+#include <array>
 #include <string>
 #include <variant>
 #include <vector>
@@ -72,6 +73,10 @@ struct NormalOptions {
     bool ShowDropOpen = false;
     bool ShowDropTodayDrop = false;
     bool AllBatchChangePage = false;
+    // [QuickCode] and [QuickCodeType], keys "0" .. "9": the quick contract and the quick variety
+    // of each digit (GBK; empty: none).
+    std::array<std::string, 10> QuickCodes;
+    std::array<std::string, 10> QuickCodeTypes;
 };
 
 class ClientOptions : public QObject {
@@ -101,6 +106,11 @@ public:
     bool set(int NormalOptions::*member, int value, std::string* error = nullptr);
     bool set(std::string NormalOptions::*member, const std::string& value,
              std::string* error = nullptr);
+
+    // Writes the ten keys of [QuickCode] (or [QuickCodeType] for `varieties`) in one save; then
+    // changed(). False (and the values unchanged) when the file cannot be written.
+    bool setQuickCodes(bool varieties, const std::array<std::string, 10>& codes,
+                       std::string* error = nullptr);
 
     // Options kept for one write (the window's close): staged values are written together by
     // saveStaged(), which gives false (with `error`) when the file cannot be written; the
