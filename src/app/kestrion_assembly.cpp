@@ -12,6 +12,8 @@
 #include "trading/query_entrust_page.h"
 #include "trading/sound_config_page.h"
 #include "trading/quote_pick_page.h"
+#include "trading/quick_code_page.h"
+#include "trading/select_price_code_page.h"
 
 std::vector<std::function<void(TfrmMain&)>> KestrionPages(SoundAlerts& sounds) {
     return {[&sounds](TfrmMain& form) {
@@ -28,6 +30,8 @@ std::vector<std::function<void(TfrmMain&)>> KestrionPages(SoundAlerts& sounds) {
         auto* quotePicks = new QuotePickPage(form);
         quotePicks->AddEntryTarget(entry);
         new PriceListPage(form, *quotePicks);
+        new SelectPriceCodePage(form);
+        new QuickCodePage(form, *entry);
     }};
 }
 

@@ -99,6 +99,11 @@ void ClientOptions::load(const std::string& iniPath) {
             },
             k.member);
     }
+    for (int n = 0; n < 10; ++n) {
+        const std::string key = std::to_string(n);
+        read.QuickCodes[n] = ini.ReadString("QuickCode", key);
+        read.QuickCodeTypes[n] = ini.ReadString("QuickCodeType", key);
+    }
     values_ = std::move(read);
     Q_EMIT loaded();
     Q_EMIT changed();
@@ -131,6 +136,24 @@ bool ClientOptions::setMember(T NormalOptions::*member, const T& value, std::str
     if (!written) return false;
     if (values_.*member == value) return true;
     values_.*member = value;
+    Q_EMIT changed();
+    return true;
+}
+
+bool ClientOptions::setQuickCodes(bool varieties, const std::array<std::string, 10>& codes,
+                                  std::string* error) {
+    IniFile ini(path_);
+    if (!ini.loaded(error)) return false;
+    const char* section = varieties ? "QuickCodeType" : "QuickCode";
+    for (int n = 0; n < 10; ++n)
+        if (!ini.SetString(section, std::to_string(n), codes[n])) {
+            if (error) *error = path_ + ": [" + section + "] " + std::to_string(n);
+            return false;
+        }
+    if (!ini.save(error)) return false;
+    std::array<std::string, 10>& kept = varieties ? values_.QuickCodeTypes : values_.QuickCodes;
+    if (kept == codes) return true;
+    kept = codes;
     Q_EMIT changed();
     return true;
 }

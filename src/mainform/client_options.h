@@ -6,6 +6,7 @@
 // Section and key names are matched without regard to case (the ini file's rule); a missing
 // file or key gives the default written below.
 #include <QObject>
+#include <array>
 #include <string>
 #include <variant>
 #include <vector>
@@ -82,6 +83,10 @@ struct NormalOptions {
     std::string SoundRealBack;       // "成交回报"
     std::string SoundBankRequest;    // "转帐请求"
     std::string SoundOperatorError;  // "操作失败"
+    // [QuickCode] and [QuickCodeType], keys "0" .. "9": the quick contract and the quick variety
+    // of each digit (GBK; empty: none).
+    std::array<std::string, 10> QuickCodes;
+    std::array<std::string, 10> QuickCodeTypes;
 };
 
 class ClientOptions : public QObject {
@@ -111,6 +116,11 @@ public:
     bool set(int NormalOptions::*member, int value, std::string* error = nullptr);
     bool set(std::string NormalOptions::*member, const std::string& value,
              std::string* error = nullptr);
+
+    // Writes the ten keys of [QuickCode] (or [QuickCodeType] for `varieties`) in one save; then
+    // changed(). False (and the values unchanged) when the file cannot be written.
+    bool setQuickCodes(bool varieties, const std::array<std::string, 10>& codes,
+                       std::string* error = nullptr);
 
     // Options kept for one write (the window's close): staged values are written together by
     // saveStaged(), which gives false (with `error`) when the file cannot be written; the

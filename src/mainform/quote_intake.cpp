@@ -314,6 +314,14 @@ void MainQuoteIntake::SetQuoteRows(QuotePage page, std::vector<std::string> line
     if (hooks.subscribeDirty) hooks.subscribeDirty();
 }
 
+void MainQuoteIntake::AddQuoteRows(QuotePage page, std::vector<std::string> lines) {
+    const int p = static_cast<int>(page);
+    lists_[p]->AddRows(std::move(lines));
+    reindex(p);
+    resetMarks(p);
+    if (hooks.subscribeDirty) hooks.subscribeDirty();
+}
+
 void MainQuoteIntake::reindex(int p) {
     ListState& s = state_[p];
     s.rowOf.clear();

@@ -110,6 +110,8 @@ public:
     // Fills a list with rows (code, name, ...), with a plain mark for every cell; the quote
     // subscription is due again.
     void SetQuoteRows(QuotePage page, std::vector<std::string> lines);
+    // Appends rows to a list; every cell gets a plain mark again and the subscription is due.
+    void AddQuoteRows(QuotePage page, std::vector<std::string> lines);
     // The mark of a cell; null when none.
     const TCellMark* mark(QuotePage page, int row, int column) const;
 

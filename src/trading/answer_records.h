@@ -196,6 +196,33 @@ public:
     }
 };
 
+// ---- 5308 contract codes ------------------------------------------------------------------------
+
+enum class ContractCodeField : int {
+    Exchange = 0,     // "郑州", "大连", "上海" or "中金"
+    Prefix = 1,       // the code's letters before the date part
+    VarietyName = 2,  // variety name
+    Months = 3,       // delivery months, separated by ',', in the order the contracts follow
+    Count = 4,        // number of contracts to list
+    YearMark = 5,     // "区分": the name carries the year's parity ("单" odd, "双" even)
+    DateFormat = 6,   // "3": one year digit in the date part; anything else: two
+};
+
+// One record per variety; the answer's records end with CR LF.
+class ContractCodeRecord : public AnswerFields<ContractCodeField, 7> {
+public:
+    using AnswerFields::AnswerFields;
+    // The delivery months as numbers, empty items skipped; an item that is not a whole number
+    // counts as 0.
+    std::vector<int> months() const;
+    // More contracts of one variety than this are not listed.
+    static constexpr int kMaxContractCount = 1000;
+    // The number of contracts; 0 when not a whole number or negative.
+    int count() const;
+    bool yearMarked() const;
+    bool oneYearDigit() const { return trimmed(ContractCodeField::DateFormat) == "3"; }
+};
+
 // ---- 5506 exchange clocks -----------------------------------------------------------------------
 
 enum class ExchangeClockField : int {

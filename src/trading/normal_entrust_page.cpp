@@ -328,6 +328,8 @@ void NormalEntrustPage::buildUi() {
     connect(UpDownAmountDown, &QToolButton::clicked, this, [this] { UpDownAmountClick(false); });
     connect(ComboBoxNormalEntrustCode->lineEdit(), &QLineEdit::textEdited, this,
             [this] { ComboBoxNormalEntrustCodeChange(ComboBoxNormalEntrustCode); });
+    connect(ComboBoxNormalEntrustCode, &QComboBox::activated, this,
+            [this] { ComboBoxNormalEntrustCodeChange(ComboBoxNormalEntrustCode); });
     connect(ComboBoxNormalEntrustBs, &QComboBox::activated, this,
             [this] { ComboBoxNormalEntrustCodeChange(ComboBoxNormalEntrustBs); });
     connect(ComboBoxNormalEntrustHd, &QComboBox::activated, this,
@@ -761,8 +763,25 @@ void NormalEntrustPage::ComboBoxNormalEntrustCodeChange(QWidget* sender) {
         }
     }
     ComboBoxNormalEntrustCode->lineEdit()->deselect();
-    if (sender == ComboBoxNormalEntrustCode) EdtNormalEntrustPrice->clear();
+    if (sender == ComboBoxNormalEntrustCode) {
+        EdtNormalEntrustPrice->clear();
+        Q_EMIT codeEdited(ComboBoxNormalEntrustCode);
+    }
     if (sender) markChanged(sender);
+}
+
+void NormalEntrustPage::SetCodeList(const std::vector<std::string>& items,
+                                    const std::string& hint) {
+    QComboBox* combo = ComboBoxNormalEntrustCode;
+    const QString typed = combo->currentText();
+    const QSignalBlocker blocker(combo);
+    // The typed code stays as typed: no completion from the items.
+    combo->setCompleter(nullptr);
+    combo->clear();
+    for (const std::string& item : items) combo->addItem(QStringFromGbk(item));
+    combo->setCurrentIndex(-1);
+    combo->setEditText(typed);
+    combo->setToolTip(QStringFromGbk(hint));
 }
 
 void NormalEntrustPage::ComboBoxNormalEntrustBsKeyPress(char key) {

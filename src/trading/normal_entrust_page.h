@@ -101,6 +101,8 @@ public:
     void tmrRecvMessageTimer();
     // Rebuilds the open/close items for the operator record's exchange.
     void RebuildOpenCloseItems();
+    // The code's drop-down items (GBK) and its hint; the typed code stays.
+    void SetCodeList(const std::vector<std::string>& items, const std::string& hint);
 
     // ---- Answers ----
     // The 5200 answer is this page's: asked from the normal entry while it shows, or while the
@@ -189,6 +191,9 @@ Q_SIGNALS:
     void holdingsAsked();
     // A parked order's answer: its parked number (-1 when the answer holds none) and the answer.
     void parkedOrderAnswered(int parkedNo, const Answer& answer);
+    // The code was changed by the user (typed, or picked from the drop-down), after the price
+    // was cleared: the quick-code expansion runs on it.
+    void codeEdited(QComboBox* combo);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -19,6 +19,7 @@
 #include "support/qt_app.h"
 #include "trading/normal_entrust_page.h"
 #include "trading/order_list_page.h"
+#include "trading/select_price_code_page.h"
 
 void UseProgramAssembly(MainHarness& h, SoundAlerts& sounds) {
     h.assemble = [&sounds](MainEnvironment& env) { return MakeKestrionMainWindow(env, sounds); };
@@ -54,6 +55,9 @@ OrderPageFixture::OrderPageFixture(const char* account, const char* password,
     logTime.tm_hour = 9;
     logTime.tm_min = 30;
     logTime.tm_sec = 5;
+    contractDate.tm_year = 2007 - 1900;
+    contractDate.tm_mon = 4;
+    contractDate.tm_mday = 16;
 
     if (!h.login(account, password)) return;
     form = h.open();
@@ -63,6 +67,8 @@ OrderPageFixture::OrderPageFixture(const char* account, const char* password,
     if (!page || !list) return;
     page->localTime = [this] { return logTime; };
     list->localTime = [this] { return logTime; };
+    if (auto* codes = form->findChild<SelectPriceCodePage*>())
+        codes->localTime = [this] { return contractDate; };
     ok = h.showAndActivate();
 }
 

@@ -48,6 +48,9 @@ public:
     // When it returns true for a function number, the packet is not written (a refused send).
     std::function<bool(const std::string& function)> refuseWrite;
     std::tm logTime{};  // today, 09:30:05: the time of every order-log line
+    // The date the contract codes of 5308 are counted from: 16 May 2007, the day of
+    // brokerage-sim's contracts, so that the quote lists hold them.
+    std::tm contractDate{};
 
     // Requests of one function the sim read.
     std::vector<std::string> bodies(const std::string& function) const;

@@ -173,7 +173,8 @@ TEST(QuotePickE2e, PriceWindowFollowsTheEntryAndItsQuotes) {
     // The entry's contract: the window takes it and the quote server is told.
     ASSERT_TRUE(f.enterCode("cu0705"));
     ASSERT_TRUE(PumpUntil([&] { return w.code() == "cu0705"; }));
-    EXPECT_EQ(w.lblCode->text(), "cu0705");
+    // With its row in a quote list the title carries the contract's name too.
+    EXPECT_TRUE(w.lblCode->text().startsWith("cu0705")) << w.lblCode->text().toStdString();
     // Another page shows: only the window still watches cu0705.
     f.form->PageControlLumbrook->setCurrentWidget(f.form->TabsQueryEntrust);
     f.form->Timer().state().QuoteSubscribeDirty = true;
