@@ -8,13 +8,15 @@
 #include "trading/query_busin_page.h"
 #include "trading/query_current_page.h"
 #include "trading/query_entrust_page.h"
+#include "trading/reprice_page.h"
 
 std::vector<std::function<void(TfrmMain&)>> KestrionPages() {
     return {[](TfrmMain& form) {
         // The entry first: the order list and the holdings fill the tabs under it.
         auto* entry = new NormalEntrustPage(form);
         auto* orders = new OrderListPage(form, *entry);
-        new QueryEntrustPage(form, *orders);
+        auto* queryEntrust = new QueryEntrustPage(form, *orders);
+        new RepricePage(form, *entry, *orders, *queryEntrust);
         new QueryBusinPage(form);
         new QueryCurrentPage(form);
         new HoldPage(form, *entry);

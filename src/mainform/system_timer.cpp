@@ -167,6 +167,7 @@ void SystemTimer::endTick() {
 
 void SystemTimer::tick() {
     checkTimeout();
+    if (repriceStep_ && !repriceStep_(clock_.nowMs())) return;
     Q_EMIT enableNormalEntrust();
 
     if (!state_.FirstTickDone) firstTick();

@@ -171,6 +171,10 @@ public:
         quoteCodes_.push_back(std::move(codes));
     }
 
+    // The cancel-and-reprice step of the page that keeps the queue, run every tick right after
+    // the request time-out check with the steady clock's time; false ends the tick there.
+    void setRepriceStep(std::function<bool(int64_t nowMs)> step) { repriceStep_ = std::move(step); }
+
     SystemTimerState& state() { return state_; }
     const SystemTimerState& state() const { return state_; }
     SystemTimerHooks hooks;
@@ -229,6 +233,7 @@ private:
     int* lockTime_ = &state_.LockTime;
     std::deque<DeferredWindow> deferred_;
     std::vector<std::function<std::vector<std::string>()>> quoteCodes_;
+    std::function<bool(int64_t nowMs)> repriceStep_;
     bool inTick_ = false;
     bool windowsOpen_ = false;  // windowsOpening was called
     bool shutDown_ = false;
