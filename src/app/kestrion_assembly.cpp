@@ -14,13 +14,15 @@
 #include "trading/quote_pick_page.h"
 #include "trading/quick_code_page.h"
 #include "trading/select_price_code_page.h"
+#include "trading/reprice_page.h"
 
 std::vector<std::function<void(TfrmMain&)>> KestrionPages(SoundAlerts& sounds) {
     return {[&sounds](TfrmMain& form) {
         // The entry first: the order list and the holdings fill the tabs under it.
         auto* entry = new NormalEntrustPage(form);
         auto* orders = new OrderListPage(form, *entry);
-        new QueryEntrustPage(form, *orders);
+        auto* queryEntrust = new QueryEntrustPage(form, *orders);
+        new RepricePage(form, *entry, *orders, *queryEntrust);
         new QueryBusinPage(form);
         new QueryCurrentPage(form);
         new HoldPage(form, *entry);

@@ -69,6 +69,11 @@ void AnswerDispatcher::addRoute(const std::string& function, Route route) {
     routes_[function].push_back(std::move(route));
 }
 
+void AnswerDispatcher::addFirstRoute(const std::string& function, Route route) {
+    std::vector<Route>& routes = routes_[function];
+    routes.insert(routes.begin(), std::move(route));
+}
+
 void AnswerDispatcher::addTap(const std::string& function, AnswerHandler tap) {
     taps_[function].push_back(std::move(tap));
 }

@@ -53,6 +53,9 @@ public:
         AnswerHandler handle;
     };
     void addRoute(const std::string& function, Route route);
+    // A route tried before those added so far (a window that takes the answers of its number
+    // while it is open, ahead of the page that asked).
+    void addFirstRoute(const std::string& function, Route route);
     void addTap(const std::string& function, AnswerHandler tap);
     // A route that takes every answer of the number, after the routes added before it.
     void registerHandler(const std::string& function, AnswerHandler handler);

@@ -170,6 +170,8 @@ void SystemTimer::tick() {
 
     std::string priceWindowCode;
     if (ctx_.Operator.QuotesOn && priceWindow_.follow) priceWindowCode = priceWindow_.follow();
+
+    if (repriceStep_ && !repriceStep_(clock_.nowMs())) return;
     Q_EMIT enableNormalEntrust();
 
     if (!state_.FirstTickDone) firstTick();

@@ -181,6 +181,9 @@ public:
         std::function<std::string()> code;
     };
     void setPriceWindow(PriceWindow window) { priceWindow_ = std::move(window); }
+    // The cancel-and-reprice step of the page that keeps the queue, run every tick right after
+    // the request time-out check with the steady clock's time; false ends the tick there.
+    void setRepriceStep(std::function<bool(int64_t nowMs)> step) { repriceStep_ = std::move(step); }
 
     SystemTimerState& state() { return state_; }
     const SystemTimerState& state() const { return state_; }
@@ -241,6 +244,7 @@ private:
     std::deque<DeferredWindow> deferred_;
     std::vector<std::function<std::vector<std::string>()>> quoteCodes_;
     PriceWindow priceWindow_;
+    std::function<bool(int64_t nowMs)> repriceStep_;
     bool inTick_ = false;
     bool windowsOpen_ = false;  // windowsOpening was called
     bool shutDown_ = false;

@@ -149,6 +149,35 @@ TEST(SystemTimer, RequestTimesOutAfterEightSecondsNamingTheSentRequest) {
     EXPECT_EQ(h.statuses[1].Text, G("『委托确认』请求等待应答超时！！！"));
 }
 
+// The reprice step runs after the time-out check, with the steady clock's time; when it says
+// false the rest of the tick does not run.
+TEST(SystemTimer, RepriceStepFollowsTheTimeOutAndCanEndTheTick) {
+    TimerHarness h;
+    int enabled = 0;
+    QObject::connect(&h.timer, &SystemTimer::enableNormalEntrust, [&] { ++enabled; });
+    TROperator& op = h.ctx.Operator;
+    op.MaySend = false;
+    op.RequestFunction = "5301";
+    op.RequestTime = static_cast<double>(h.clock.nowMs()) / 1000.0;
+    h.clock.advance(8000);
+    std::vector<int64_t> steps;
+    bool freedBefore = false;
+    bool goOn = false;
+    h.timer.setRepriceStep([&](int64_t nowMs) {
+        steps.push_back(nowMs);
+        freedBefore = op.MaySend;
+        return goOn;
+    });
+    h.ticks(1);
+    EXPECT_EQ(steps, std::vector<int64_t>{h.clock.nowMs()});
+    EXPECT_TRUE(freedBefore);
+    EXPECT_EQ(enabled, 0);
+    goOn = true;
+    h.ticks(1);
+    EXPECT_EQ(steps.size(), 2u);
+    EXPECT_EQ(enabled, 1);
+}
+
 TEST(SystemTimer, RawTestOnEveryHundredthTickWhileConnected) {
     TimerHarness h;
     h.ticks(100);  // not connected: nothing to send, no error

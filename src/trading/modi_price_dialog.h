@@ -1,0 +1,75 @@
+#pragma once
+// The cancel-and-reprice dialog (TfrmModiPrice, "撤单改价"): shows the chosen order's contract,
+// buy/sell and open/close, and takes the new hands and price with their up-down buttons. 确认
+// checks the hands, the price, the contract's limits and its price tick, then closes with OK.
+//
+// The limits stay off (-10000) until a contract answer 5200 arrives while the dialog is open;
+// the steps are one hand and 0.01 until then. Prices are tested in whole ten-thousandths.
+#include <QDialog>
+#include <functional>
+
+#include "common/ui/message_service.h"
+#include "trading/answer_records.h"
+#include "trading/price_rules.h"
+
+class InputRegistry;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+class TfrmModiPrice : public QDialog {
+    Q_OBJECT
+
+public:
+    // The dialog's validation chain in the input registry.
+    static constexpr const char* kChain = "TfrmModiPrice";
+    static constexpr int64_t kNoLimit = -10000;
+
+    // `playAlert` plays an alert kind (6: operation failed).
+    TfrmModiPrice(MessageService& messages, InputRegistry& inputs,
+                  std::function<void(int)> playAlert, QWidget* parent = nullptr);
+    ~TfrmModiPrice() override;
+
+    // A contract answer while the dialog is open: its limits (truncated to ten-thousandths), and
+    // its price tick and minimum open hands for the up-down buttons when they are above 0.
+    void SetContract(const ContractRecord& contract);
+
+    void sbtnUpAmountClick();
+    void sbtnDownAmountClick();
+    void sbtnUpPriceClick();
+    void sbtnDownPriceClick();
+    void BtnStopEntrustClick();
+
+    // Price times 10000; kNoLimit: no limit applies.
+    int64_t UpLimit = kNoLimit;
+    int64_t DownLimit = kNoLimit;
+    // The hands step (sbtnUpAmount's tag) and the price step in ten-thousandths (0.01 at first).
+    long long AmountStep = 1;
+    PriceUnits PriceStep = kUnitsPerPrice / 100;
+
+    QLineEdit* edtCode = nullptr;
+    QLineEdit* edtBs = nullptr;
+    QLineEdit* edtHd = nullptr;
+    QLineEdit* edtAmount = nullptr;
+    QLineEdit* edtPrice = nullptr;
+    QToolButton* sbtnUpAmount = nullptr;
+    QToolButton* sbtnDownAmount = nullptr;
+    QToolButton* sbtnUpPrice = nullptr;
+    QToolButton* sbtnDownPrice = nullptr;
+    QPushButton* BtnStopEntrust = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildUi();
+    // A refusal: the box, the input marked changed (for the step buttons, with the alert) and
+    // focused.
+    void refuse(QLineEdit* input, const QString& text, MessageKind kind, bool alert);
+    void stepPrice(int direction);
+
+    MessageService& messages_;
+    InputRegistry& inputs_;
+    std::function<void(int)> playAlert_;
+};

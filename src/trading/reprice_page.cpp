@@ -1,0 +1,277 @@
+#include "trading/reprice_page.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
+
+#include "common/code_tables.h"
+#include "common/gbk.h"
+#include "common/new_function.h"
+#include "common/order_log.h"
+#include "common/ui/message_service.h"
+#include "common/ui/new_list.h"
+#include "common/ui/qt_gbk.h"
+#include "mainform/answer_dispatcher.h"
+#include "mainform/main_form.h"
+#include "trading/modi_price_dialog.h"
+#include "trading/normal_entrust_page.h"
+#include "trading/order_list_page.h"
+#include "trading/order_record.h"
+#include "trading/query_entrust_page.h"
+
+namespace {
+
+std::string Field(const TNewList& list, int row, std::string_view name) {
+    try {
+        return list.FieldByName(row, name).AsString();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+long long Hands(std::string_view text) {
+    long long n = 0;
+    return TryParseInt(TrimStr(RemoveCommas(text)), n) ? n : 0;
+}
+
+}  // namespace
+
+RepricePage::RepricePage(TfrmMain& form, NormalEntrustPage& entry, OrderListPage& orders,
+                         QueryEntrustPage& query)
+    : QObject(&form), form_(form), entry_(entry), orders_(orders), query_(query) {
+    setObjectName(QStringLiteral("RepricePage"));
+    mnuEntrustModiPrice = orders.pmDel->addAction(U("撤单改价"));
+    mnuEntrustModiPrice->setObjectName(QStringLiteral("mnuEntrustModiPrice"));
+    mnuEntrustModiPrice->setShortcut(QKeySequence(Qt::Key_Equal));
+    // By its key while the focus is in either order list, with the menu closed.
+    mnuEntrustModiPrice->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    orders.dxTreeListEntrust->addAction(mnuEntrustModiPrice);
+    query.dxTreeListQueryEntrust->addAction(mnuEntrustModiPrice);
+    connect(mnuEntrustModiPrice, &QAction::triggered, this, &RepricePage::mnuEntrustModiPriceClick);
+
+    connect(&orders, &OrderListPage::orderRecordRead, this,
+            [this](const OrderRecord& r) { queue_.update(r); });
+    connect(&query, &QueryEntrustPage::orderRecordRead, this,
+            [this](const OrderRecord& r) { queue_.update(r); });
+
+    // The contract answers that the normal entry would take are the dialog's while it is open.
+    form.Dispatcher().addFirstRoute(
+        "5200", {[this](const Answer&) { return frmModiPrice && entry_.OwnsContractAnswer(); },
+                 [this](const Answer& a) {
+                     if (a.ok() && frmModiPrice) frmModiPrice->SetContract(ContractRecord(a.text));
+                 }});
+    form.Timer().setRepriceStep([this](int64_t nowMs) { return RepriceStep(nowMs); });
+}
+
+ProgramContext& RepricePage::ctx() const {
+    return form_.Environment().ctx;
+}
+
+std::tm RepricePage::now() const {
+    return orders_.localTime ? orders_.localTime() : LocalTimeNow();
+}
+
+TNewList* RepricePage::shownList() const {
+    if (entry_.NormalPageActive()) return orders_.dxTreeListEntrust;
+    if (form_.PageControlLumbrook->currentWidget() == form_.TabsQueryEntrust)
+        return query_.dxTreeListQueryEntrust;
+    return nullptr;
+}
+
+void RepricePage::mnuEntrustModiPriceClick() {
+    TNewList* list = shownList();
+    if (!list || frmModiPrice) return;
+    MessageService& messages = form_.Environment().messages;
+    if (list->RowCount() == 0) {
+        MsgBoxCentered(messages, U("没有委托纪录"), MessageKind::Warning);
+        return;
+    }
+    const std::vector<int> selected = list->SelectedRows();
+    if (selected.empty()) {
+        MsgBoxCentered(messages, U("没有选择委托纪录"), MessageKind::Warning);
+        return;
+    }
+    int row = list->currentIndex().row();
+    if (row < 0 || row >= list->RowCount()) row = selected.front();
+    const auto field = [&](std::string_view name) { return Field(*list, row, name); };
+    const std::string status = TrimStr(field("Status"));
+    if (!IsWithdrawableStatus(status)) {
+        MsgBoxCentered(messages, U("委托状态为[") + QStringFromGbk(status) + U("]时不可撤单！"),
+                       MessageKind::Warning);
+        return;
+    }
+    if (!TrimStr(field("sarbicodeid")).empty()) {
+        MsgBoxCentered(messages, U("不支持对套利组合合约的撤单改价!"), MessageKind::Warning);
+        return;
+    }
+
+    const bool fromQuery = list != orders_.dxTreeListEntrust;
+    chosen_ = {};
+    chosen_.fromQuery = fromQuery;
+    RepriceLine& line = chosen_.line;
+    // The withdrawal is for the first chosen row; the dialog shows the focused one.
+    line.entrustNo = TrimStr(Field(*list, selected.front(), "EntrustNo"));
+    line.code = field("Code");
+    line.bs = TrimStr(field("Bs"));
+    line.hd = TrimStr(field("Hd"));
+    const std::string hedge = TrimStr(field("Hedge"));
+    line.hedge = !fromQuery ? hedge : hedge == G("套保") ? "2" : "1";
+    line.exchType = field("ExchType");
+    line.account = field("Account");
+    line.clientNo = field("i_client_no");
+    line.positionStr = field("position_str");
+    line.filledAtOpen = Hands(field("BusinAmount"));
+    const long long open = Hands(field("EntrustAmount")) - line.filledAtOpen;
+
+    WithdrawLogInput& log = chosen_.log;
+    log.clientNo = ctx().Operator.ClientNo;
+    log.account = line.account;
+    log.exchType = line.exchType;
+    log.code = line.code;
+    log.hd = field("Hd");
+    log.bs = field("Bs");
+    log.hedge = hedge;
+    log.hedgeIsCode = !fromQuery;
+    log.price = field("Price");
+    log.entrustAmount = field("EntrustAmount");
+
+    auto* dialog = new TfrmModiPrice(form_.Environment().messages, form_.Environment().inputs,
+                                     form_.playAlert, &form_);
+    frmModiPrice = dialog;
+    dialog->edtCode->setText(QStringFromGbk(line.code));
+    dialog->edtBs->setText(QStringFromGbk(field("Bs")));
+    dialog->edtHd->setText(QStringFromGbk(field("Hd")));
+    dialog->edtAmount->setText(QString::number(open));
+    dialog->edtPrice->setText(QStringFromGbk(TrimStr(RemoveCommas(field("Price")))));
+    connect(dialog, &QDialog::finished, this,
+            [this](int result) { dialogClosed(result == QDialog::Accepted); });
+
+    if (!fromQuery) {
+        // The contract's limits and steps for the dialog.
+        const TROperator& op = ctx().Operator;
+        form_.Send("5200", RequestBody(op).typed(line.code, "合约代码"));
+        entry_.LastCheckedCode = TrimStr(line.code);
+        form_.RequestPage = form_.TabsEntrust;
+        form_.RequestSubPage = form_.TabsNormalEntrust;
+    }
+    // Modal without a nested event loop: the outcome comes with finished().
+    dialog->open();
+}
+
+void RepricePage::dialogClosed(bool accepted) {
+    TfrmModiPrice* dialog = frmModiPrice;
+    frmModiPrice = nullptr;
+    if (!dialog) return;
+    dialog->deleteLater();
+    if (!accepted) return;
+    RepriceLine line = chosen_.line;
+    line.price = QStringToGbk(dialog->edtPrice->text().trimmed());
+    line.hands = Hands(QStringToGbk(dialog->edtAmount->text()));
+
+    TROperator& op = ctx().Operator;
+    const RequestBody body = RequestBody(op).field(line.entrustNo);
+    if (!chosen_.fromQuery) {
+        std::string error;
+        if (!AppendOrderLog(ctx().ExeDir, op.ClientNo, WithdrawLogRecord(now(), chosen_.log),
+                            ctx().Protocol.logMask, now(), error)) {
+            ctx().StatusDisplay.Kind = '1';
+            ctx().StatusDisplay.Text = G("写委托日志失败：") + error;
+            form_.ShowStatusHint();
+        }
+    }
+    if (!form_.Send("5203", body)) return;
+    line.queuedMs = form_.Environment().clock.nowMs();
+    line.seqNo = std::to_string(ctx().RequestSeqNo);
+    queue_.add(std::move(line));
+}
+
+// ---- The timer step -----------------------------------------------------------------------------
+
+bool RepricePage::RepriceStep(int64_t nowMs) {
+    if (queue_.empty()) return true;
+    bool ask = false;
+    for (const RepriceQueue::Decision& d : queue_.step(nowMs, ctx().Operator.ServerKind)) {
+        switch (d.action) {
+            case RepriceQueue::Action::TimedOut:
+                form_.Timer().deferMessage(MessageKind::Warning,
+                                           G("[撤单改价]"
+                                             "等待原委托撤单状态超时，发送新委托取消，请手工查询委"
+                                             "托进行相应的委托操作！"));
+                break;
+            case RepriceQueue::Action::SendNew:
+                if (!sendNewOrder(d.line)) return false;
+                break;
+            case RepriceQueue::Action::Drop:
+                break;
+            case RepriceQueue::Action::AskAgain:
+                ask = true;
+                break;
+        }
+    }
+    if (ask) askStatus();
+    return true;
+}
+
+bool RepricePage::sendNewOrder(const RepriceLine& line) {
+    TROperator& op = ctx().Operator;
+    const bool own = TrimStr(line.clientNo) == std::to_string(op.ClientNo);
+    // Another client's line is sent with that client's password from the client accounts.
+    TROperator who = op;
+    if (!own) {
+        long long number = 0;
+        TryParseInt(TrimStr(line.clientNo), number);
+        who.ClientNo = static_cast<int>(number);
+        who.Password.clear();
+        for (const std::string& account : form_.ClientAccounts) {
+            if (GetField(account, 0) == TrimStr(line.clientNo)) {
+                who.Password = GetField(account, 2);
+                break;
+            }
+        }
+    }
+    entry_.ComboBoxNormalEntrustCode->setEditText(QStringFromGbk(line.code));
+    RequestBody body(who);
+    body.field(line.exchType).field(line.account).typed(line.code, "合约代码");
+    body.field(OpenCloseCode(line.hd)).field(BuySellCode(line.bs));
+    body.typed(line.price, "委托价格").field(std::to_string(line.handsToOrder()));
+    // The normal layout's hedge flag: "0" hedging, "1" speculation.
+    body.field("0").field(line.hedge == "2" ? "0" : "1").field("2").lastField("1");
+    if (!body.refusedField().empty()) {
+        form_.Timer().deferMessage(MessageKind::Information,
+                                   body.refusedField() + G("不能含有“|”或换行符！"));
+        return false;
+    }
+    if (own) {
+        std::string error;
+        if (!AppendOrderLog(ctx().ExeDir, op.ClientNo,
+                            RepriceOrderLogRecord(now(), op.ClientNo, line), ctx().Protocol.logMask,
+                            now(), error)) {
+            ctx().StatusDisplay.Kind = '1';
+            ctx().StatusDisplay.Text = G("写委托日志失败：") + error;
+            form_.ShowStatusHint();
+        }
+    }
+    form_.Send("5202", body);
+    if (entry_.NormalPageActive())
+        orders_.RefreshEntrustList();
+    else if (form_.PageControlLumbrook->currentWidget() == form_.TabsQueryEntrust)
+        query_.QueryEntrusts();
+    return true;
+}
+
+void RepricePage::askStatus() {
+    TROperator& op = ctx().Operator;
+    const std::string today = std::to_string(TodayAsInt(now()));
+    RequestBody body(op);
+    body.empty().field(today).field(today).field("99999999").field("2").field("123456789ABCEF");
+    body.field("0.00").field(std::to_string(op.ClientNo)).field(op.Password);
+    op.RequestFunction = "5301";
+    op.RequestBody = body.text();
+    op.MaySend = true;
+    form_.SendRequestWithCount(1);
+    // The answer only updates the queue.
+    form_.RequestPage = nullptr;
+    form_.RequestSubPage = nullptr;
+}

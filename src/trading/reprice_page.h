@@ -1,0 +1,69 @@
+#pragma once
+// Cancel-and-reprice ("撤单改价"): the menu item of the order lists' menu pmDel (key '='), which
+// opens TfrmModiPrice on the focused order of the order list under the normal entry or of the
+// order query list; on 确认 the order is withdrawn (5203) and a line goes into the reprice
+// queue. Every order record the two pages read (and those the queue's own status queries
+// bring) updates the queue; the system timer's reprice step sends the new order (5202, the
+// normal order's layout with exchange and trading code filled) once the old order is reported
+// withdrawn.
+//
+// A contract answer 5200 that arrives while the dialog is open fills the dialog's limits and
+// steps; the normal entry's own captions stay as they are.
+#include <QObject>
+#include <QPointer>
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "trading/order_log_lines.h"
+#include "trading/reprice_queue.h"
+
+class NormalEntrustPage;
+class OrderListPage;
+class QAction;
+class QueryEntrustPage;
+class TNewList;
+class TfrmMain;
+class TfrmModiPrice;
+struct ProgramContext;
+
+class RepricePage : public QObject {
+    Q_OBJECT
+
+public:
+    RepricePage(TfrmMain& form, NormalEntrustPage& entry, OrderListPage& orders,
+                QueryEntrustPage& query);
+
+    // The menu action: on the normal page or the order query page, the focused order.
+    void mnuEntrustModiPriceClick();
+    // The timer step: the decisions of the queue carried out. False when a new order's body
+    // could not be made (the tick ends there).
+    bool RepriceStep(int64_t nowMs);
+
+    RepriceQueue& Queue() { return queue_; }
+    // The dialog while it is open.
+    QPointer<TfrmModiPrice> frmModiPrice;
+    QAction* mnuEntrustModiPrice = nullptr;
+
+private:
+    // The order fields remembered when the dialog opens.
+    struct Chosen {
+        RepriceLine line;  // the queue line to be, without the new price and hands
+        bool fromQuery = false;
+        WithdrawLogInput log;  // the withdrawal's order-log line (normal page)
+    };
+
+    ProgramContext& ctx() const;
+    TNewList* shownList() const;
+    void dialogClosed(bool accepted);
+    bool sendNewOrder(const RepriceLine& line);
+    void askStatus();
+    std::tm now() const;
+
+    TfrmMain& form_;
+    NormalEntrustPage& entry_;
+    OrderListPage& orders_;
+    QueryEntrustPage& query_;
+    RepriceQueue queue_;
+    Chosen chosen_;
+};

@@ -1,0 +1,334 @@
+// Cancel-and-reprice in the real main window against brokerage-sim: a resting order withdrawn
+// and replaced at the new price once the sim reports it withdrawn; a withdrawal that never
+// comes, given up after six seconds of the test clock with no new order; the dialog's checks;
+// the rows that cannot be repriced.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <algorithm>
+
+#include "common/gbk.h"
+#include "common/new_function.h"
+#include "common/ui/input_registry.h"
+#include "common/ui/new_list.h"
+#include "common/ui/qt_gbk.h"
+#include "support/fakes/fake_message_service.h"
+#include "support/login_fixture.h"
+#include "support/qt_app.h"
+#include "trading/modi_price_dialog.h"
+#include "trading/normal_entrust_page.h"
+#include "trading/order_list_page.h"
+#include "trading/order_page_fixture.h"
+#include "trading/reprice_page.h"
+
+namespace {
+
+long Count(const OrderPageFixture& f, const char* function) {
+    return std::count(f.written.begin(), f.written.end(), function);
+}
+
+// A buy order of two hands of SR705 at 3700, below the market, confirmed by the exchange and
+// listed under the entry: its number.
+std::string PlaceRestingOrder(OrderPageFixture& f) {
+    NormalEntrustPage& p = *f.page;
+    if (!f.enterCode("SR705")) return {};
+    p.EdtNormalEntrustAmount->clear();
+    f.type(p.EdtNormalEntrustAmount, "2");
+    f.focus(p.EdtNormalEntrustPrice);
+    p.EdtNormalEntrustPrice->clear();
+    f.type(p.EdtNormalEntrustPrice, "3700");
+    f.focus(p.BtnNormalEntrust);
+    if (!f.waitFor("5201", 1) || !PumpUntil([&] { return !p.lblMaxAmount->text().isEmpty(); }))
+        return {};
+    p.BtnNormalEntrust->click();
+    if (!f.waitFor("5202", 1)) return {};
+    const auto orders = f.h.base.sim.sim().orders().ordersOf(80001);
+    if (orders.empty()) return {};
+    SimContract* contract = f.h.base.sim.office().contract("SR705");
+    f.h.base.sim.office().setLastPrice("SR705", contract->last);
+    f.list->RefreshEntrustList();
+    if (!PumpUntil([&] { return f.orderList().RowCount() == 1 && f.listStatus(0) == G("已报"); }))
+        return {};
+    return std::to_string(orders.front()->number);
+}
+
+// Selects the order list's row 0 and presses '=' there: the dialog opens on it.
+TfrmModiPrice* OpenDialog(OrderPageFixture& f) {
+    f.orderList().SelectRow(0);
+    f.focus(&f.orderList());
+    QTest::keyClick(&f.orderList(), Qt::Key_Equal);
+    RepricePage* reprice = f.form->findChild<RepricePage*>();
+    if (!reprice ||
+        !PumpUntil([&] { return reprice->frmModiPrice && reprice->frmModiPrice->isVisible(); }))
+        return nullptr;
+    return reprice->frmModiPrice;
+}
+
+// The tick until `done` holds (the timer's own ticks may run too).
+bool TickUntil(OrderPageFixture& f, const std::function<bool()>& done) {
+    return PumpUntil([&] {
+        f.form->Timer().tick();
+        QApplication::processEvents();
+        return done();
+    });
+}
+
+TEST(RepriceE2e, WithdrawnOrderIsReplacedAtTheNewPrice) {
+    OrderPageFixture f;
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    const std::string number = PlaceRestingOrder(f);
+    ASSERT_FALSE(number.empty()) << f.h.shownTexts();
+    NormalEntrustPage& p = *f.page;
+    ASSERT_TRUE(f.waitFor("5200", 2));  // the entry's check after the order
+    ASSERT_TRUE(PumpUntil([&] { return !p.lblUpLimited->text().isEmpty(); }));
+    p.lblUpLimited->setText("entry");
+
+    const size_t checks = f.bodies("5200").size();
+    TfrmModiPrice* dialog = OpenDialog(f);
+    ASSERT_NE(dialog, nullptr) << f.h.shownTexts();
+    EXPECT_EQ(dialog->windowTitle(), U8("撤单改价"));
+    EXPECT_EQ(dialog->edtCode->text(), "SR705");
+    EXPECT_EQ(dialog->edtBs->text(), U8("买入"));
+    EXPECT_EQ(dialog->edtHd->text(), U8("开仓"));
+    EXPECT_EQ(dialog->edtAmount->text(), "2");
+    EXPECT_EQ(dialog->edtPrice->text(), "3700.00");
+    EXPECT_FALSE(dialog->edtCode->isEnabled());
+
+    // The contract's limits go to the dialog, not to the entry's captions.
+    ASSERT_TRUE(f.waitFor("5200", checks + 1));
+    EXPECT_EQ(f.bodies("5200").back(), "0||80001|111111|SR705|");
+    SimContract* contract = f.h.base.sim.office().contract("SR705");
+    ASSERT_TRUE(PumpUntil([&] { return dialog->UpLimit > 0; }));
+    EXPECT_EQ(dialog->UpLimit, contract->limitUp);
+    EXPECT_EQ(dialog->DownLimit, contract->limitDown);
+    EXPECT_EQ(p.lblUpLimited->text(), "entry");
+
+    dialog->edtPrice->setText("3710");
+    dialog->BtnStopEntrust->click();
+    ASSERT_TRUE(f.waitFor("5203", 1));
+    EXPECT_EQ(f.bodies("5203").back(), "0||80001|111111|" + number + "|");
+    RepricePage& reprice = *f.form->findChild<RepricePage*>();
+    EXPECT_EQ(reprice.Queue().lines().size(), 1u);
+
+    ASSERT_TRUE(TickUntil(f, [&] { return f.bodies("5202").size() == 2; })) << f.h.shownTexts();
+    // The normal order's layout with exchange and trading code, after the withdrawal.
+    EXPECT_EQ(f.bodies("5202").back(), "0||80001|111111|1|ZZ800001|SR705|1|1|3710|2|0|1|2|1");
+    const auto withdrawal = std::find_if(f.requests.begin(), f.requests.end(),
+                                         [](const SentRequest& r) { return r.function == "5203"; });
+    const auto replacement =
+        std::find_if(f.requests.rbegin(), f.requests.rend(),
+                     [](const SentRequest& r) { return r.function == "5202"; });
+    EXPECT_LT(withdrawal - f.requests.begin(), f.requests.rend() - replacement - 1);
+    EXPECT_TRUE(reprice.Queue().empty());
+
+    // The sim holds the old order withdrawn and the new one; the list shows the new one.
+    const auto orders = f.h.base.sim.sim().orders().ordersOf(80001);
+    ASSERT_EQ(orders.size(), 2u);
+    EXPECT_EQ(orders[1]->state, OrderState::Withdrawn);
+    EXPECT_EQ(orders[0]->price, 37100000);
+    EXPECT_EQ(orders[0]->hands, 2);
+    const std::string newNumber = std::to_string(orders[0]->number);
+    ASSERT_TRUE(PumpUntil([&] {
+        return f.orderList().RowCount() == 1 &&
+               f.orderList().FieldByName(0, "EntrustNo").AsString() == newNumber;
+    }));
+    EXPECT_EQ(f.orderList().FieldByName(0, "Price").AsString(), "3,710.00");
+
+    // The order log: the withdrawal, then the new order.
+    const std::vector<std::string> lines = f.logLines();
+    const auto has = [&](const char* text) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(G(text)) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(has("|SR705|撤单(开仓)|买入|投机|3,700.00|2|"));
+    EXPECT_TRUE(has("|80001|ZZ800001|1|SR705|开仓|买入|投机|3710|2|"));
+}
+
+// The withdrawal is taken but never happens: the order stays 已报. On this "2006" server the
+// fresh line must not read as withdrawn; after six seconds of the test clock the line is given
+// up with a warning, and no new order leaves.
+TEST(RepriceE2e, WithdrawalThatNeverComesIsGivenUpAfterSixSeconds) {
+    OrderPageFixture f;
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    ASSERT_EQ(f.h.base.ctx.Operator.ServerKind, "2006");
+    const std::string number = PlaceRestingOrder(f);
+    ASSERT_FALSE(number.empty()) << f.h.shownTexts();
+    TfrmModiPrice* dialog = OpenDialog(f);
+    ASSERT_NE(dialog, nullptr);
+    f.canned["5203"].push_back(number + "|\r\n");  // answered, not withdrawn
+    dialog->edtPrice->setText("3710");
+    dialog->BtnStopEntrust->click();
+    ASSERT_TRUE(f.waitFor("5203", 1));
+    RepricePage& reprice = *f.form->findChild<RepricePage*>();
+    ASSERT_EQ(reprice.Queue().lines().size(), 1u);
+
+    // The first tick, before any order answer: the status is asked for, nothing is ordered.
+    const long asked = Count(f, "5301");
+    f.form->Timer().tick();
+    EXPECT_EQ(Count(f, "5301"), asked + 1);
+    EXPECT_EQ(Count(f, "5202"), 1);
+    ASSERT_TRUE(PumpUntil([&] { return reprice.Queue().lines()[0].status == "2"; }));
+
+    for (int second = 1; second <= 6; ++second) {
+        f.h.base.clock.advance(1000);
+        f.form->Timer().tick();
+        QApplication::processEvents();
+        EXPECT_EQ(reprice.Queue().lines().size(), 1u) << "second " << second;
+    }
+    EXPECT_TRUE(f.h.base.messages.texts().isEmpty()) << f.h.shownTexts();
+    f.h.base.clock.advance(1);
+    f.form->Timer().TmrSystemTimer();
+    ASSERT_TRUE(PumpUntil([&] { return !f.h.base.messages.texts().isEmpty(); }));
+    EXPECT_EQ(f.h.base.messages.texts(),
+              QStringList{U8(
+                  "[撤单改价]"
+                  "等待原委托撤单状态超时，发送新委托取消，请手工查询委托进行相应的委托操作！")});
+    EXPECT_TRUE(reprice.Queue().empty());
+    for (int i = 0; i < 5; ++i) {
+        f.form->Timer().tick();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(Count(f, "5202"), 1);
+    EXPECT_EQ(f.h.base.sim.sim().orders().ordersOf(80001).size(), 1u);
+}
+
+// Rows that cannot be repriced: no dialog, the box says why.
+TEST(RepriceE2e, RowsThatCannotBeRepriced) {
+    const std::string filled =
+        G("20070516|7|1|ZZ800001|SR705|1|1|3700|2|093000|2|0|0|8|已成|"
+          "|80001||0|10|1|0||7|0|0||0|\r\n");
+    const std::string combined =
+        G("20070516|8|1|ZZ800001|SR705|1|1|3700|2|093000|0|0|0|2|已报|"
+          "|80001||0|10|1|0||8|0|0|SR705&SR709|0|\r\n");
+    const struct {
+        std::string records;  // the order answer
+        const char* listed;   // the order listed ("" none)
+        bool select;
+        const char* message;
+    } cases[] = {
+        {"", "", false, "没有委托纪录"},
+        {filled, "7", false, "没有选择委托纪录"},
+        {filled, "7", true, "委托状态为[已成]时不可撤单！"},
+        {combined, "8", true, "不支持对套利组合合约的撤单改价!"},
+    };
+    OrderPageFixture f;
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    RepricePage& reprice = *f.form->findChild<RepricePage*>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        f.h.base.messages.clear();
+        f.canned["5301"].push_back(c.records);
+        const size_t before = f.bodies("5301").size();
+        f.list->RefreshEntrustList();
+        ASSERT_TRUE(f.waitFor("5301", before + 1));
+        ASSERT_TRUE(PumpUntil([&] {
+            return *c.listed ? f.orderList().RowCount() == 1 &&
+                                   f.orderList().FieldByName(0, "EntrustNo").AsString() == c.listed
+                             : f.orderList().RowCount() == 0;
+        }));
+        f.orderList().clearSelection();
+        if (c.select) f.orderList().SelectRow(0);
+        reprice.mnuEntrustModiPrice->trigger();
+        EXPECT_EQ(f.h.base.messages.texts(), QStringList{U8(c.message)});
+        EXPECT_FALSE(reprice.frmModiPrice);
+    }
+    EXPECT_EQ(Count(f, "5203"), 0);
+}
+
+}  // namespace
+
+// The dialog's checks on 确认 with the limits and tick of a contract answer (IF0705: tick 0.2):
+// each refusal keeps the dialog open with its box and the field to correct focused.
+TEST(ModiPriceDialog, ConfirmChecksHandsPriceLimitsAndTick) {
+    WidgetTestApp();
+    FakeMessageService messages;
+    InputRegistry inputs(messages);
+    std::vector<int> alerts;
+    struct Case {
+        const char* hands;
+        const char* price;
+        const char* message;  // "" : accepted
+        bool onPrice;
+    };
+    const Case cases[] = {
+        {"", "3801.2", "手数输入非法！", false},
+        {"0", "3801.2", "手数输入非法！", false},
+        {"1.5", "3801.2", "手数输入非法！", false},
+        {"2", "38o1", "价格输入非法！", true},
+        {"2", "4181.4", "价格大于涨停板！", true},
+        {"2", "3421.0", "价格小于跌停板！", true},
+        {"2", "3801.3", "该合约的最小价差为：0.2", true},
+        {"2", "3801.2", "", false},
+        {"2", "4181.2", "", false},  // at the limit
+        {"2", "3421.2", "", false},
+    };
+    // A 5200 record: tick at 5, minimum open hands at 6, limits at 24 and 25.
+    std::vector<std::string> f(27);
+    f[5] = "0.2";
+    f[6] = "1";
+    f[24] = "4181.2";
+    f[25] = "3421.2";
+    std::string record;
+    for (const std::string& s : f) record += s + "|";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.hands) + " " + c.price);
+        messages.clear();
+        TfrmModiPrice dialog(messages, inputs, [&](int kind) { alerts.push_back(kind); });
+        EXPECT_EQ(dialog.UpLimit, -10000);
+        dialog.SetContract(ContractRecord(record));
+        EXPECT_EQ(dialog.UpLimit, 41812000);
+        EXPECT_EQ(dialog.DownLimit, 34212000);
+        EXPECT_EQ(dialog.PriceStep, 2000);
+        dialog.show();
+        dialog.edtAmount->setText(c.hands);
+        dialog.edtPrice->setText(c.price);
+        dialog.BtnStopEntrust->click();
+        if (*c.message) {
+            EXPECT_EQ(messages.texts(), QStringList{U8(c.message)});
+            EXPECT_EQ(dialog.result(), 0);
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(dialog.focusWidget(), c.onPrice ? dialog.edtPrice : dialog.edtAmount);
+        } else {
+            EXPECT_TRUE(messages.texts().isEmpty());
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        }
+    }
+    EXPECT_TRUE(alerts.empty());
+}
+
+// Without a contract answer no limit applies and the steps are one hand and 0.01; the step
+// buttons refuse what is no number with the alert.
+TEST(ModiPriceDialog, StepButtonsAndNoLimitsBeforeTheContractAnswer) {
+    WidgetTestApp();
+    FakeMessageService messages;
+    InputRegistry inputs(messages);
+    std::vector<int> alerts;
+    TfrmModiPrice dialog(messages, inputs, [&](int kind) { alerts.push_back(kind); });
+    dialog.show();
+    dialog.edtAmount->setText("2");
+    dialog.edtPrice->setText("99999.99");
+    dialog.sbtnUpAmount->click();
+    EXPECT_EQ(dialog.edtAmount->text(), "3");
+    dialog.sbtnDownPrice->click();
+    EXPECT_EQ(dialog.edtPrice->text(), "99999.98");
+    dialog.sbtnUpPrice->click();
+    dialog.sbtnUpPrice->click();
+    EXPECT_EQ(dialog.edtPrice->text(), "100000");
+    dialog.BtnStopEntrust->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(messages.texts().isEmpty());
+
+    dialog.edtAmount->setText("x");
+    dialog.sbtnDownAmount->click();
+    dialog.edtPrice->setText("y");
+    dialog.sbtnUpPrice->click();
+    EXPECT_EQ(messages.texts(), (QStringList{U8("委托手数非法！"), U8("委托价输入非法！")}));
+    EXPECT_EQ(alerts, (std::vector<int>{6, 6}));
+}
