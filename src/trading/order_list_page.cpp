@@ -27,16 +27,12 @@
 #include "trading/normal_entrust_page.h"
 #include "trading/order_log_lines.h"
 #include "trading/order_record.h"
+#include "trading/query_support.h"
 
 namespace {
 
-// The field of a row by name; empty when the list has no such field.
 std::string Field(const TNewList& list, int row, std::string_view name) {
-    try {
-        return list.FieldByName(row, name).AsString();
-    } catch (const std::exception&) {
-        return {};
-    }
+    return query_support::RowField(list, row, name);
 }
 
 // The first chosen row; -1 when none is.

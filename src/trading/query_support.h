@@ -57,6 +57,15 @@ inline bool PassHistoryRange(TfrmMain& form, const QDate& start, const QDate& en
 }
 
 // The first selected row; -1 when the list is empty or nothing is selected.
+// The field of a row by name; empty when the list has no such field.
+inline std::string RowField(const TNewList& list, int row, std::string_view name) {
+    try {
+        return list.FieldByName(row, name).AsString();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 inline int SelectedRowOf(const TNewList& list) {
     const std::vector<int> rows = list.SelectedRows();
     return rows.empty() ? -1 : rows.front();

@@ -19,16 +19,13 @@
 #include "trading/normal_entrust_page.h"
 #include "trading/order_list_page.h"
 #include "trading/order_record.h"
+#include "trading/query_support.h"
 #include "trading/query_entrust_page.h"
 
 namespace {
 
 std::string Field(const TNewList& list, int row, std::string_view name) {
-    try {
-        return list.FieldByName(row, name).AsString();
-    } catch (const std::exception&) {
-        return {};
-    }
+    return query_support::RowField(list, row, name);
 }
 
 long long Hands(std::string_view text) {

@@ -78,6 +78,17 @@ def open_order_page(world, main):
     world.find(main, "label", name="合约代码")
 
 
+def enter_code(world, main, code):
+    """Types a contract code into the order page's 合约代码 and presses Enter; returns the box."""
+    step("type %s in 合约代码 and press Enter" % code)
+    box = world.input_by_label(main, "合约代码", roles=("combo box",))
+    world.click(box)
+    world.wait_focus("合约代码", box)
+    world.type_text(code)
+    world.key("Return")
+    return box
+
+
 def open_page(world, main, key, tab):
     """Brings a page to the front by its F-key; `tab` is the caption of its tab."""
     step("press %s for the page %s" % (key, tab))

@@ -7,7 +7,7 @@ import time
 
 import harness
 from harness import step
-from steps import log_in, open_order_page
+from steps import log_in, open_order_page, enter_code
 
 CODE = "SR705"  # a contract of examples/brokerage-sim.ini; brokerage-sim moves it every second
 PRICE = re.compile(r"^\d+(\.\d+)?$")
@@ -40,12 +40,7 @@ def the_price_window_follows_the_entry(world):
     app, main = log_in(world, "80001", "111111")  # 80001 has quotes on
     open_order_page(world, main)
 
-    step("type %s in 合约代码 and press Enter" % CODE)
-    code = world.input_by_label(main, "合约代码", roles=("combo box",))
-    world.click(code)
-    world.wait_focus("合约代码", code)
-    world.type_text(CODE)
-    world.key("Return")
+    code = enter_code(world, main, CODE)
     world.wait_request("quote Login watching %s" % CODE,
                        lambda r: r.channel == "quote" and r.function == "Login"
                        and CODE in r.fields[0].split(","))

@@ -27,18 +27,10 @@
 #include "trading/query_busin_page.h"
 #include "trading/query_entrust_page.h"
 #include "trading/order_log_page.h"
+#include "support/fakes/recording_process_starter.h"
 #include "trading/order_page_fixture.h"
 
 namespace {
-
-class RecordingStarter : public ProcessStarter {
-public:
-    bool Start(const QString& program) override {
-        started.push_back(program);
-        return true;
-    }
-    std::vector<QString> started;
-};
 
 TEST(MainWindowPagesE2e, OrderLogShowsTheClientsOwnLogOnly) {
     OrderPageFixture f;

@@ -31,21 +31,13 @@
 #include "trading/normal_config_page.h"
 #include "trading/normal_entrust_page.h"
 #include "trading/order_list_page.h"
+#include "support/fakes/recording_process_starter.h"
 #include "trading/order_page_fixture.h"
 #include "trading/query_current_page.h"
 
 namespace {
 
 using O = NormalOptions;
-
-class RecordingStarter : public ProcessStarter {
-public:
-    bool Start(const QString& program) override {
-        started.push_back(program);
-        return true;
-    }
-    std::vector<QString> started;
-};
 
 // The window of client 80001 with its option file written (GBK) before the login.
 struct ConfigFixture {
