@@ -4,11 +4,7 @@
 // (order_query) turns it into the rows of its list; the window is shown (offscreen platform) and
 // lays the list out and paints it before the figure is taken.
 //
-// The figures count the bytes live on the heap: every allocation of the process goes through
-// the counting malloc below, which keeps the bytes in use (malloc_usable_size) and their highest
-// mark. RSS is no measure here: glibc keeps freed pages and raises its mmap threshold after the
-// first large free, so a second answer's RSS grows less than the first's, and VmHWM never falls;
-// mallinfo2() gives the bytes in use but no highest mark.
+// The figures count the bytes live on the heap through the counting malloc of heap_counter.h.
 //   text_MB   the answer's text (deciphered, joined, inflated)
 //   peak_MB   the highest extra heap from the first arrival until the window is idle again,
 //             the list's new rows included
@@ -16,7 +12,6 @@
 //   held_MB   heap still held, over what was held before the answer, once the list is cleared
 // Prints the goal beside each figure at the end, from the medians of the repetitions.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <QApplication>
 #include <QDir>
@@ -38,6 +33,7 @@
 #include "common/ui/input_registry.h"
 #include "common/ui/message_service.h"
 #include "common/ui/new_list.h"
+#include "heap_counter.h"
 #include "mainform/main_form.h"
 #include "platform/look_store.h"
 #include "platform/sound.h"
@@ -47,88 +43,6 @@
 #include "support/fakes/recording_sound_alerts.h"
 #include "trading/order_list_page.h"
 #include "trading/query_entrust_page.h"
-
-// ---- Counting malloc --------------------------------------------------------------------------
-
-namespace heap {
-
-std::atomic<int64_t> live{0};
-std::atomic<int64_t> high{0};
-
-inline void add(int64_t bytes) {
-    const int64_t now = live.fetch_add(bytes, std::memory_order_relaxed) + bytes;
-    int64_t seen = high.load(std::memory_order_relaxed);
-    while (now > seen && !high.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
-    }
-}
-inline int64_t sizeOf(void* p) {
-    return p ? static_cast<int64_t>(malloc_usable_size(p)) : 0;
-}
-// The highest mark starts again from the bytes in use now.
-inline void resetHigh() {
-    high.store(live.load(std::memory_order_relaxed), std::memory_order_relaxed);
-}
-
-}  // namespace heap
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kHeapCounted = false;  // the sanitizer owns malloc
-#else
-constexpr bool kHeapCounted = true;
-
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-void __libc_free(void*);
-
-void* malloc(size_t n) {
-    void* p = __libc_malloc(n);
-    heap::add(heap::sizeOf(p));
-    return p;
-}
-void* calloc(size_t n, size_t size) {
-    void* p = __libc_calloc(n, size);
-    heap::add(heap::sizeOf(p));
-    return p;
-}
-void* realloc(void* old, size_t n) {
-    const int64_t before = heap::sizeOf(old);
-    void* p = __libc_realloc(old, n);
-    if (p)
-        heap::add(heap::sizeOf(p) - before);
-    else if (n == 0)
-        heap::add(-before);  // freed
-    return p;
-}
-void free(void* p) {
-    heap::add(-heap::sizeOf(p));
-    __libc_free(p);
-}
-void* memalign(size_t alignment, size_t n) {
-    void* p = __libc_memalign(alignment, n);
-    heap::add(heap::sizeOf(p));
-    return p;
-}
-void* aligned_alloc(size_t alignment, size_t n) {
-    return memalign(alignment, n);
-}
-int posix_memalign(void** out, size_t alignment, size_t n) {
-    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return 22;  // EINVAL
-    void* p = memalign(alignment, n);
-    if (!p) return 12;  // ENOMEM
-    *out = p;
-    return 0;
-}
-void* valloc(size_t n) {
-    return memalign(4096, n);
-}
-void* pvalloc(size_t n) {
-    return memalign(4096, (n + 4095) & ~size_t{4095});
-}
-}  // extern "C"
-#endif
 
 namespace {
 
@@ -243,6 +157,10 @@ void RunAnswer(benchmark::State& state, QWidget* page, QWidget* subPage, TNewLis
         for (size_t pos = 0; pos < wire.bytes.size(); pos += kArrival)
             form->Dispatcher().TradeDataAvailable(
                 std::string_view(wire.bytes).substr(pos, kArrival));
+        // The answer is read on a worker and listed in steps: the loop runs until it is in.
+        for (int i = 0; i < 100000 && (form->Dispatcher().busy() || list->RowCount() != kRows);
+             ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         Window::settle();  // the view lays the rows out and paints
         peak = static_cast<double>(heap::high.load() - before);
 

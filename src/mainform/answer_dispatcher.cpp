@@ -1,5 +1,7 @@
 #include "answer_dispatcher.h"
 
+#include <QObject>
+#include <QThreadPool>
 #include <QtGlobal>
 #include <algorithm>
 #include <exception>
@@ -63,7 +65,21 @@ AnswerDispatcher::AnswerDispatcher(ProgramContext& ctx, std::function<void()> sh
       playAlert_(std::move(playAlert)),
       messages_(messages),
       policy_(ReaderPolicy::Dispatcher()),
-      reader_(ctx.Protocol, policy_) {}
+      reader_(ctx.Protocol, policy_),
+      context_(std::make_unique<QObject>()) {}
+
+AnswerDispatcher::~AnswerDispatcher() {
+    if (worker_) worker_->waitForDone();  // its result goes with context_
+}
+
+void AnswerDispatcher::setOffThreadAbove(size_t bytes) {
+    offThreadAbove_ = bytes;
+    if (bytes == 0 || worker_) return;
+    workerReader_ = std::make_unique<PacketReader>(ctx_.Protocol, policy_);
+    worker_ = std::make_unique<QThreadPool>();
+    worker_->setMaxThreadCount(1);
+    worker_->setExpiryTimeout(-1);
+}
 
 void AnswerDispatcher::addRoute(const std::string& function, Route route) {
     routes_[function].push_back(std::move(route));
@@ -97,6 +113,41 @@ void AnswerDispatcher::clear() {
     std::string().swap(buffer_);  // a large answer's allocation goes with it
     consumed_ = 0;
     reader_.clear();
+    dropPending();
+    busy_ = false;
+    holds_ = 0;
+    ++generation_;
+}
+
+std::function<void()> AnswerDispatcher::hold() {
+    ++holds_;
+    const unsigned generation = generation_;
+    return [this, generation, life = std::weak_ptr<char>(life_),
+            released = std::make_shared<bool>(false)] {
+        if (*released || life.expired()) return;
+        *released = true;
+        if (generation != generation_ || --holds_ > 0) return;
+        resumeLater();
+    };
+}
+
+// The bytes that waited are taken once the event loop is back here, never inside the caller.
+void AnswerDispatcher::resumeLater() {
+    const unsigned generation = generation_;
+    QMetaObject::invokeMethod(
+        context_.get(),
+        [this, generation] {
+            if (generation != generation_ || busy()) return;
+            while (takePacket()) {
+            }
+            dropTaken();
+        },
+        Qt::QueuedConnection);
+}
+
+void AnswerDispatcher::dropPending() {
+    std::string().swap(pending_);
+    pendingJoined_ = 0;
 }
 
 void AnswerDispatcher::setStatus(char kind, std::string text) {
@@ -129,6 +180,7 @@ void AnswerDispatcher::dropTaken() {
 // Takes the packet at the front of the buffer; false when there is none whole (or the buffer
 // was dropped). The packet leaves the buffer before anything outside runs.
 bool AnswerDispatcher::takePacket() {
+    if (busy()) return false;  // a worker has an answer, or a page lists one: later bytes wait
     const size_t avail = buffer_.size() - consumed_;
     if (avail == 0) return false;
     const char* p = buffer_.data() + consumed_;
@@ -158,6 +210,7 @@ bool AnswerDispatcher::takePacket() {
         // system timer's time-out releases it.
         consumed_ += size;
         reader_.clear();
+        dropPending();
         if (messages_)
             MsgBoxCentered(*messages_, QStringFromGbk(T().badCipher), MessageKind::Warning);
         else
@@ -167,16 +220,105 @@ bool AnswerDispatcher::takePacket() {
 
     // A failed packet drops what was joined before it. The reader deciphers the body and joins
     // it; on the answer's last packet it inflates the joined text and gives the answer.
-    if (failed) reader_.clear();
-    std::optional<ReaderEvent> event;
-    reader_.feed(std::string_view(p, size), [&event](ReaderEvent& e) { event = std::move(e); });
-    consumed_ += size;
-
-    const std::string name = FunctionName(number);
     if (failed) {
+        reader_.clear();
+        dropPending();
+    }
+    const Packet packet{header, function, number, returnCode, failed};
+    const std::string_view bytes(p, size);
+    std::optional<ReaderEvent> event;
+    const bool collected = offThreadAbove_ > 0 && !failed &&
+                           (!pending_.empty() ||
+                            (header.MoreFollows() == '1' && reader_.answerText().empty()));
+    if (collected) {
+        if (!collect(packet, bytes, event)) return false;  // the worker has it
+    } else {
+        reader_.feed(bytes, [&event](ReaderEvent& e) { event = std::move(e); });
+        consumed_ += size;
+    }
+    return finishPacket(packet, event);
+}
+
+// A packet of an answer that may go to the worker: kept as it came, the join limit checked as the
+// reader checks it. The last packet of a long answer starts the worker (false); that of a short
+// one is read here at once.
+bool AnswerDispatcher::collect(const Packet& packet, std::string_view bytes,
+                               std::optional<ReaderEvent>& event) {
+    const size_t body = bytes.size() - kHeaderSize;
+    consumed_ += bytes.size();
+    if (pendingJoined_ + body + 8 > policy_.joinLimit) {
+        const size_t joined = pendingJoined_ + body;
+        dropPending();
+        event.emplace();
+        event->kind = ReaderEvent::Kind::TooLong;
+        event->header = packet.header;
+        event->message = G("应答数据超过长度限制");
+        event->detail = "joined answer of " + std::to_string(joined) +
+                        " bytes exceeds its limit of " + std::to_string(policy_.joinLimit) +
+                        " bytes";
+        return true;
+    }
+    pending_.append(bytes);
+    // Deciphered, a body keeps its length (kind '1' rounds it up to whole blocks).
+    pendingJoined_ += packet.header.CipherKind() == '1' ? (body + 7) / 8 * 8 : body;
+    if (packet.header.MoreFollows() == '1') return true;
+    if (pending_.size() >= offThreadAbove_) {
+        startWorker(packet);
+        return false;
+    }
+    std::string whole;
+    whole.swap(pending_);
+    pendingJoined_ = 0;
+    reader_.feed(whole, [&event](ReaderEvent& e) { event = std::move(e); });
+    return true;
+}
+
+void AnswerDispatcher::startWorker(const Packet& packet) {
+    busy_ = true;
+    auto bytes = std::make_shared<std::string>();
+    bytes->swap(pending_);
+    pendingJoined_ = 0;
+    const unsigned generation = generation_;
+    PacketReader* reader = workerReader_.get();
+    QObject* context = context_.get();
+    worker_->start([this, bytes, packet, generation, reader, context] {
+        auto event = std::make_shared<std::optional<ReaderEvent>>();
+        reader->clear();
+        reader->feed(*bytes, [&event](ReaderEvent& e) { *event = std::move(e); });
+        std::string().swap(*bytes);
+        reader->clear();
+        QMetaObject::invokeMethod(
+            context,
+            [this, packet, generation, event] { workerDone(generation, packet, std::move(*event)); },
+            Qt::QueuedConnection);
+    });
+}
+
+// The worker's answer, back on this thread: handled as its last packet would have been, then
+// the bytes that waited are taken.
+void AnswerDispatcher::workerDone(unsigned generation, const Packet& packet,
+                                  std::optional<ReaderEvent> event) {
+    if (generation != generation_) return;  // the connection or the buffers were dropped since
+    busy_ = false;
+    if (!event) {
+        fail(T().unknownError);
+        return;
+    }
+    if (!finishPacket(packet, event)) return;
+    while (takePacket()) {
+    }
+    dropTaken();
+}
+
+// The packet's outcome on the status line, then its answer to the handlers once it is whole.
+bool AnswerDispatcher::finishPacket(const Packet& packet, std::optional<ReaderEvent>& event) {
+    const std::string& function = packet.function;
+    const TPacketHeader& header = packet.header;
+    const std::string name = FunctionName(packet.number);
+    if (packet.failed) {
         setStatus('1', name + T().failed + header.ErrorText());
         if (playAlert_) playAlert_(6);
-    } else if (returnCode != '0') {
+    } else if (packet.returnCode != '0') {
         setStatus('0', T().open + name + T().loginFailed + header.ErrorText());
     } else {
         setStatus('0', T().open + name + T().succeeded);
@@ -190,8 +332,8 @@ bool AnswerDispatcher::takePacket() {
     }
     if (!event) {  // more follows
         setStatus('0', T().working + name + T().workingEnd);
-        for (const auto& listener : progressListeners_)
-            listener(function, reader_.answerText().size());
+        const size_t joined = pending_.empty() ? reader_.answerText().size() : pendingJoined_;
+        for (const auto& listener : progressListeners_) listener(function, joined);
         return true;
     }
 
@@ -199,10 +341,11 @@ bool AnswerDispatcher::takePacket() {
     Answer answer;
     answer.header = event->header;
     answer.function = function;
-    answer.number = number;
-    answer.returnCode = returnCode;
+    answer.number = packet.number;
+    answer.returnCode = packet.returnCode;
     answer.errorText = header.ErrorText();
     answer.text = std::move(event->text);
+    event.reset();
     ctx_.Operator.MaySend = true;
     ctx_.Operator.AwaitingAnswer = false;
     try {

@@ -9,8 +9,15 @@
 // dispatcher's policy, one packet at a time, so that every packet's header is seen on its way.
 // The answer leaves the buffers before its handler runs: a handler that opens a modal box (and so
 // lets a further data event run this dispatcher again) sees only later bytes there.
+//
+// A long answer can be read on a worker thread (setOffThreadAbove): its packets are framed here
+// as they come, their status texts shown, and once its last packet is in, the worker deciphers,
+// joins and inflates it. Later bytes wait in the buffer until the worker is done; the answer's
+// handler then runs here, and the packets after it are taken in turn.
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,6 +27,8 @@
 #include "common/packet_reader.h"
 
 class MessageService;
+class QObject;
+class QThreadPool;
 
 // One whole answer as its handler gets it.
 struct Answer {
@@ -42,6 +51,20 @@ public:
     // and table are taken from ctx.Protocol here, so it must be loaded before.
     AnswerDispatcher(ProgramContext& ctx, std::function<void()> showStatus,
                      std::function<void(int)> playAlert, MessageService* messages = nullptr);
+    ~AnswerDispatcher();  // waits for a worker still reading
+    AnswerDispatcher(const AnswerDispatcher&) = delete;
+    AnswerDispatcher& operator=(const AnswerDispatcher&) = delete;
+
+    // An answer of several packets whose packets come to at least `bytes` is read on a worker
+    // thread, the answers after it waiting; 0 (the start): every answer is read at once here.
+    // The worker's result comes back through this thread's event loop.
+    void setOffThreadAbove(size_t bytes);
+    // Later bytes wait until the function returned is called (a page that lists a long answer
+    // in steps from the event loop); the bytes that waited are then taken from the event loop.
+    // clear() ends every hold.
+    std::function<void()> hold();
+    // True while a worker reads an answer or a hold is on (later bytes wait).
+    bool busy() const { return busy_ || holds_ > 0; }
 
     // Several pages may answer one function number. Routes are tried in the order they were
     // added; the first whose `claims` says the answer is its own (its origin page asked, say)
@@ -86,11 +109,28 @@ public:
     std::string_view recvBuffer() const { return std::string_view(buffer_).substr(consumed_); }
     const std::string& answerText() const { return reader_.answerText(); }
     // Bytes the receive buffers and the joined text hold allocated.
-    size_t heldCapacity() const { return buffer_.capacity() + reader_.heldCapacity(); }
+    size_t heldCapacity() const {
+        return buffer_.capacity() + reader_.heldCapacity() + pending_.capacity();
+    }
 
 private:
+    // What the dispatcher keeps of a packet's header until the packet is handled.
+    struct Packet {
+        TPacketHeader header;
+        std::string function;
+        int number = 0;
+        char returnCode = '0';
+        bool failed = false;
+    };
+
     bool takePacket();
+    bool collect(const Packet& packet, std::string_view bytes, std::optional<ReaderEvent>& event);
+    bool finishPacket(const Packet& packet, std::optional<ReaderEvent>& event);
+    void startWorker(const Packet& packet);
+    void workerDone(unsigned generation, const Packet& packet, std::optional<ReaderEvent> event);
+    void dropPending();
     void dropTaken();
+    void resumeLater();
     void dispatch(const Answer& answer);
     void fail(const std::string& message);
     void setStatus(char kind, std::string text);
@@ -107,4 +147,16 @@ private:
     std::unordered_map<std::string, std::vector<AnswerHandler>> taps_;
     std::vector<ProgressListener> progressListeners_;
     std::vector<std::function<void()>> errorListeners_;
+
+    // The packets of a long answer as they came (ciphered), while it is collected for a worker.
+    size_t offThreadAbove_ = 0;
+    std::string pending_;
+    size_t pendingJoined_ = 0;  // the bytes they give deciphered and joined
+    bool busy_ = false;
+    int holds_ = 0;
+    unsigned generation_ = 0;  // bumped by clear(): a worker's result of before is dropped
+    std::unique_ptr<PacketReader> workerReader_;  // used by the worker only
+    std::unique_ptr<QObject> context_;            // this thread's receiver of the results
+    std::unique_ptr<QThreadPool> worker_;         // one thread: one answer at a time
+    std::shared_ptr<char> life_ = std::make_shared<char>();  // a hold's release outliving us
 };

@@ -104,6 +104,8 @@ TfrmMain::TfrmMain(MainEnvironment& env, QWidget* parent)
     setUpSystemTimer();
     // An answer of a number the window does not know gives the pages back and does nothing else.
     dispatcher_.unhandledFunction = [this](const Answer&) { PageControlLumbrook->setEnabled(true); };
+    // A long answer (a day's orders or fills) is read on a worker: the window keeps painting.
+    dispatcher_.setOffThreadAbove(kOffThreadAnswerBytes);
 }
 
 // The system timer's duties run inside TmrSystemTimer's beginTick()/endTick(); the modal

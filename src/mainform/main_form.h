@@ -94,6 +94,8 @@ public:
     static constexpr int kReconnectIntervalMs = 1000;
     static constexpr int kReconnectSeconds = 5;
     static constexpr int kMaxLockTime = 59940;  // seconds (999 minutes)
+    // Answers of several packets from this many bytes on are read off this thread.
+    static constexpr size_t kOffThreadAnswerBytes = size_t{256} << 10;
 
     explicit TfrmMain(MainEnvironment& env, QWidget* parent = nullptr);
     ~TfrmMain() override;

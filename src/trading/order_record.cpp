@@ -14,8 +14,16 @@ constexpr double kLargestWhole = 9e15;
 
 }  // namespace
 
+// One pass over the line: each field is the first of what is left.
 OrderRecord::OrderRecord(std::string_view line) {
-    for (int i = 0; i < kOrderFieldCount; ++i) fields_[i] = std::string(GetFieldView(line, i));
+    std::string_view rest = line;
+    bool more = true;
+    for (int i = 0; i < kOrderFieldCount && more; ++i) {
+        const std::string_view field = GetFieldView(rest, 0);
+        fields_[i] = std::string(field);
+        more = field.size() < rest.size();
+        if (more) rest.remove_prefix(field.size() + 1);
+    }
 }
 
 std::optional<double> OrderRecord::number(OrderField f) const {

@@ -23,6 +23,7 @@
 #include "order_list_page.h"
 #include "order_record.h"
 #include "query_support.h"
+#include "stepped_fill.h"
 
 using namespace query_support;
 
@@ -308,27 +309,30 @@ void QueryEntrustPage::QueryEntrustAnswer(const Answer& a) {
         TotalEntrustAmount = 0;
         TotalBusinAmount = 0;
     }
+    // No next page is asked for while a long answer's rows are still coming.
+    list.SetTag(10);
     // Records are read one at a time: a long answer is never held a second time as records.
-    std::vector<std::string> lines;
-    lines.reserve(CountAnswerRecords(a.text));
-    ForEachRecord(a.text, [&](std::string_view line) {
+    const auto rowOf = [this](std::string_view line, std::vector<std::string>& rows) {
         const OrderRecord r(line);
         Q_EMIT orderRecordRead(r);
-        lines.push_back(QueryEntrustRow(r));
+        rows.push_back(QueryEntrustRow(r));
         TotalEntrustAmount += r.entrustAmount().value_or(0);
         TotalBusinAmount += r.businAmount().value_or(0);
         LastEntrustPosition = r.text(OrderField::PositionStr);
-    });
-    list.AddRows(std::move(lines));
-    if (list.RowCount() > 0) {
-        list.SelectRow(selected >= 0 && selected < list.RowCount() ? selected : 0);
-        list.verticalScrollBar()->setValue(top);
-    }
-    list.SetTag(0);
-    list.setEnabled(true);
-    list.viewport()->update();
-    list.setFocus();
-    dxTreeListQueryEntrustClick();
+    };
+    const auto done = [this, selected, top] {
+        TNewList& list = *dxTreeListQueryEntrust;
+        if (list.RowCount() > 0) {
+            list.SelectRow(selected >= 0 && selected < list.RowCount() ? selected : 0);
+            list.verticalScrollBar()->setValue(top);
+        }
+        list.SetTag(0);
+        list.setEnabled(true);
+        list.viewport()->update();
+        list.setFocus();
+        dxTreeListQueryEntrustClick();
+    };
+    stepped_fill::Fill(*this, form_.Dispatcher(), list, a.text, rowOf, done);
 }
 
 bool QueryEntrustPage::eventFilter(QObject* watched, QEvent* event) {

@@ -1,0 +1,134 @@
+// A long order answer in the real window: read off the GUI thread and listed in steps, it must
+// end as a short answer of the same records ends (rows, totals, selection, status line), and a
+// later answer must wait until the list is whole.
+#include <gtest/gtest.h>
+
+#include <QTabWidget>
+#include <string>
+#include <vector>
+
+#include "common/gbk.h"
+#include "common/ui/new_list.h"
+#include "common/ui/qt_gbk.h"
+#include "mainform/answer_dispatcher.h"
+#include "mainform/main_form.h"
+#include "support/qt_app.h"
+#include "trading/order_list_page.h"
+#include "trading/order_page_fixture.h"
+#include "trading/query_entrust_page.h"
+#include "trading/stepped_fill.h"
+
+namespace {
+
+constexpr int kLong = 20000;
+
+// Order record `i` in the answer's field order (28 fields), a few of them GBK texts.
+std::string OrderLine(int i) {
+    const std::string no = std::to_string(700000 + i);
+    const std::string code = std::string("a26") + (i % 2 ? "05" : "09");
+    return "20260105|" + no + "|2|SH800001|" + code + "|" + (i % 3 ? "1" : "2") + "|" +
+           (i % 2 ? "1" : "2") + "|" + std::to_string(3500 + i % 400) + ".0|" +
+           std::to_string(1 + i % 7) + "|0930" + std::to_string(10 + i % 50) + "|" +
+           std::to_string(i % 2) + "|0|1200.50|" + (i % 4 ? "2" : "8") + "|" +
+           (i % 4 ? G("已报") : G("已成")) + "|C" + no + "|80001|0|0|10|1|0|" +
+           (i % 5 ? "" : G("资金不足")) + "|" + std::to_string(90000000 - i) + "||0||\r\n";
+}
+
+std::string Lines(const std::vector<int>& which) {
+    std::string text;
+    for (int i : which) text += OrderLine(i);
+    return text;
+}
+
+class LongAnswerE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(f.ok) << f.h.shownTexts();
+        page = f.form->findChild<QueryEntrustPage*>();
+        ASSERT_NE(page, nullptr);
+        f.form->PageControlLumbrook->setCurrentWidget(f.form->TabsQueryEntrust);
+        ASSERT_TRUE(idle());
+    }
+
+    TNewList& list() const { return *page->dxTreeListQueryEntrust; }
+
+    bool idle() {
+        return PumpUntil([&] {
+            return f.h.base.ctx.Operator.MaySend && !f.form->Dispatcher().busy() &&
+                   list().Tag() == 0 && list().isEnabled();
+        });
+    }
+
+    // Asks for the orders with `body` as the answer and waits until it is listed.
+    bool query(std::string body, int rows) {
+        f.canned["5301"].push_back(std::move(body));
+        page->QueryEntrusts();
+        return PumpUntil([&] { return list().RowCount() == rows; }, 20000) && idle();
+    }
+
+    QString footer(int tag) const {
+        for (int c = 0; c < list().ColumnCount(); ++c)
+            if (list().ColumnTag(c) == tag) return list().FooterText(c).value_or(QString());
+        return {};
+    }
+
+    OrderPageFixture f;
+    QueryEntrustPage* page = nullptr;
+};
+
+TEST_F(LongAnswerE2E, ALongAnswerEndsAsAShortOneOfTheSameRecordsEnds) {
+    std::vector<int> all;
+    for (int i = 0; i < kLong; ++i) all.push_back(i);
+    ASSERT_GT(static_cast<size_t>(kLong), stepped_fill::kRecordsAtOnce);
+    const std::string text = Lines(all);
+    ASSERT_GT(text.size(), size_t{TfrmMain::kOffThreadAnswerBytes});
+
+    // The same first and last records as a short answer: listed at once, here on the GUI thread.
+    const std::vector<int> ends = {0, 1, 2, kLong - 3, kLong - 2, kLong - 1};
+    ASSERT_TRUE(query(Lines(ends), 6));
+    std::vector<std::string> shortRows = list().DataLines();
+    const std::string shortHint = f.h.base.ctx.StatusDisplay.Text;
+    const char shortKind = f.h.base.ctx.StatusDisplay.Kind;
+    ASSERT_EQ(list().SelectedRows(), std::vector<int>{0});
+
+    long long hands = 0;
+    for (int i = 0; i < kLong; ++i) hands += 1 + i % 7;
+    ASSERT_TRUE(query(text, kLong));
+    const std::vector<std::string>& rows = list().DataLines();
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(rows[k], shortRows[k]) << k;
+        EXPECT_EQ(rows[kLong - 3 + k], shortRows[3 + k]) << k;
+    }
+    EXPECT_EQ(list().FieldByName(12345, "EntrustNo").AsString(), "712345");
+    EXPECT_EQ(page->LastEntrustPosition, std::to_string(90000000 - (kLong - 1)));
+    EXPECT_EQ(footer(1), U8("累计[") + QString::number(kLong) + ']');
+    EXPECT_EQ(footer(8), QString::number(hands));
+    EXPECT_EQ(list().SelectedRows(), std::vector<int>{0});
+    EXPECT_EQ(f.h.base.ctx.StatusDisplay.Text, shortHint);
+    EXPECT_EQ(f.h.base.ctx.StatusDisplay.Kind, shortKind);
+    EXPECT_EQ(f.hint(), QStringFromGbk(shortHint));
+}
+
+// An answer that comes while a long one is being listed waits for it: a new query sent during the
+// listing ends with its own rows only, none of the long answer's after them.
+TEST_F(LongAnswerE2E, AnAnswerThatComesDuringTheListingWaitsForIt) {
+    std::vector<int> first, second;
+    for (int i = 0; i < kLong; ++i) first.push_back(i);
+    for (int i = kLong; i < kLong + 3; ++i) second.push_back(i);
+    f.canned["5301"].push_back(Lines(first));
+    f.canned["5301"].push_back(Lines(second));
+    const size_t asked = f.bodies("5301").size();
+    page->QueryEntrusts();
+    ASSERT_TRUE(PumpUntil([&] { return list().RowCount() > 0; }, 20000));
+    ASSERT_LT(list().RowCount(), kLong) << "the long answer is listed in steps";
+    page->QueryEntrusts();
+    ASSERT_TRUE(f.waitFor("5301", asked + 2));
+    ASSERT_TRUE(PumpUntil([&] { return list().RowCount() == 3; }, 20000));
+    ASSERT_TRUE(idle());
+    PumpUntil([] { return false; }, 500);  // nothing of the long answer comes after them
+    EXPECT_EQ(list().RowCount(), 3);
+    EXPECT_EQ(list().FieldByName(0, "EntrustNo").AsString(), std::to_string(700000 + kLong));
+    EXPECT_EQ(page->LastEntrustPosition, std::to_string(90000000 - (kLong + 2)));
+}
+
+}  // namespace
