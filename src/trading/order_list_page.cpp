@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 #include "common/code_tables.h"
 #include "common/gbk.h"
@@ -28,6 +29,7 @@
 #include "trading/order_log_lines.h"
 #include "trading/order_record.h"
 #include "trading/query_support.h"
+#include "trading/stepped_fill.h"
 
 namespace {
 
@@ -230,7 +232,8 @@ void OrderListPage::dxTreeListEntrustKeyDown(int key) {
     TNewList& list = *dxTreeListEntrust;
     if (key == Qt::Key_Down || key == Qt::Key_PageDown) {
         const int row = FirstSelected(list);
-        if (row < 0 || row != list.RowCount() - 1) return;
+        // No next page is asked for while a long answer's rows are still coming.
+        if (filling_ || row < 0 || row != list.RowCount() - 1) return;
         const int64_t nowMs = form_.Environment().clock.nowMs();
         if (form_.HasQueried && nowMs - form_.LastQueryTimeMs < form_.MinQueryIntervalMs) {
             MsgBoxCentered(form_.Environment().messages, U("你查询的频率太快了，请减慢按键速度！"),
@@ -385,7 +388,6 @@ void OrderListPage::mnuEntrustDelAllClick() {
 // ---- Answers ------------------------------------------------------------------------------------
 
 void OrderListPage::Answer5301(const Answer& a) {
-    const TROperator& op = ctx().Operator;
     if (a.ok()) {
         // Records are read one at a time: a long answer is never held a second time as records.
         if (!form_.RequestPage && !form_.RequestSubPage) {
@@ -394,39 +396,56 @@ void OrderListPage::Answer5301(const Answer& a) {
             });
         } else if (form_.RequestPage == form_.TabsEntrust &&
                    form_.RequestSubPage == form_.TabsNormalEntrust && normalPageActive()) {
-            TNewList& list = *dxTreeListEntrust;
-            const int selected = FirstSelected(list);
-            const int top = list.verticalScrollBar()->value();
-            if (list.Tag() == 0) list.ClearRows();
-            std::vector<std::string> lines;
-            lines.reserve(CountAnswerRecords(a.text));
-            ForEachRecord(a.text, [&](std::string_view line) {
-                const OrderRecord r(line);
-                Q_EMIT orderRecordRead(r);
-                OrderListRow row = MakeOrderListRow(r);
-                // A server that sends no status text: the text of its code in the kind's table.
-                std::string& status = row.fields[static_cast<int>(OrderListColumn::Status)];
-                if (TrimView(status).empty()) status = r.statusName(op.ServerKind);
-                lines.push_back(row.text());
-                LastEntrustPosition = r.text(OrderField::PositionStr);
-            });
-            list.AddRows(std::move(lines));
-            if (list.RowCount() > 0 && entry_.OrderSentRefresh) {
-                entry_.OrderSentRefresh = false;
-                const bool sending = TrimStr(Field(list, 0, "Status")) == G("正报");
-                MainReturnIntake* returns = form_.Returns();
-                if (sending && !(returns && returns->StructuredReturnSeen))
-                    entry_.RecvMessageTag = 6;
-                if (sending && returns) returns->ApplyHeldReturn();
-            }
-            if (list.RowCount() > 0) {
-                list.SelectRow(selected >= 0 && selected < list.RowCount() ? selected : 0);
-                list.verticalScrollBar()->setValue(top);
-            }
+            listOrders(a);
+            return;
         }
         Q_EMIT orderAnswerRead(a);
     }
-    // The exchange clocks are asked for while all four offsets are still 0.
+    askExchangeClocks();
+}
+
+// The normal page's list: a long answer's rows join it in steps; the selection, the held return
+// and the signals come once its last row is in.
+void OrderListPage::listOrders(const Answer& a) {
+    TNewList& list = *dxTreeListEntrust;
+    const int selected = FirstSelected(list);
+    const int top = list.verticalScrollBar()->value();
+    if (list.Tag() == 0) list.ClearRows();
+    filling_ = true;
+    const auto rowOf = [this](std::string_view line, std::vector<std::string>& rows) {
+        const OrderRecord r(line);
+        Q_EMIT orderRecordRead(r);
+        OrderListRow row = MakeOrderListRow(r);
+        // A server that sends no status text: the text of its code in the kind's table.
+        std::string& status = row.fields[static_cast<int>(OrderListColumn::Status)];
+        if (TrimView(status).empty()) status = r.statusName(ctx().Operator.ServerKind);
+        rows.push_back(row.text());
+        LastEntrustPosition = r.text(OrderField::PositionStr);
+    };
+    const auto answer = std::make_shared<const Answer>(a);
+    const auto done = [this, selected, top, answer] {
+        filling_ = false;
+        TNewList& list = *dxTreeListEntrust;
+        if (list.RowCount() > 0 && entry_.OrderSentRefresh) {
+            entry_.OrderSentRefresh = false;
+            const bool sending = TrimStr(Field(list, 0, "Status")) == G("正报");
+            MainReturnIntake* returns = form_.Returns();
+            if (sending && !(returns && returns->StructuredReturnSeen)) entry_.RecvMessageTag = 6;
+            if (sending && returns) returns->ApplyHeldReturn();
+        }
+        if (list.RowCount() > 0) {
+            list.SelectRow(selected >= 0 && selected < list.RowCount() ? selected : 0);
+            list.verticalScrollBar()->setValue(top);
+        }
+        Q_EMIT orderAnswerRead(*answer);
+        askExchangeClocks();
+    };
+    stepped_fill::Fill(*this, form_.Dispatcher(), list, a.text, rowOf, done);
+}
+
+// The exchange clocks are asked for while all four offsets are still 0.
+void OrderListPage::askExchangeClocks() {
+    const TROperator& op = ctx().Operator;
     const auto& offsets = form_.Timer().state().ExchangeTimeOffsets;
     if (std::all_of(offsets.begin(), offsets.end(), [](int64_t o) { return o == 0; }))
         send("5506", RequestBody(op).field(op.LoginEcho));

@@ -107,6 +107,8 @@ private:
     void setStatus(char kind, const std::string& gbkText);
     bool send(const std::string& function, const RequestBody& body);
     RequestBody body5301(const std::string& position, bool firstPage) const;
+    void listOrders(const Answer& answer);
+    void askExchangeClocks();
     bool withdrawRow(TNewList& list, int row, bool writeLog, bool& sendFailed);
     void writeLog(const std::string& record);
     void refillEntry(TNewList& list, int row);
@@ -115,4 +117,5 @@ private:
 
     TfrmMain& form_;
     NormalEntrustPage& entry_;
+    bool filling_ = false;  // a long answer's rows are still joining the list
 };

@@ -22,6 +22,7 @@
 #include "common/ui/typed_fields.h"
 #include "mainform/common_fields.h"
 #include "query_support.h"
+#include "stepped_fill.h"
 
 using namespace query_support;
 
@@ -235,22 +236,26 @@ void QueryBusinPage::Answer5302(const Answer& a) {
         list.ClearRows();
         TotalBusinAmount = 0;
     }
+    // No next page is asked for while a long answer's rows are still coming.
+    list.SetTag(10);
     const bool showFee = form_.Environment().ctx.Operator.ShowFee == "1";
-    std::vector<std::string> lines;
-    ForEachRecord(a.text, [&](std::string_view r) {
-        lines.push_back(QueryBusinRow(r, showFee));
+    const auto rowOf = [this, showFee](std::string_view r, std::vector<std::string>& rows) {
+        rows.push_back(QueryBusinRow(r, showFee));
         const FillRecord fill(r);
         if (const auto hands = fill.integer(FillField::BusinAmount)) TotalBusinAmount += *hands;
         LastBusinPosition = fill.text(FillField::PositionStr);
-    });
-    list.AddRows(std::move(lines));
-    if (list.RowCount() > 0) {
-        list.SelectRow(selected >= 0 && selected < list.RowCount() ? selected : 0);
-        list.verticalScrollBar()->setValue(top);
-    }
-    list.SetTag(0);
-    list.viewport()->update();
-    list.setFocus();
+    };
+    const auto done = [this, selected, top] {
+        TNewList& list = *dxTreeListQueryBusin;
+        if (list.RowCount() > 0) {
+            list.SelectRow(selected >= 0 && selected < list.RowCount() ? selected : 0);
+            list.verticalScrollBar()->setValue(top);
+        }
+        list.SetTag(0);
+        list.viewport()->update();
+        list.setFocus();
+    };
+    stepped_fill::Fill(*this, form_.Dispatcher(), list, a.text, rowOf, done);
 }
 
 bool QueryBusinPage::eventFilter(QObject* watched, QEvent* event) {

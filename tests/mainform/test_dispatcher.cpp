@@ -417,4 +417,167 @@ TEST(Dispatcher, TableHoldsThePagesNumbers) {
         EXPECT_FALSE(AnswerDispatcher::InDispatchTable(f)) << f;
 }
 
+// ---- The worker path -----------------------------------------------------------------------------
+
+// What a dispatcher showed and left once an arrival was taken.
+struct Outcome {
+    std::vector<TRDisplay> statuses;
+    std::vector<int> alerts;
+    std::vector<Handled> handled;
+    bool maySend = false;
+    bool busy = false;
+    bool bufferEmpty = false;
+};
+
+// A dispatcher on the example settings that records what it shows and handles; `offThreadAbove`
+// as the main window sets it (0: every answer read here).
+struct WorkerHarness {
+    explicit WorkerHarness(size_t offThreadAbove) {
+        WidgetTestApp();
+        ctx.Protocol = ExampleSettings();
+        d = std::make_unique<AnswerDispatcher>(
+            ctx, [this] { out.statuses.push_back(ctx.StatusDisplay); },
+            [this](int kind) { out.alerts.push_back(kind); });
+        d->setOffThreadAbove(offThreadAbove);
+        for (const char* f : {"5301", "5302"})
+            d->registerHandler(f, [this](const Answer& a) {
+                out.handled.push_back({a.function, a.returnCode, a.text});
+            });
+    }
+
+    // Feeds `arrival` as a request's answer and waits until the dispatcher is idle again.
+    Outcome take(const std::string& arrival) {
+        out = {};
+        ctx.Operator.MaySend = false;
+        d->TradeDataAvailable(arrival);
+        PumpUntil([&] { return !d->busy(); }, 15000);
+        out.maySend = ctx.Operator.MaySend;
+        out.busy = d->busy();
+        out.bufferEmpty = d->recvBuffer().empty();
+        return out;
+    }
+
+    ProgramContext ctx;
+    std::unique_ptr<AnswerDispatcher> d;
+    Outcome out;
+};
+
+constexpr size_t kOffThreadAbove = 64 << 10;
+
+// A deflated answer of many packets, larger than kOffThreadAbove, plain so that its bytes can be
+// spoiled; `spoil` changes its last packet.
+std::string LongAnswer(const ProtocolSettings& settings,
+                       const std::function<void(std::string& lastPacket)>& spoil = {}) {
+    std::string rows;
+    for (int i = 0; rows.size() < 6 * kOffThreadAbove; ++i)
+        rows += std::to_string(i) + "|" + std::to_string(i * 7919 % 100003) + "|" +
+                std::to_string(i * 104729 % 1000003) + "|row|\r\n";
+    AnswerSpec spec;
+    spec.function = "5301";
+    spec.body = rows;
+    AnswerOptions options;
+    options.cipherKind = '0';
+    options.compress = true;
+    options.packetBody = 4096;
+    std::vector<std::string> packets = BuildAnswerPackets(spec, options, settings);
+    EXPECT_GT(packets.size(), 8u);
+    if (spoil) spoil(packets.back());
+    std::string all;
+    for (const std::string& p : packets) all += p;
+    EXPECT_GT(all.size(), kOffThreadAbove);
+    return all;
+}
+
+void ExpectSameOutcome(const Outcome& worker, const Outcome& here) {
+    ASSERT_EQ(worker.statuses.size(), here.statuses.size());
+    for (size_t i = 0; i < here.statuses.size(); ++i) {
+        EXPECT_EQ(worker.statuses[i].Kind, here.statuses[i].Kind) << i;
+        EXPECT_EQ(worker.statuses[i].Text, here.statuses[i].Text) << i;
+    }
+    EXPECT_EQ(worker.alerts, here.alerts);
+    EXPECT_EQ(worker.handled.size(), here.handled.size());
+    EXPECT_EQ(worker.maySend, here.maySend);
+    EXPECT_FALSE(worker.busy);
+    EXPECT_TRUE(worker.bufferEmpty);
+}
+
+// A long answer read by the worker ends as one read here: the same answer, or the same refusal
+// when its last packet does not decipher or inflate; the next answer is then handled.
+TEST(DispatcherWorker, ALongAnswerEndsAsWhenReadHere) {
+    const ProtocolSettings settings = ExampleSettings();
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> spoil;
+        bool handled;
+        std::string shown;  // the last status text
+        bool maySend;
+    } cases[] = {
+        {"whole", {}, true, G("『查委托』返回成功！"), true},
+        {"last packet does not inflate",
+         [](std::string& p) { p.replace(p.size() - 4, 4, "\xde\xad\xbe\xef"); }, false,
+         G("接收数据处理错误：『查委托』应答数据解压失败"), true},
+        {"last packet of an unknown cipher kind", [](std::string& p) { p[19] = '7'; }, false,
+         G("不支持该种加密方式"), false},  // the request stays outstanding, as read here
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string arrival = LongAnswer(settings, c.spoil);
+        WorkerHarness worker(kOffThreadAbove);
+        WorkerHarness here(0);
+        const Outcome offThread = worker.take(arrival);
+        const Outcome inThread = here.take(arrival);
+        ExpectSameOutcome(offThread, inThread);
+        ASSERT_FALSE(inThread.statuses.empty());
+        EXPECT_EQ(inThread.statuses.back().Text, c.shown);
+        EXPECT_EQ(inThread.maySend, c.maySend);
+        ASSERT_EQ(offThread.handled.size(), c.handled ? 1u : 0u);
+        if (c.handled) EXPECT_EQ(offThread.handled[0].text, inThread.handled[0].text);
+        EXPECT_TRUE(worker.d->answerText().empty());
+
+        const Outcome next = worker.take(Packets("5302", kRows, settings));
+        ASSERT_EQ(next.handled.size(), 1u);
+        EXPECT_EQ(next.handled[0].function, "5302");
+        EXPECT_EQ(next.handled[0].text, kRows);
+        EXPECT_TRUE(next.maySend);
+        EXPECT_EQ(next.statuses.back().Text, G("『查成交』返回成功！"));
+    }
+}
+
+// Bytes after a long answer wait for the worker and are then taken in turn.
+TEST(DispatcherWorker, LaterBytesWaitForTheWorker) {
+    WorkerHarness h(kOffThreadAbove);
+    const std::string next = Packets("5302", kRows, h.ctx.Protocol);
+    h.d->TradeDataAvailable(LongAnswer(h.ctx.Protocol) + next);
+    EXPECT_TRUE(h.d->busy());
+    EXPECT_TRUE(h.out.handled.empty()) << "the answer after it waits";
+    ASSERT_TRUE(PumpUntil([&] { return h.out.handled.size() == 2; }, 15000));
+    EXPECT_EQ(h.out.handled[0].function, "5301");
+    EXPECT_EQ(h.out.handled[1].function, "5302");
+    EXPECT_EQ(h.out.handled[1].text, kRows);
+    EXPECT_FALSE(h.d->busy());
+}
+
+// A new connection while the worker reads: its answer is dropped, and the first answer of the
+// new connection is handled at once and alone.
+TEST(DispatcherWorker, AReconnectDropsTheWorkersAnswer) {
+    WorkerHarness h(kOffThreadAbove);
+    h.d->TradeDataAvailable(LongAnswer(h.ctx.Protocol));
+    ASSERT_TRUE(h.d->busy());
+    h.d->clear();
+    EXPECT_FALSE(h.d->busy());
+    h.ctx.Operator.MaySend = false;
+    h.d->TradeDataAvailable(Packets("5302", kRows, h.ctx.Protocol));
+    ASSERT_EQ(h.out.handled.size(), 1u);
+    EXPECT_EQ(h.out.handled[0].function, "5302");
+    EXPECT_TRUE(h.ctx.Operator.MaySend);
+    const std::string shown = h.ctx.StatusDisplay.Text;
+    PumpUntil([] { return false; }, 1000);  // the worker's result comes back and is dropped
+    EXPECT_EQ(h.out.handled.size(), 1u);
+    EXPECT_EQ(h.ctx.StatusDisplay.Text, shown);
+    EXPECT_FALSE(h.d->busy());
+    const Outcome after = h.take(Packets("5301", kRows, h.ctx.Protocol));
+    ASSERT_EQ(after.handled.size(), 1u);
+    EXPECT_EQ(after.handled[0].text, kRows);
+}
+
 }  // namespace

@@ -30,7 +30,7 @@ OrderPageFixture::OrderPageFixture(const char* account, const char* password,
     UseProgramAssembly(h, sounds);
     if (setUp) setUp(h);
     HandlerTable& table = h.base.sim.trade().handlers();
-    for (const char* fn : {"5200", "5201", "5202", "5203", "5301", "5303"}) {
+    for (const char* fn : {"5200", "5201", "5202", "5203", "5301", "5302", "5303"}) {
         const SimHandler* found = table.find(fn);
         if (!found) continue;
         SimHandler original = *found;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QTabWidget>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,11 @@
 #include "common/ui/qt_gbk.h"
 #include "mainform/answer_dispatcher.h"
 #include "mainform/main_form.h"
+#include "trading/normal_entrust_page.h"
 #include "support/qt_app.h"
 #include "trading/order_list_page.h"
 #include "trading/order_page_fixture.h"
+#include "trading/query_busin_page.h"
 #include "trading/query_entrust_page.h"
 #include "trading/stepped_fill.h"
 
@@ -129,6 +132,204 @@ TEST_F(LongAnswerE2E, AnAnswerThatComesDuringTheListingWaitsForIt) {
     EXPECT_EQ(list().RowCount(), 3);
     EXPECT_EQ(list().FieldByName(0, "EntrustNo").AsString(), std::to_string(700000 + kLong));
     EXPECT_EQ(page->LastEntrustPosition, std::to_string(90000000 - (kLong + 2)));
+}
+
+// ---- The order list under the entry ------------------------------------------------------------
+
+class LongOrderListE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(f.ok) << f.h.shownTexts();
+        QObject::connect(f.list, &OrderListPage::orderRecordRead,
+                         [this](const OrderRecord&) { seen.push_back('r'); });
+        QObject::connect(f.list, &OrderListPage::orderAnswerRead,
+                         [this](const Answer&) { seen.push_back('a'); });
+        ASSERT_TRUE(idle());
+    }
+
+    TNewList& list() const { return f.orderList(); }
+
+    bool idle() {
+        return PumpUntil([&] {
+            return f.h.base.ctx.Operator.MaySend && !f.form->Dispatcher().busy();
+        });
+    }
+
+    // Refreshes the list with `body` as the answer and waits until it is listed.
+    bool refresh(std::string body, int rows) {
+        f.canned["5301"].push_back(std::move(body));
+        seen.clear();
+        // The exchange clocks are not known yet: the list asks for them once it is whole.
+        f.form->Timer().state().ExchangeTimeOffsets.fill(0);
+        asked5506 = std::count(f.written.begin(), f.written.end(), "5506");
+        f.list->RefreshEntrustList();
+        return PumpUntil([&] { return !seen.empty() && seen.back() == 'a'; }, 20000) &&
+               list().RowCount() == rows && idle();
+    }
+
+    long long new5506() const {
+        return std::count(f.written.begin(), f.written.end(), "5506") - asked5506;
+    }
+
+    OrderPageFixture f;
+    std::string seen;  // 'r' a record read, 'a' the answer read
+    long long asked5506 = 0;
+};
+
+TEST_F(LongOrderListE2E, ALongAnswerEndsAsAShortOneOfTheSameRecordsEnds) {
+    std::vector<int> all;
+    for (int i = 0; i < kLong; ++i) all.push_back(i);
+    const std::string text = Lines(all);
+    ASSERT_GT(text.size(), size_t{TfrmMain::kOffThreadAnswerBytes});
+
+    const std::vector<int> ends = {0, 1, 2, kLong - 3, kLong - 2, kLong - 1};
+    ASSERT_TRUE(refresh(Lines(ends), 6));
+    const std::vector<std::string> shortRows = list().DataLines();
+    const std::string shortHint = f.h.base.ctx.StatusDisplay.Text;
+    const char shortKind = f.h.base.ctx.StatusDisplay.Kind;
+    const long long short5506 = new5506();
+    EXPECT_EQ(seen, std::string(6, 'r') + 'a');
+    // The selection stays where it was, within the rows.
+    list().SelectRow(4);
+
+    ASSERT_TRUE(refresh(text, kLong));
+    const std::vector<std::string>& rows = list().DataLines();
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(rows[k], shortRows[k]) << k;
+        EXPECT_EQ(rows[kLong - 3 + k], shortRows[3 + k]) << k;
+    }
+    EXPECT_EQ(list().FieldByName(12345, "EntrustNo").AsString(), "712345");
+    EXPECT_EQ(f.list->LastEntrustPosition, std::to_string(90000000 - (kLong - 1)));
+    EXPECT_EQ(seen, std::string(kLong, 'r') + 'a') << "every record once, then the answer";
+    EXPECT_EQ(short5506, 1);
+    EXPECT_EQ(new5506(), 1);
+    EXPECT_EQ(list().SelectedRows(), std::vector<int>{4});
+    EXPECT_EQ(f.h.base.ctx.StatusDisplay.Text, shortHint);
+    EXPECT_EQ(f.h.base.ctx.StatusDisplay.Kind, shortKind);
+    EXPECT_EQ(f.hint(), QStringFromGbk(shortHint));
+}
+
+// The check after an order went out waits for the whole list: its first row decides.
+TEST_F(LongOrderListE2E, TheCheckAfterAnOrderReadsTheWholeList) {
+    std::vector<int> all;
+    for (int i = 1; i < kLong; ++i) all.push_back(i);
+    std::string first = OrderLine(0);
+    const std::string filled = G("已成");
+    first.replace(first.find(filled), filled.size(), G("正报"));
+    f.page->OrderSentRefresh = true;
+    f.page->RecvMessageTag = 0;
+    ASSERT_TRUE(refresh(first + Lines(all), kLong));
+    EXPECT_EQ(f.listStatus(0), G("正报"));
+    EXPECT_FALSE(f.page->OrderSentRefresh);
+    EXPECT_GE(f.page->RecvMessageTag, 6) << "the pushed return is awaited";
+}
+
+// Down on the last row while a long next page still comes asks for no further page: its
+// position would be one from the middle of the answer.
+TEST_F(LongOrderListE2E, NoNextPageWhileTheRowsStillCome) {
+    ASSERT_TRUE(refresh(Lines({0, 1, 2}), 3));
+    std::vector<int> more;
+    for (int i = 3; i < kLong; ++i) more.push_back(i);
+    f.canned["5301"].push_back(Lines(more));
+    seen.clear();
+    f.h.base.clock.advance(10000);
+    list().SelectRow(2);
+    f.list->dxTreeListEntrustKeyDown(Qt::Key_Down);
+    ASSERT_TRUE(PumpUntil([&] { return !seen.empty(); }, 20000));
+    ASSERT_EQ(seen.find('a'), std::string::npos) << "the long answer is listed in steps";
+    const size_t asked = f.bodies("5301").size();
+    f.h.base.clock.advance(10000);
+    list().SelectRow(list().RowCount() - 1);
+    f.list->dxTreeListEntrustKeyDown(Qt::Key_Down);
+    ASSERT_TRUE(PumpUntil([&] { return list().RowCount() == kLong; }, 20000));
+    ASSERT_TRUE(idle());
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(f.bodies("5301").size(), asked);
+    EXPECT_EQ(list().RowCount(), kLong);
+}
+
+// ---- The fill query page ---------------------------------------------------------------------
+
+// Fill record `i` in the answer's field order (17 fields).
+std::string FillLine(int i) {
+    const std::string no = std::to_string(700000 + i);
+    return "20260105||SH800001|a26" + std::string(i % 2 ? "05" : "09") + "|" +
+           (i % 3 ? "1" : "2") + "|" + (i % 2 ? "1" : "2") + "|" +
+           std::to_string(3500 + i % 400) + ".0|" + std::to_string(1 + i % 7) + "|" +
+           std::to_string(i % 9) + ".50|||0930" + std::to_string(10 + i % 50) + "|" + no +
+           "||80001|" + std::to_string(5000000 + i) + "|" + std::to_string(90000000 - i) + "|\r\n";
+}
+
+std::string FillLines(const std::vector<int>& which) {
+    std::string text;
+    for (int i : which) text += FillLine(i);
+    return text;
+}
+
+class LongFillQueryE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(f.ok) << f.h.shownTexts();
+        page = f.form->findChild<QueryBusinPage*>();
+        ASSERT_NE(page, nullptr);
+        f.form->PageControlLumbrook->setCurrentWidget(f.form->TabsQueryReal);
+        ASSERT_TRUE(idle());
+    }
+
+    TNewList& list() const { return *page->dxTreeListQueryBusin; }
+
+    bool idle() {
+        return PumpUntil([&] {
+            return f.h.base.ctx.Operator.MaySend && !f.form->Dispatcher().busy() &&
+                   list().Tag() == 0 && list().isEnabled();
+        });
+    }
+
+    bool query(std::string body, int rows) {
+        f.canned["5302"].push_back(std::move(body));
+        page->QueryBusins();
+        return PumpUntil([&] { return list().RowCount() == rows; }, 20000) && idle();
+    }
+
+    QString footer(int tag) const {
+        for (int c = 0; c < list().ColumnCount(); ++c)
+            if (list().ColumnTag(c) == tag) return list().FooterText(c).value_or(QString());
+        return {};
+    }
+
+    OrderPageFixture f;
+    QueryBusinPage* page = nullptr;
+};
+
+TEST_F(LongFillQueryE2E, ALongAnswerEndsAsAShortOneOfTheSameRecordsEnds) {
+    std::vector<int> all;
+    for (int i = 0; i < kLong; ++i) all.push_back(i);
+    const std::string text = FillLines(all);
+    ASSERT_GT(text.size(), size_t{TfrmMain::kOffThreadAnswerBytes});
+
+    const std::vector<int> ends = {0, 1, 2, kLong - 3, kLong - 2, kLong - 1};
+    ASSERT_TRUE(query(FillLines(ends), 6));
+    const std::vector<std::string> shortRows = list().DataLines();
+    const std::string shortHint = f.h.base.ctx.StatusDisplay.Text;
+    const char shortKind = f.h.base.ctx.StatusDisplay.Kind;
+    ASSERT_EQ(list().SelectedRows(), std::vector<int>{0});
+
+    long long hands = 0;
+    for (int i = 0; i < kLong; ++i) hands += 1 + i % 7;
+    ASSERT_TRUE(query(text, kLong));
+    const std::vector<std::string>& rows = list().DataLines();
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(rows[k], shortRows[k]) << k;
+        EXPECT_EQ(rows[kLong - 3 + k], shortRows[3 + k]) << k;
+    }
+    EXPECT_EQ(list().FieldByName(12345, "DetailSerial").AsString(), "5012345");
+    EXPECT_EQ(page->LastBusinPosition, std::to_string(90000000 - (kLong - 1)));
+    EXPECT_EQ(page->TotalBusinAmount, hands);
+    EXPECT_EQ(footer(9), QString::number(hands));
+    EXPECT_EQ(list().SelectedRows(), std::vector<int>{0});
+    EXPECT_EQ(f.h.base.ctx.StatusDisplay.Text, shortHint);
+    EXPECT_EQ(f.h.base.ctx.StatusDisplay.Kind, shortKind);
+    EXPECT_EQ(f.hint(), QStringFromGbk(shortHint));
 }
 
 }  // namespace
