@@ -531,7 +531,9 @@ TEST(DispatcherWorker, ALongAnswerEndsAsWhenReadHere) {
         EXPECT_EQ(inThread.statuses.back().Text, c.shown);
         EXPECT_EQ(inThread.maySend, c.maySend);
         ASSERT_EQ(offThread.handled.size(), c.handled ? 1u : 0u);
-        if (c.handled) EXPECT_EQ(offThread.handled[0].text, inThread.handled[0].text);
+        if (c.handled) {
+            EXPECT_EQ(offThread.handled[0].text, inThread.handled[0].text);
+        }
         EXPECT_TRUE(worker.d->answerText().empty());
 
         const Outcome next = worker.take(Packets("5302", kRows, settings));
