@@ -185,11 +185,7 @@ void BM_OrderList(benchmark::State& state) {
     RunAnswer(state, form ? form->TabsEntrust : nullptr, form ? form->TabsNormalEntrust : nullptr,
               page ? page->dxTreeListEntrust : nullptr);
 }
-BENCHMARK(BM_OrderList)
-    ->Name("order_list")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(bench_medians::kMedianRepetitions);
+KES_SCENARIO_BENCHMARK(BM_OrderList, "order_list");
 
 void BM_OrderQuery(benchmark::State& state) {
     TfrmMain* form = TheWindow().form();
@@ -197,11 +193,7 @@ void BM_OrderQuery(benchmark::State& state) {
     RunAnswer(state, form ? form->TabsQueryEntrust : nullptr, nullptr,
               page ? page->dxTreeListQueryEntrust : nullptr);
 }
-BENCHMARK(BM_OrderQuery)
-    ->Name("order_query")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(bench_medians::kMedianRepetitions);
+KES_SCENARIO_BENCHMARK(BM_OrderQuery, "order_query");
 
 }  // namespace
 

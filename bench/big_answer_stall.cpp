@@ -253,11 +253,7 @@ void BM_Stall(benchmark::State& state) {
     state.counters["ratio"] = peak / text;
     state.counters["held_MB"] = held / kMB;
 }
-BENCHMARK(BM_Stall)
-    ->Name("big_answer_stall")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(bench_medians::kMedianRepetitions);
+KES_SCENARIO_BENCHMARK(BM_Stall, "big_answer_stall");
 
 }  // namespace
 

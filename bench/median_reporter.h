@@ -12,6 +12,12 @@ namespace bench_medians {
 
 constexpr int kMedianRepetitions = 9;
 
+// A bench that runs a whole scenario once per repetition (a window's answer, a day's orders), in
+// milliseconds, with its medians kept.
+#define KES_SCENARIO_BENCHMARK(function, name)                                           \
+    BENCHMARK(function)->Name(name)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions( \
+        bench_medians::kMedianRepetitions)
+
 // Console output, and each benchmark's median aggregate kept by its name and arguments:
 // real time per iteration and the counters (bytes_per_second, items_per_second, ...).
 class MedianReporter : public benchmark::ConsoleReporter {

@@ -208,11 +208,7 @@ void BM_OrderLatency(benchmark::State& state) {
     state.counters["answer_us"] = Median(answers);
     state.counters["loopback_us"] = Median(trips);
 }
-BENCHMARK(BM_OrderLatency)
-    ->Name("order_latency")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(bench_medians::kMedianRepetitions);
+KES_SCENARIO_BENCHMARK(BM_OrderLatency, "order_latency");
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 // later answer must wait until the list is whole.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QTabWidget>
 #include <algorithm>
 #include <string>
@@ -43,17 +45,22 @@ std::string Lines(const std::vector<int>& which) {
     return text;
 }
 
-class LongAnswerE2E : public ::testing::Test {
+// A query page of the real window whose answers are canned: `query` asks with the page's own
+// button and waits until the rows are listed and the window is idle again.
+class LongQueryBase : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void setUpPage(QWidget* tab, TNewList* pageList, std::string function,
+                   std::function<void()> ask) {
         ASSERT_TRUE(f.ok) << f.h.shownTexts();
-        page = f.form->findChild<QueryEntrustPage*>();
-        ASSERT_NE(page, nullptr);
-        f.form->PageControlLumbrook->setCurrentWidget(f.form->TabsQueryEntrust);
+        ASSERT_NE(pageList, nullptr);
+        list_ = pageList;
+        function_ = std::move(function);
+        ask_ = std::move(ask);
+        f.form->PageControlLumbrook->setCurrentWidget(tab);
         ASSERT_TRUE(idle());
     }
 
-    TNewList& list() const { return *page->dxTreeListQueryEntrust; }
+    TNewList& list() const { return *list_; }
 
     bool idle() {
         return PumpUntil([&] {
@@ -62,10 +69,9 @@ protected:
         });
     }
 
-    // Asks for the orders with `body` as the answer and waits until it is listed.
     bool query(std::string body, int rows) {
-        f.canned["5301"].push_back(std::move(body));
-        page->QueryEntrusts();
+        f.canned[function_].push_back(std::move(body));
+        ask_();
         return PumpUntil([&] { return list().RowCount() == rows; }, 20000) && idle();
     }
 
@@ -76,6 +82,22 @@ protected:
     }
 
     OrderPageFixture f;
+
+private:
+    TNewList* list_ = nullptr;
+    std::string function_;
+    std::function<void()> ask_;
+};
+
+class LongAnswerE2E : public LongQueryBase {
+protected:
+    void SetUp() override {
+        page = f.ok ? f.form->findChild<QueryEntrustPage*>() : nullptr;
+        ASSERT_NE(page, nullptr) << f.h.shownTexts();
+        setUpPage(f.form->TabsQueryEntrust, page->dxTreeListQueryEntrust, "5301",
+                  [this] { page->QueryEntrusts(); });
+    }
+
     QueryEntrustPage* page = nullptr;
 };
 
@@ -266,38 +288,15 @@ std::string FillLines(const std::vector<int>& which) {
     return text;
 }
 
-class LongFillQueryE2E : public ::testing::Test {
+class LongFillQueryE2E : public LongQueryBase {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(f.ok) << f.h.shownTexts();
-        page = f.form->findChild<QueryBusinPage*>();
-        ASSERT_NE(page, nullptr);
-        f.form->PageControlLumbrook->setCurrentWidget(f.form->TabsQueryReal);
-        ASSERT_TRUE(idle());
+        page = f.ok ? f.form->findChild<QueryBusinPage*>() : nullptr;
+        ASSERT_NE(page, nullptr) << f.h.shownTexts();
+        setUpPage(f.form->TabsQueryReal, page->dxTreeListQueryBusin, "5302",
+                  [this] { page->QueryBusins(); });
     }
 
-    TNewList& list() const { return *page->dxTreeListQueryBusin; }
-
-    bool idle() {
-        return PumpUntil([&] {
-            return f.h.base.ctx.Operator.MaySend && !f.form->Dispatcher().busy() &&
-                   list().Tag() == 0 && list().isEnabled();
-        });
-    }
-
-    bool query(std::string body, int rows) {
-        f.canned["5302"].push_back(std::move(body));
-        page->QueryBusins();
-        return PumpUntil([&] { return list().RowCount() == rows; }, 20000) && idle();
-    }
-
-    QString footer(int tag) const {
-        for (int c = 0; c < list().ColumnCount(); ++c)
-            if (list().ColumnTag(c) == tag) return list().FooterText(c).value_or(QString());
-        return {};
-    }
-
-    OrderPageFixture f;
     QueryBusinPage* page = nullptr;
 };
 
