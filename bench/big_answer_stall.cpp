@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "answer_bench_support.h"
+#include "stall_watch.h"
 #include "answer_packet.h"
 #include "app/kestrion_assembly.h"
 #include "common/net/trade_connection.h"
@@ -194,17 +195,7 @@ void BM_Stall(benchmark::State& state) {
     form->PageControlLumbrook->setCurrentWidget(form->TabsQueryEntrust);
     Window::settle();
 
-    QElapsedTimer clock;
-    int64_t lastTickNs = 0;
-    int64_t worstNs = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(kTickMs);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const int64_t now = clock.nsecsElapsed();
-        worstNs = std::max(worstNs, now - lastTickNs - int64_t{kTickMs} * 1000000);
-        lastTickNs = now;
-    });
+    StallWatch watch(kTickMs);
 
     double stall = 0, peak = 0, held = 0, rows = 0, wrong = 0;
     for (auto _ : state) {
@@ -216,10 +207,7 @@ void BM_Stall(benchmark::State& state) {
         const int64_t before = heap::live.load();
         heap::resetHigh();
 
-        clock.start();
-        worstNs = 0;
-        lastTickNs = 0;
-        tick.start();
+        watch.start();
         peer->write(wire.bytes.data(), static_cast<qint64>(wire.bytes.size()));
         const bool listed = PumpUntil(
             [&] {
@@ -231,9 +219,9 @@ void BM_Stall(benchmark::State& state) {
         QElapsedTimer idle;
         idle.start();
         while (idle.elapsed() < 4 * kTickMs) QCoreApplication::processEvents();
-        tick.stop();
+        watch.stop();
         peak = static_cast<double>(heap::high.load() - before);
-        stall = static_cast<double>(worstNs) / 1e6;
+        stall = watch.worstMs();
         rows = list->RowCount();
         if (!listed) {
             state.SkipWithError("the list did not get every row");

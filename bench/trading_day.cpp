@@ -31,6 +31,7 @@
 #include "mainform/answer_dispatcher.h"
 #include "mainform/main_form.h"
 #include "median_reporter.h"
+#include "stall_watch.h"
 #include "support/qt_app.h"
 #include "trading/order_page_fixture.h"
 #include "trading/query_busin_page.h"
@@ -234,33 +235,20 @@ void BM_TradingDay(benchmark::State& state) {
     TNewList& orderList = *d.orders->dxTreeListQueryEntrust;
     TNewList& fillList = *d.fills->dxTreeListQueryBusin;
 
-    QElapsedTimer clock;
-    int64_t lastTickNs = 0;
-    int64_t worstNs = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(kTickMs);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const int64_t now = clock.nsecsElapsed();
-        worstNs = std::max(worstNs, now - lastTickNs - int64_t{kTickMs} * 1000000);
-        lastTickNs = now;
-    });
+    StallWatch watch(kTickMs);
 
     double stall = 0, rss = 0, orderRows = 0, fillRows = 0, ordersWrong = 0, fillsWrong = 0;
     int pages = 0;
     for (auto _ : state) {
         pages = 0;
-        clock.start();
-        worstNs = 0;
-        lastTickNs = 0;
-        tick.start();
+        watch.start();
         const bool listed =
             d.listAll(form.TabsQueryEntrust, orderList, kOrders,
                       [&] { d.orders->QueryEntrusts(); }, pages) &&
             d.listAll(form.TabsQueryReal, fillList, kFills, [&] { d.fills->QueryBusins(); },
                       pages);
-        tick.stop();
-        stall = static_cast<double>(worstNs) / 1e6;
+        watch.stop();
+        stall = watch.worstMs();
         rss = RssMB();
         orderRows = orderList.RowCount();
         fillRows = fillList.RowCount();
