@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "answer_bench_support.h"
+#include "window_bench_support.h"
 #include "answer_packet.h"
 #include "app/kestrion_assembly.h"
 #include "common/net/trade_connection.h"
@@ -80,22 +81,7 @@ public:
     Window()
         : inputs_(messages_), env_{ctx_,   socket_, messages_,   clock_,
                                    looks_, inputs_, "1.0.0.0001"} {
-        const QString from = QStringLiteral(KES_SOURCE_DIR "/examples");
-        for (const QString& name : QDir(from).entryList(QDir::Files))
-            QFile::copy(from + "/" + name, folder_.path() + "/" + name);
-        ctx_.ExeDir = folder_.path().toStdString() + "/";
-        ctx_.Protocol = Settings();
-        TROperator& op = ctx_.Operator;
-        op.ClientNo = 80001;
-        op.ClientName = "client";
-        op.Password = "111111";
-        op.PasswordKind = 1;
-        op.Rights = "156";
-        op.ServerKind = "2006";
-        op.TradeHost = "127.0.0.1";
-        op.MaySend = true;
-        op.LocalPushPort = 0;
-        op.LocalQuotePort = 0;
+        window_bench::LoggedInContext(ctx_, folder_.path());
         env_.writeRequest = [](const char*, int len) { return len; };
         form_ = MakeKestrionMainWindow(env_, sounds_);
         if (!form_) return;

@@ -89,17 +89,29 @@ private:
     std::function<void()> ask_;
 };
 
-class LongAnswerE2E : public LongQueryBase {
+// One query page of the window: its tab, its list, its function and its query.
+template <class Traits>
+class LongPageE2E : public LongQueryBase {
 protected:
+    using Page = typename Traits::Page;
     void SetUp() override {
-        page = f.ok ? f.form->findChild<QueryEntrustPage*>() : nullptr;
+        page = f.ok ? f.form->template findChild<Page*>() : nullptr;
         ASSERT_NE(page, nullptr) << f.h.shownTexts();
-        setUpPage(f.form->TabsQueryEntrust, page->dxTreeListQueryEntrust, "5301",
-                  [this] { page->QueryEntrusts(); });
+        setUpPage(Traits::Tab(*f.form), Traits::List(*page), Traits::kFunction,
+                  [this] { Traits::Ask(*page); });
     }
 
-    QueryEntrustPage* page = nullptr;
+    Page* page = nullptr;
 };
+
+struct OrderQuery {
+    using Page = QueryEntrustPage;
+    static constexpr const char* kFunction = "5301";
+    static QWidget* Tab(TfrmMain& form) { return form.TabsQueryEntrust; }
+    static TNewList* List(Page& p) { return p.dxTreeListQueryEntrust; }
+    static void Ask(Page& p) { p.QueryEntrusts(); }
+};
+using LongAnswerE2E = LongPageE2E<OrderQuery>;
 
 TEST_F(LongAnswerE2E, ALongAnswerEndsAsAShortOneOfTheSameRecordsEnds) {
     std::vector<int> all;
@@ -288,17 +300,14 @@ std::string FillLines(const std::vector<int>& which) {
     return text;
 }
 
-class LongFillQueryE2E : public LongQueryBase {
-protected:
-    void SetUp() override {
-        page = f.ok ? f.form->findChild<QueryBusinPage*>() : nullptr;
-        ASSERT_NE(page, nullptr) << f.h.shownTexts();
-        setUpPage(f.form->TabsQueryReal, page->dxTreeListQueryBusin, "5302",
-                  [this] { page->QueryBusins(); });
-    }
-
-    QueryBusinPage* page = nullptr;
+struct FillQuery {
+    using Page = QueryBusinPage;
+    static constexpr const char* kFunction = "5302";
+    static QWidget* Tab(TfrmMain& form) { return form.TabsQueryReal; }
+    static TNewList* List(Page& p) { return p.dxTreeListQueryBusin; }
+    static void Ask(Page& p) { p.QueryBusins(); }
 };
+using LongFillQueryE2E = LongPageE2E<FillQuery>;
 
 TEST_F(LongFillQueryE2E, ALongAnswerEndsAsAShortOneOfTheSameRecordsEnds) {
     std::vector<int> all;
