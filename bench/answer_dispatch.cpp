@@ -46,15 +46,15 @@ const Wire& TheWire() {
     static const Wire w = [] {
         Wire wire;
         wire.rows = OrderRows(kRows);
-        AnswerSpec answerSpec;
-        answerSpec.function = "5301";
-        answerSpec.body = wire.rows;
+        AnswerContent content;
+        content.function = "5301";
+        content.body = wire.rows;
         AnswerOptions options;
         options.cipherKind = '2';
         options.compress = true;
         options.packetBody = 8192;
         const std::vector<std::string> packets =
-            BuildAnswerPackets(answerSpec, options, Settings());
+            BuildAnswerPackets(content, options, Settings());
         wire.packets = packets.size();
         for (const std::string& p : packets) wire.bytes += p;
         return wire;

@@ -14,10 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -30,18 +27,9 @@
 #include "answer_packet.h"
 #include "app/kestrion_assembly.h"
 #include "common/net/trade_connection.h"
-#include "common/steady_clock.h"
-#include "common/ui/input_registry.h"
-#include "common/ui/message_service.h"
 #include "common/ui/new_list.h"
 #include "heap_counter.h"
 #include "mainform/main_form.h"
-#include "platform/look_store.h"
-#include "platform/sound.h"
-#include "support/fakes/fake_message_service.h"
-#include "support/fakes/manual_clock.h"
-#include "support/fakes/memory_look_store.h"
-#include "support/fakes/recording_sound_alerts.h"
 #include "trading/order_list_page.h"
 #include "trading/query_entrust_page.h"
 
@@ -63,50 +51,26 @@ const Wire& TheWire() {
     static const Wire w = [] {
         Wire wire;
         wire.rows = OrderRows(kRows);
-        AnswerSpec answerSpec;
-        answerSpec.function = "5301";
-        answerSpec.body = wire.rows;
+        AnswerContent content;
+        content.function = "5301";
+        content.body = wire.rows;
         AnswerOptions options;  // the sim's own: double DES, deflated, 8 KiB packets
-        for (const std::string& p : BuildAnswerPackets(answerSpec, options, Settings()))
+        for (const std::string& p : BuildAnswerPackets(content, options, Settings()))
             wire.bytes += p;
         return wire;
     }();
     return w;
 }
 
-// The program's main window after a login (its state filled in as the login leaves it, without
-// a connection), in a copy of examples/; requests it sends go nowhere.
+// The program's main window after a login, without a connection.
 class Window {
 public:
-    Window()
-        : inputs_(messages_), env_{ctx_,   socket_, messages_,   clock_,
-                                   looks_, inputs_, "1.0.0.0001"} {
-        window_bench::LoggedInContext(ctx_, folder_.path());
-        env_.writeRequest = [](const char*, int len) { return len; };
-        form_ = MakeKestrionMainWindow(env_, sounds_);
-        if (!form_) return;
-        form_->resize(1000, 700);
-        form_->show();
-        settle();
-    }
-
-    TfrmMain* form() const { return form_.get(); }
-
-    static void settle() {
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    }
+    Window() { window_.open(); }
+    TfrmMain* form() const { return window_.form(); }
+    static void settle() { window_bench::BenchWindow::settle(); }
 
 private:
-    QTemporaryDir folder_;
-    ProgramContext ctx_;
-    TradeConnection socket_;
-    FakeMessageService messages_;
-    ManualClock clock_;
-    MemoryLookStore looks_;
-    InputRegistry inputs_;
-    RecordingSoundAlerts sounds_;
-    MainEnvironment env_;
-    std::unique_ptr<TfrmMain> form_;
+    window_bench::BenchWindow window_;
 };
 
 Window& TheWindow() {

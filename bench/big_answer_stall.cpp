@@ -13,14 +13,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHostAddress>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdint>
@@ -36,18 +33,9 @@
 #include "app/kestrion_assembly.h"
 #include "common/net/trade_connection.h"
 #include "common/new_function.h"
-#include "common/steady_clock.h"
-#include "common/ui/input_registry.h"
-#include "common/ui/message_service.h"
 #include "common/ui/new_list.h"
 #include "heap_counter.h"
 #include "mainform/main_form.h"
-#include "platform/look_store.h"
-#include "platform/sound.h"
-#include "support/fakes/fake_message_service.h"
-#include "support/fakes/manual_clock.h"
-#include "support/fakes/memory_look_store.h"
-#include "support/fakes/recording_sound_alerts.h"
 #include "trading/query_entrust_page.h"
 
 namespace {
@@ -72,11 +60,11 @@ const Wire& TheWire() {
         Wire wire;
         wire.rows = OrderRows(kRows);
         ForEachRecord(wire.rows, [&](std::string_view r) { wire.records.push_back(r); });
-        AnswerSpec answerSpec;
-        answerSpec.function = "5301";
-        answerSpec.body = wire.rows;
+        AnswerContent content;
+        content.function = "5301";
+        content.body = wire.rows;
         AnswerOptions options;  // the sim's own: double DES, deflated, 8 KiB packets
-        for (const std::string& p : BuildAnswerPackets(answerSpec, options, Settings()))
+        for (const std::string& p : BuildAnswerPackets(content, options, Settings()))
             wire.bytes += p;
         return wire;
     }();
@@ -95,51 +83,31 @@ bool PumpUntil(F done, int ms) {
     return true;
 }
 
-// The program's main window after a login (its state as the login leaves it), its trade
-// connection connected to a server of this program; requests it sends go nowhere.
+// The program's main window after a login, its trade connection connected to a server of this
+// program.
 class Window {
 public:
-    Window()
-        : inputs_(messages_), env_{ctx_,   socket_, messages_,   clock_,
-                                   looks_, inputs_, "1.0.0.0001"} {
-        window_bench::LoggedInContext(ctx_, folder_.path());
-        env_.writeRequest = [](const char*, int len) { return len; };
-
+    Window() {
         if (!server_.listen(QHostAddress::LocalHost, 0)) return;
-        ctx_.Operator.TradePort = server_.serverPort();
-        if (!socket_.connectTo("127.0.0.1", server_.serverPort()) ||
-            !PumpUntil([&] { return socket_.state() == TradeConnection::State::Connected &&
+        window_.ctx().Operator.TradePort = server_.serverPort();
+        TradeConnection& socket = window_.socket();
+        if (!socket.connectTo("127.0.0.1", server_.serverPort()) ||
+            !PumpUntil([&] { return socket.state() == TradeConnection::State::Connected &&
                                     server_.hasPendingConnections(); },
                        5000))
             return;
         peer_ = server_.nextPendingConnection();
-        form_ = MakeKestrionMainWindow(env_, sounds_);
-        if (!form_) return;
-        form_->resize(1000, 700);
-        form_->show();
-        settle();
+        window_.open();
     }
 
-    TfrmMain* form() const { return peer_ ? form_.get() : nullptr; }
+    TfrmMain* form() const { return peer_ ? window_.form() : nullptr; }
     QTcpSocket* peer() const { return peer_; }
-
-    static void settle() {
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    }
+    static void settle() { window_bench::BenchWindow::settle(); }
 
 private:
-    QTemporaryDir folder_;
     QTcpServer server_;
     QTcpSocket* peer_ = nullptr;
-    ProgramContext ctx_;
-    TradeConnection socket_;
-    FakeMessageService messages_;
-    ManualClock clock_;
-    MemoryLookStore looks_;
-    InputRegistry inputs_;
-    RecordingSoundAlerts sounds_;
-    MainEnvironment env_;
-    std::unique_ptr<TfrmMain> form_;
+    window_bench::BenchWindow window_;
 };
 
 Window& TheWindow() {

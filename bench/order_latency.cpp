@@ -170,7 +170,7 @@ void BM_OrderLatency(benchmark::State& state) {
             }
             const double click = static_cast<double>(d.writtenNs - clicked) / 1e3;
 
-            AnswerSpec answer;
+            AnswerContent answer;
             answer.function = "5202";
             answer.body = std::to_string(++number) + "|\r\n";
             const std::string bytes = BuildAnswer(answer, AnswerOptions{}, protocol);

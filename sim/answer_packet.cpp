@@ -54,13 +54,13 @@ std::string CutGbk(std::string_view text, size_t width) {
     return std::string(text.substr(0, std::min(i, text.size())));
 }
 
-std::vector<std::string> BuildAnswerPackets(const AnswerSpec& answerSpec,
+std::vector<std::string> BuildAnswerPackets(const AnswerContent& content,
                                             const AnswerOptions& options,
                                             const ProtocolSettings& settings) {
-    const HeaderOffsets& o = OffsetsOf(answerSpec.layout);
+    const HeaderOffsets& o = OffsetsOf(content.layout);
     const bool compressed = options.compress || (options.compressAbove > 0 &&
-                                                 answerSpec.body.size() > options.compressAbove);
-    const std::string payload = compressed ? DeflateZlib(answerSpec.body) : answerSpec.body;
+                                                 content.body.size() > options.compressAbove);
+    const std::string payload = compressed ? DeflateZlib(content.body) : content.body;
 
     // A DES body is padded to whole blocks, so every packet but the last carries whole blocks:
     // the joined text then holds padding only at its end.
@@ -76,11 +76,11 @@ std::vector<std::string> BuildAnswerPackets(const AnswerSpec& answerSpec,
     PutLeft(header, 17, 2, "11");
     header[19] = options.cipherKind;
     header[20] = '3';
-    PutLeft(header, o.functionNo, o.functionLen, answerSpec.function);
-    header[o.returnCode] = answerSpec.returnCode;
-    PutLeft(header, o.recordCount, 5, std::to_string(CountRecords(answerSpec.body)));
-    PutLeft(header, o.errorText, 32, CutGbk(answerSpec.errorText, 32));
-    PutLeft(header, o.seqNo, 4, answerSpec.seqNo);
+    PutLeft(header, o.functionNo, o.functionLen, content.function);
+    header[o.returnCode] = content.returnCode;
+    PutLeft(header, o.recordCount, 5, std::to_string(CountRecords(content.body)));
+    PutLeft(header, o.errorText, 32, CutGbk(content.errorText, 32));
+    PutLeft(header, o.seqNo, 4, content.seqNo);
 
     std::vector<std::string> packets;
     size_t pos = 0;
@@ -97,9 +97,9 @@ std::vector<std::string> BuildAnswerPackets(const AnswerSpec& answerSpec,
     return packets;
 }
 
-std::string BuildAnswer(const AnswerSpec& answerSpec, const AnswerOptions& options,
+std::string BuildAnswer(const AnswerContent& content, const AnswerOptions& options,
                         const ProtocolSettings& settings) {
     std::string out;
-    for (const std::string& p : BuildAnswerPackets(answerSpec, options, settings)) out += p;
+    for (const std::string& p : BuildAnswerPackets(content, options, settings)) out += p;
     return out;
 }

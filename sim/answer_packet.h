@@ -18,7 +18,7 @@ struct AnswerOptions {
     size_t packetBody = 8192;     // most body bytes per packet (8 to 16384; DES: a multiple of 8)
 };
 
-struct AnswerSpec {
+struct AnswerContent {
     HeaderLayout layout = HeaderLayout::Kestrion;
     std::string function;  // the request's function number
     char returnCode = '0';
@@ -28,11 +28,11 @@ struct AnswerSpec {
 };
 
 // The packets of one answer, in sending order; an empty body gives one packet of the header alone.
-std::vector<std::string> BuildAnswerPackets(const AnswerSpec& answerSpec,
+std::vector<std::string> BuildAnswerPackets(const AnswerContent& content,
                                             const AnswerOptions& options,
                                             const ProtocolSettings& settings);
 // The same packets joined.
-std::string BuildAnswer(const AnswerSpec& answerSpec, const AnswerOptions& options,
+std::string BuildAnswer(const AnswerContent& content, const AnswerOptions& options,
                         const ProtocolSettings& settings);
 
 // `text` cut to at most `width` bytes without splitting a double-byte GBK character.

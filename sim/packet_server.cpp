@@ -259,15 +259,15 @@ void SimSession::onRequest(ReaderEvent& event) {
 
 void SimSession::answer(const SimRequest& request, const SimReply& reply, const ScriptStep* step) {
     AnswerOptions options = reply.options.value_or(server_.answerOptions());
-    AnswerSpec answerSpec;
-    answerSpec.layout = server_.layout();
-    answerSpec.function = request.function;
-    answerSpec.returnCode = reply.returnCode;
-    answerSpec.errorText = reply.errorText;
-    answerSpec.body = reply.returnCode == '0' || !reply.body.empty()
+    AnswerContent content;
+    content.layout = server_.layout();
+    content.function = request.function;
+    content.returnCode = reply.returnCode;
+    content.errorText = reply.errorText;
+    content.body = reply.returnCode == '0' || !reply.body.empty()
                           ? reply.body
                           : server_.failureBody(reply.returnCode, reply.errorText);
-    answerSpec.seqNo = TrimStr(request.header.SeqNoText());
+    content.seqNo = TrimStr(request.header.SeqNoText());
     if (step) {
         if (step->cipherKind) options.cipherKind = *step->cipherKind;
         if (step->compress) {
@@ -276,8 +276,8 @@ void SimSession::answer(const SimRequest& request, const SimReply& reply, const 
         }
         if (step->packetBody) options.packetBody = *step->packetBody;
     }
-    std::vector<std::string> packets = BuildAnswerPackets(answerSpec, options, server_.settings());
-    if (step && step->bodyLength) OverrideBodyLength(packets, answerSpec.layout, *step->bodyLength);
+    std::vector<std::string> packets = BuildAnswerPackets(content, options, server_.settings());
+    if (step && step->bodyLength) OverrideBodyLength(packets, content.layout, *step->bodyLength);
     if (step && step->badStart) packets.front()[0] = 'X';
 
     Outgoing item;

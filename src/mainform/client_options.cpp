@@ -7,6 +7,17 @@ namespace {
 
 using O = NormalOptions;
 
+// An option's value as the file holds it: booleans as "1"/"0", numbers in decimal.
+std::string TextOf(bool value) {
+    return value ? "1" : "0";
+}
+std::string TextOf(int value) {
+    return std::to_string(value);
+}
+const std::string& TextOf(const std::string& value) {
+    return value;
+}
+
 }  // namespace
 
 const std::vector<ClientOptions::Key>& ClientOptions::Keys() {
@@ -109,37 +120,6 @@ void ClientOptions::load(const std::string& iniPath) {
     Q_EMIT changed();
 }
 
-template <typename T>
-const ClientOptions::Key* ClientOptions::keyOf(T NormalOptions::*member) {
-    for (const Key& k : Keys()) {
-        const auto* m = std::get_if<T NormalOptions::*>(&k.member);
-        if (m && *m == member) return &k;
-    }
-    return nullptr;
-}
-
-template <typename T>
-bool ClientOptions::setMember(T NormalOptions::*member, const T& value, std::string* error) {
-    const Key* key = keyOf(member);
-    if (!key) return false;
-    IniFile ini(path_);
-    // A file that exists but cannot be read is not written over: its other keys would be lost.
-    if (!ini.loaded(error)) return false;
-    const std::string name = Utf8ToGbk(key->name);
-    bool written = false;
-    if constexpr (std::is_same_v<T, bool>)
-        written = ini.WriteBool(key->section, name, value, error);
-    else if constexpr (std::is_same_v<T, int>)
-        written = ini.WriteInteger(key->section, name, value, error);
-    else
-        written = ini.WriteString(key->section, name, value, error);
-    if (!written) return false;
-    if (values_.*member == value) return true;
-    values_.*member = value;
-    Q_EMIT changed();
-    return true;
-}
-
 bool ClientOptions::setQuickCodes(bool varieties, const std::array<std::string, 10>& codes,
                                   std::string* error) {
     IniFile ini(path_);
@@ -159,14 +139,14 @@ bool ClientOptions::setQuickCodes(bool varieties, const std::array<std::string, 
 }
 
 bool ClientOptions::set(bool NormalOptions::*member, bool value, std::string* error) {
-    return setMember(member, value, error);
+    return setAll({{member, value}}, error);
 }
 bool ClientOptions::set(int NormalOptions::*member, int value, std::string* error) {
-    return setMember(member, value, error);
+    return setAll({{member, value}}, error);
 }
 bool ClientOptions::set(std::string NormalOptions::*member, const std::string& value,
                         std::string* error) {
-    return setMember(member, value, error);
+    return setAll({{member, value}}, error);
 }
 
 void ClientOptions::stageText(const Key& key, std::string text) {
@@ -178,17 +158,20 @@ void ClientOptions::stageText(const Key& key, std::string text) {
     staged_.push_back({&key, std::move(text)});
 }
 
-void ClientOptions::stage(bool NormalOptions::*member, bool value) {
+template <typename T>
+void ClientOptions::stageMember(T NormalOptions::*member, const T& value) {
     values_.*member = value;
-    if (const Key* key = keyOf(member)) stageText(*key, value ? "1" : "0");
+    if (const Key* key = find(member)) stageText(*key, TextOf(value));
+}
+
+void ClientOptions::stage(bool NormalOptions::*member, bool value) {
+    stageMember(member, value);
 }
 void ClientOptions::stage(int NormalOptions::*member, int value) {
-    values_.*member = value;
-    if (const Key* key = keyOf(member)) stageText(*key, std::to_string(value));
+    stageMember(member, value);
 }
 void ClientOptions::stage(std::string NormalOptions::*member, const std::string& value) {
-    values_.*member = value;
-    if (const Key* key = keyOf(member)) stageText(*key, value);
+    stageMember(member, value);
 }
 
 void ClientOptions::keep(bool NormalOptions::*member, bool value) {
@@ -209,7 +192,7 @@ bool ClientOptions::saveStaged(std::string* error) {
     return ini.save(error);
 }
 
-const ClientOptions::Key* ClientOptions::find(const Member& member) const {
+const ClientOptions::Key* ClientOptions::find(const Member& member) {
     for (const Key& k : Keys())
         if (k.member == member) return &k;
     return nullptr;
@@ -229,12 +212,7 @@ bool ClientOptions::setAll(const std::vector<Change>& changes, std::string* erro
                 const T* value = std::get_if<T>(&c.value);
                 if (!value) return false;
                 next.*member = *value;
-                if constexpr (std::is_same_v<T, bool>)
-                    text.assign(1, *value ? '1' : '0');
-                else if constexpr (std::is_same_v<T, int>)
-                    text = std::to_string(*value);
-                else
-                    text = *value;
+                text = TextOf(*value);
                 return true;
             },
             c.member);

@@ -155,9 +155,7 @@ Q_SIGNALS:
 
 private:
     template <typename T>
-    bool setMember(T NormalOptions::*member, const T& value, std::string* error);
-    template <typename T>
-    static const Key* keyOf(T NormalOptions::*member);
+    void stageMember(T NormalOptions::*member, const T& value);
     void stageText(const Key& key, std::string text);
 
     struct Staged {
@@ -166,7 +164,7 @@ private:
     };
     std::vector<Staged> staged_;
 
-    const Key* find(const Member& member) const;
+    static const Key* find(const Member& member);
 
     NormalOptions values_;
     NormalOptions defaults_;

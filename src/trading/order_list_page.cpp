@@ -33,9 +33,7 @@
 
 namespace {
 
-std::string Field(const TNewList& list, int row, std::string_view name) {
-    return query_support::RowField(list, row, name);
-}
+using query_support::RowField;
 
 // The first chosen row; -1 when none is.
 int FirstSelected(const TNewList& list) {
@@ -265,13 +263,13 @@ bool OrderListPage::eventFilter(QObject* watched, QEvent* event) {
 void OrderListPage::dxTreeListEntrustClick() {
     const int row = dxTreeListEntrust->currentIndex().row();
     if (row < 0) return;
-    dxTreeListEntrust->setToolTip(QStringFromGbk(Field(*dxTreeListEntrust, row, "ErrorMessage")));
+    dxTreeListEntrust->setToolTip(QStringFromGbk(RowField(*dxTreeListEntrust, row, "ErrorMessage")));
 }
 
 // ---- Withdrawals --------------------------------------------------------------------------------
 
 bool OrderListPage::withdrawRow(TNewList& list, int row, bool writeLog, bool& sendFailed) {
-    const std::string status = TrimStr(Field(list, row, "Status"));
+    const std::string status = TrimStr(RowField(list, row, "Status"));
     if (!IsWithdrawableStatus(status)) {
         MsgBoxCentered(form_.Environment().messages,
                        U("您选的一笔委托状态为[") + QStringFromGbk(status) + U("]时不可撤单！"),
@@ -279,22 +277,22 @@ bool OrderListPage::withdrawRow(TNewList& list, int row, bool writeLog, bool& se
         return false;
     }
     const TROperator& op = ctx().Operator;
-    if (!send("5203", RequestBody(op).field(Field(list, row, "EntrustNo")))) {
+    if (!send("5203", RequestBody(op).field(RowField(list, row, "EntrustNo")))) {
         sendFailed = true;
         return false;
     }
     if (writeLog) {
         WithdrawLogInput in;
         in.clientNo = op.ClientNo;
-        in.account = Field(list, row, "Account");
-        in.exchType = Field(list, row, "ExchType");
-        in.code = Field(list, row, "Code");
-        in.hd = Field(list, row, "Hd");
-        in.bs = Field(list, row, "Bs");
-        in.hedge = Field(list, row, "Hedge");
+        in.account = RowField(list, row, "Account");
+        in.exchType = RowField(list, row, "ExchType");
+        in.code = RowField(list, row, "Code");
+        in.hd = RowField(list, row, "Hd");
+        in.bs = RowField(list, row, "Bs");
+        in.hedge = RowField(list, row, "Hedge");
         in.hedgeIsCode = &list == dxTreeListEntrust;
-        in.price = Field(list, row, "Price");
-        in.entrustAmount = Field(list, row, "EntrustAmount");
+        in.price = RowField(list, row, "Price");
+        in.entrustAmount = RowField(list, row, "EntrustAmount");
         this->writeLog(WithdrawLogRecord(now(), in));
     }
     return true;
@@ -321,19 +319,19 @@ void OrderListPage::WithdrawAll(TNewList& list, bool writeLog) {
         return;
     bool failed = false;
     for (int row = 0; row < list.RowCount() && !failed; ++row) {
-        if (!IsWithdrawableStatus(TrimStr(Field(list, row, "Status")))) continue;
+        if (!IsWithdrawableStatus(TrimStr(RowField(list, row, "Status")))) continue;
         withdrawRow(list, row, writeLog, failed);
     }
     ctx().Operator.MaySend = true;
 }
 
 void OrderListPage::refillEntry(TNewList& list, int row) {
-    entry_.ComboBoxNormalEntrustCode->setEditText(QStringFromGbk(Field(list, row, "Code")));
+    entry_.ComboBoxNormalEntrustCode->setEditText(QStringFromGbk(RowField(list, row, "Code")));
     entry_.ComboBoxNormalEntrustBs->setCurrentIndex(
-        ItemBySecondWord(*entry_.ComboBoxNormalEntrustBs, TrimStr(Field(list, row, "Bs"))));
+        ItemBySecondWord(*entry_.ComboBoxNormalEntrustBs, TrimStr(RowField(list, row, "Bs"))));
     entry_.ComboBoxNormalEntrustHd->setCurrentIndex(
-        ItemBySecondWord(*entry_.ComboBoxNormalEntrustHd, TrimStr(Field(list, row, "Hd"))));
-    entry_.EdtNormalEntrustAmount->setText(QStringFromGbk(Field(list, row, "EntrustAmount")));
+        ItemBySecondWord(*entry_.ComboBoxNormalEntrustHd, TrimStr(RowField(list, row, "Hd"))));
+    entry_.EdtNormalEntrustAmount->setText(QStringFromGbk(RowField(list, row, "EntrustAmount")));
 }
 
 void OrderListPage::dxTreeListEntrustDblClick() {
@@ -428,7 +426,7 @@ void OrderListPage::listOrders(const Answer& a) {
         TNewList& list = *dxTreeListEntrust;
         if (list.RowCount() > 0 && entry_.OrderSentRefresh) {
             entry_.OrderSentRefresh = false;
-            const bool sending = TrimStr(Field(list, 0, "Status")) == G("正报");
+            const bool sending = TrimStr(RowField(list, 0, "Status")) == G("正报");
             MainReturnIntake* returns = form_.Returns();
             if (sending && !(returns && returns->StructuredReturnSeen)) entry_.RecvMessageTag = 6;
             if (sending && returns) returns->ApplyHeldReturn();

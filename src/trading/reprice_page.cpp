@@ -24,9 +24,7 @@
 
 namespace {
 
-std::string Field(const TNewList& list, int row, std::string_view name) {
-    return query_support::RowField(list, row, name);
-}
+using query_support::RowField;
 
 long long Hands(std::string_view text) {
     long long n = 0;
@@ -92,7 +90,7 @@ void RepricePage::mnuEntrustModiPriceClick() {
     }
     int row = list->currentIndex().row();
     if (row < 0 || row >= list->RowCount()) row = selected.front();
-    const auto field = [&](std::string_view name) { return Field(*list, row, name); };
+    const auto field = [&](std::string_view name) { return RowField(*list, row, name); };
     const std::string status = TrimStr(field("Status"));
     if (!IsWithdrawableStatus(status)) {
         MsgBoxCentered(messages, U("委托状态为[") + QStringFromGbk(status) + U("]时不可撤单！"),
@@ -109,7 +107,7 @@ void RepricePage::mnuEntrustModiPriceClick() {
     chosen_.fromQuery = fromQuery;
     RepriceLine& line = chosen_.line;
     // The withdrawal is for the first chosen row; the dialog shows the focused one.
-    line.entrustNo = TrimStr(Field(*list, selected.front(), "EntrustNo"));
+    line.entrustNo = TrimStr(RowField(*list, selected.front(), "EntrustNo"));
     line.code = field("Code");
     line.bs = TrimStr(field("Bs"));
     line.hd = TrimStr(field("Hd"));

@@ -85,7 +85,19 @@ def _tail(path, lines=30, encoding="utf-8"):
     return "\n".join(text.splitlines()[-lines:])
 
 
-# ---- Kestrion.ini: the ports of site 1 -----------------------------------------------------------
+# ---- The programs' ini files ----------------------------------------------------------------------
+
+def read_ini(path):
+    """A GBK ini file of the programs as {section: {key: value}}, names in lower case (the
+    programs match them without regard to case); {} when the file is missing."""
+    import configparser
+    if not os.path.exists(path):
+        return {}
+    ini = configparser.ConfigParser(interpolation=None, strict=False)
+    with open(path, encoding="gbk") as f:
+        ini.read_string(f.read())
+    return {s.lower(): {k.lower(): v for k, v in ini[s].items()} for s in ini.sections()}
+
 
 def set_ini_values(ini_path, values):
     """Sets {(section, key): value} in an ini file. The file is GBK: only the values named

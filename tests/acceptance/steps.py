@@ -205,3 +205,22 @@ def withdraw_selected(world, app, table, number):
     if request.fields[2] != "80001" or request.fields[4] != number:
         harness.fail("the 5203 names client %r and order %r, not 80001 and %s (body %r)"
                      % (request.fields[2], request.fields[4], number, "|".join(request.fields)))
+
+
+ORDER_COLUMNS = ["委托号", "状态", "合约", "委手", "成手"]
+
+
+def logged_in_with_a_filled_order(world, code, price):
+    """80001 logs in, opens the order page listing every order of the day and buys one hand of
+    `code` at `price`, which fills; returns (app, main, status line, connection word, order list,
+    the filled order's number)."""
+    app, main = log_in(world, "80001", "111111")
+    open_order_page(world, main)
+    status = status_line(world, main)
+    word = world.find(main, "label", name="通讯正常")
+    orders = world.list_with_columns(main, ORDER_COLUMNS)
+    untick_only_withdrawable(world, main)
+    filled = order_number(world, orders, place_order(world, main, code, "1", "1", "2", price))
+    world.wait_row("order %s filled" % filled, orders,
+                   lambda r: r["委托号"] == filled and r["状态"] == "已成")
+    return app, main, status, word, orders, filled

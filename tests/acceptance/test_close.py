@@ -1,21 +1,12 @@
 """Closing the main window logs the client out at the push and quote servers, keeps the window's
 size and place and the list looks for the next start, and ends Kestrion."""
 
-import configparser
 import os
 import sys
 
 import harness
 from harness import step
 from steps import log_in
-
-
-def read_ini(path):
-    """The GBK ini file as {section: {key: value}} with lower-case names."""
-    ini = configparser.ConfigParser(interpolation=None, strict=False)
-    with open(path, encoding="gbk") as f:
-        ini.read_string(f.read())
-    return {s.lower(): {k.lower(): v for k, v in ini[s].items()} for s in ini.sections()}
 
 
 def closing_the_main_window_logs_out_and_ends_the_program(world):
@@ -44,7 +35,7 @@ def closing_the_main_window_logs_out_and_ends_the_program(world):
     normal = os.path.join(world.home, "80001", "LumbrookNormal.ini")
     if not os.path.exists(normal):
         harness.fail("no %s after the close" % normal)
-    size = read_ini(normal).get("formsize", {})
+    size = harness.read_ini(normal).get("formsize", {})
     if (size.get("width"), size.get("heigth")) != (str(width), str(height)):
         harness.fail("LumbrookNormal.ini holds %s x %s for a window of %d x %d"
                      % (size.get("width"), size.get("heigth"), width, height))

@@ -7,8 +7,7 @@ import sys
 
 import harness
 from harness import step
-from steps import (log_in, open_order_page, open_page, order_number, place_order, status_line,
-                   untick_only_withdrawable)
+from steps import logged_in_with_a_filled_order, open_page, order_number, place_order
 
 # examples/brokerage-sim.ini: SR705 starts at 3810; a buy at 3950 fills, one at 3700 rests.
 CODE = "SR705"
@@ -22,16 +21,7 @@ def order_rows(world, orders):
 
 
 def a_restarted_back_office_is_logged_in_again_and_listed_as_it_is(world):
-    app, main = log_in(world, "80001", "111111")
-    open_order_page(world, main)
-    status = status_line(world, main)
-    word = world.find(main, "label", name="通讯正常")
-    orders = world.list_with_columns(main, ["委托号", "状态", "合约", "委手", "成手"])
-    untick_only_withdrawable(world, main)
-
-    filled = order_number(world, orders, place_order(world, main, CODE, "1", "1", "2", "3950"))
-    world.wait_row("order %s filled" % filled, orders,
-                   lambda r: r["委托号"] == filled and r["状态"] == "已成")
+    app, main, status, word, orders, filled = logged_in_with_a_filled_order(world, CODE, "3950")
     resting = order_number(world, orders, place_order(world, main, CODE, "1", "1", "1", "3700"))
     world.wait_row("order %s confirmed" % resting, orders,
                    lambda r: r["委托号"] == resting and r["状态"] == "已报")

@@ -6,8 +6,8 @@ import sys
 
 import harness
 from harness import step
-from steps import (answered, log_in, open_order_page, open_page, order_number, place_order,
-                   status_line, untick_only_withdrawable, withdraw_selected)
+from steps import (answered, logged_in_with_a_filled_order, open_page, order_number, place_order,
+                   withdraw_selected)
 
 # examples/brokerage-sim.ini: SR705 starts at 3810 and moves a tick a second; a buy at 3950
 # fills, buys at 3700 and 3690 rest.
@@ -32,16 +32,7 @@ def kept_orders(world):
 
 
 def a_restart_with_the_kept_back_office_keeps_the_orders_and_their_numbers(world):
-    app, main = log_in(world, "80001", "111111")
-    open_order_page(world, main)
-    status = status_line(world, main)
-    word = world.find(main, "label", name="通讯正常")
-    orders = world.list_with_columns(main, ["委托号", "状态", "合约", "委手", "成手"])
-    untick_only_withdrawable(world, main)
-
-    filled = order_number(world, orders, place_order(world, main, CODE, "1", "1", "2", "3950"))
-    world.wait_row("order %s filled" % filled, orders,
-                   lambda r: r["委托号"] == filled and r["状态"] == "已成")
+    app, main, status, word, orders, filled = logged_in_with_a_filled_order(world, CODE, "3950")
     first = order_number(world, orders, place_order(world, main, CODE, "1", "1", "1", "3700"))
     second = order_number(world, orders, place_order(world, main, CODE, "1", "1", "3", "3690"))
     for number in (first, second):

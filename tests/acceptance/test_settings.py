@@ -2,7 +2,6 @@
 LumbrookNormal.ini at once and the next start shows it again; a lock time that is not a whole
 number above 0 is refused and nothing is written."""
 
-import configparser
 import os
 import sys
 import time
@@ -12,16 +11,6 @@ from harness import step
 from steps import log_in, paced
 
 CLIENT, PASSWORD = "80001", "111111"
-
-
-def read_ini(path):
-    """The GBK ini file as {section: {key: value}}, names in lower case; {} when missing."""
-    if not os.path.exists(path):
-        return {}
-    ini = configparser.ConfigParser(interpolation=None, strict=False)
-    with open(path, encoding="gbk") as f:
-        ini.read_string(f.read())
-    return {s.lower(): {k.lower(): v for k, v in ini[s].items()} for s in ini.sections()}
 
 
 def open_settings(world, app, main, tab):
@@ -47,7 +36,7 @@ def settings_are_written_when_clicked_and_kept(world):
     step("tick 委托确认再次提示: bEntrustHint=1 is in the file at once")
     world.click(box)
     world.wait_text("[Configs] bEntrustHint in %s" % normal,
-                    lambda: read_ini(normal).get("configs", {}).get("bentrusthint"),
+                    lambda: harness.read_ini(normal).get("configs", {}).get("bentrusthint"),
                     lambda v: v == "1")
 
     step("附加设置: the lock time 0 is refused with its warning, nothing is written")
@@ -64,13 +53,13 @@ def settings_are_written_when_clicked_and_kept(world):
         world.key("BackSpace")  # the edit takes digits, Backspace and Enter only
     world.type_text("0")
     world.wait_text("the minutes typed", lambda: world.text_of(minutes), lambda t: t == "0")
-    before = read_ini(normal).get("configs", {})
+    before = harness.read_ini(normal).get("configs", {})
     world.click(world.find(main, "push button", name="保存"))
     box = world.window(app, "alert")
     world.find(box, "label", name="时间必须是整数并且大于0")
     world.focus_window(box)
     world.key("Return")
-    after = read_ini(normal).get("configs", {})
+    after = harness.read_ini(normal).get("configs", {})
     for key in ("lockscreenflag", "locktime"):
         if after.get(key) != before.get(key):
             harness.fail("the refused lock time wrote %s=%r (was %r)"

@@ -14,7 +14,7 @@
 
 namespace {
 
-struct AnswerSpec {
+struct AnswerContent {
     std::string function = "5301";
     char kind = '2';
     std::string body;  // plain (or already compressed) body
@@ -27,7 +27,7 @@ struct AnswerSpec {
 };
 
 // Builds an answer packet the way a server does.
-std::string MakeAnswer(const AnswerSpec& a, HeaderLayout layout = HeaderLayout::Kestrion) {
+std::string MakeAnswer(const AnswerContent& a, HeaderLayout layout = HeaderLayout::Kestrion) {
     const HeaderOffsets& o = OffsetsOf(layout);
     std::string body = a.compress && a.zipBody ? DeflateZlib(a.body) : a.body;
     if (a.kind == '1')
@@ -270,7 +270,7 @@ std::vector<PolicyCase> Policies() {
 TEST(PacketReaderPolicies, ArrivalTable) {
     for (const PolicyCase& pc : Policies()) {
         const HeaderLayout layout = pc.policy.layout;
-        auto packet = [&](AnswerSpec a) {
+        auto packet = [&](AnswerContent a) {
             a.function = pc.function;
             return MakeAnswer(a, layout);
         };

@@ -213,13 +213,13 @@ TEST_F(TestConnectTest, OnlyAcceptedEchoAnswersFillTheRow) {
     RunningSim cipher;
     ASSERT_TRUE(old.ok() && mixed.ok() && cipher.ok());
     auto packet = [&](const char* function, char returnCode, const char* body, char kind = '2') {
-        AnswerSpec answerSpec;
-        answerSpec.function = function;
-        answerSpec.returnCode = returnCode;
-        answerSpec.body = body;
+        AnswerContent content;
+        content.function = function;
+        content.returnCode = returnCode;
+        content.body = body;
         AnswerOptions options;
         options.cipherKind = kind;
-        return BuildAnswer(answerSpec, options, ctx.Protocol);
+        return BuildAnswer(content, options, ctx.Protocol);
     };
     mixed.script().raw("5999", packet("5100", '0', "x|66|88|") + packet("5999", '1', "x|55|77|") +
                                    packet("5999", '0', "x|3|\r\n"));

@@ -113,10 +113,10 @@ public:
 
 std::string Packets(const std::string& function, const std::string& body,
                     const ProtocolSettings& settings) {
-    AnswerSpec answerSpec;
-    answerSpec.function = function;
-    answerSpec.body = body;
-    return BuildAnswer(answerSpec, AnswerOptions{}, settings);
+    AnswerContent content;
+    content.function = function;
+    content.body = body;
+    return BuildAnswer(content, AnswerOptions{}, settings);
 }
 
 struct DispatchCase {
@@ -200,13 +200,13 @@ std::vector<DispatchCase> Cases() {
          }},
         {"a failed packet drops what was joined before it",
          [](DispatchHarness& h) {
-             AnswerSpec first;
+             AnswerContent first;
              first.function = "5301";
              first.body = kRows + kRows;
              AnswerOptions split;
              split.compressAbove = 0;
              split.packetBody = 8;
-             AnswerSpec failed;
+             AnswerContent failed;
              failed.function = "5301";
              failed.returnCode = '1';
              failed.errorText = "x";
@@ -341,7 +341,7 @@ TEST(Dispatcher, LargeArrivalIsNotHeld) {
     std::string rows;
     for (int i = 0; rows.size() < 3 * PacketReader::kKeptCapacity; ++i)
         rows += std::to_string(i) + "|" + std::to_string(i * 7919 % 100003) + "|row|\r\n";
-    AnswerSpec big;
+    AnswerContent big;
     big.function = "5301";
     big.body = rows;
     AnswerOptions plain;
@@ -381,7 +381,7 @@ TEST(Dispatcher, FailureTextsForTheTrader) {
     AnswerOptions plain;
     plain.cipherKind = '0';
     plain.compressAbove = 0;
-    AnswerSpec rows;
+    AnswerContent rows;
     rows.function = "5302";
     rows.body = kRows;
     std::string notDeflated = BuildAnswer(rows, plain, ctx.Protocol);
@@ -472,14 +472,14 @@ std::string LongAnswer(const ProtocolSettings& settings,
     for (int i = 0; rows.size() < 6 * kOffThreadAbove; ++i)
         rows += std::to_string(i) + "|" + std::to_string(i * 7919 % 100003) + "|" +
                 std::to_string(i * 104729 % 1000003) + "|row|\r\n";
-    AnswerSpec spec;
-    spec.function = "5301";
-    spec.body = rows;
+    AnswerContent content;
+    content.function = "5301";
+    content.body = rows;
     AnswerOptions options;
     options.cipherKind = '0';
     options.compress = true;
     options.packetBody = 4096;
-    std::vector<std::string> packets = BuildAnswerPackets(spec, options, settings);
+    std::vector<std::string> packets = BuildAnswerPackets(content, options, settings);
     EXPECT_GT(packets.size(), 8u);
     if (spoil) spoil(packets.back());
     std::string all;

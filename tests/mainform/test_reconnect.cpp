@@ -102,10 +102,10 @@ TEST(Reconnect, CountdownNewConnectionAndLoginAgain) {
 TEST(Reconnect, PartialPacketOfTheOldConnectionNeverReachesTheDispatcher) {
     Reconnect r;
     ASSERT_TRUE(r.ok) << r.h.shownTexts();
-    AnswerSpec answerSpec;
-    answerSpec.function = "5999";
-    answerSpec.body = "0|1|100|";
-    const std::string packet = BuildAnswer(answerSpec, AnswerOptions{}, r.h.base.sim.protocol());
+    AnswerContent content;
+    content.function = "5999";
+    content.body = "0|1|100|";
+    const std::string packet = BuildAnswer(content, AnswerOptions{}, r.h.base.sim.protocol());
     r.h.base.sim.script().raw("5999", packet.substr(0, 50));
     r.sendEcho();
     ASSERT_TRUE(PumpUntil([&] { return r.h.form->Dispatcher().recvBuffer().size() == 50; }));

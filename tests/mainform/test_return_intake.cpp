@@ -377,25 +377,24 @@ TEST(ReturnChannelErrors, AProxyThatFailsTheChannelsIsHeardInItsOwnWords) {
     struct Case {
         const char* name;
         Script script;
-        bool listening;  // the proxy's port is the scripted proxy's; else `port`
-        std::string port;
+        // The proxy's port is the scripted proxy's; else a port nobody listens on, taken while
+        // the scripted proxy holds its own (so that it cannot be given the same one).
+        bool listening;
         std::string user;
         std::string password;
         const char* text;
     };
     const Case cases[] = {
-        {"no UDP", {.reply = 0x07}, true, "", "", "", "代理服务器不支持UDP!错误码是7"},
+        {"no UDP", {.reply = 0x07}, true, "", "", "代理服务器不支持UDP!错误码是7"},
         {"password refused",
          {.method = 0x02, .user = "u", .password = "right"},
          true,
-         "",
          "u",
          "wrong",
          "代理服务器身份验证失败!错误码是12006"},
         {"proxy unreachable",
          {},
          false,
-         std::to_string(ClosedTcpPort()),
          "",
          "",
          "无法连接到代理服务器，错误码是10061"},
@@ -403,7 +402,6 @@ TEST(ReturnChannelErrors, AProxyThatFailsTheChannelsIsHeardInItsOwnWords) {
         {"user name too long",
          {.method = 0x02},
          true,
-         "",
          std::string(256, 'u'),
          "p",
          "代理服务器身份验证失败!错误码是12007"},
@@ -413,8 +411,9 @@ TEST(ReturnChannelErrors, AProxyThatFailsTheChannelsIsHeardInItsOwnWords) {
         SCOPED_TRACE(c.name);
         ScriptedSocksUdpServer proxy(c.script);
         MainHarness h;
-        TfrmMain* form = OpenThroughProxy(h, c.listening ? std::to_string(proxy.port()) : c.port,
-                                          c.user, c.password);
+        TfrmMain* form =
+            OpenThroughProxy(h, std::to_string(c.listening ? proxy.port() : ClosedTcpPort()),
+                             c.user, c.password);
         ASSERT_NE(form, nullptr) << h.shownTexts();
         ASSERT_TRUE(PumpUntil([&] { return RowsOf(*form).size() >= 2; })) << RowsOf(*form).size();
         Settle();

@@ -507,10 +507,10 @@ TEST(SystemTimer, ExchangeClocksFromAnswer5506) {
     ProgramContext& ctx = h.ctx;
     AnswerDispatcher d(ctx, {}, {});
     h.timer.registerAnswers(d);
-    AnswerSpec answerSpec;
-    answerSpec.function = "5506";
-    answerSpec.body = "F1|0|090000000|\r\nF2|abc|100000000|\r\n";
-    d.TradeDataAvailable(BuildAnswer(answerSpec, AnswerOptions{}, ctx.Protocol));
+    AnswerContent content;
+    content.function = "5506";
+    content.body = "F1|0|090000000|\r\nF2|abc|100000000|\r\n";
+    d.TradeDataAvailable(BuildAnswer(content, AnswerOptions{}, ctx.Protocol));
     EXPECT_EQ(ctx.StatusDisplay.Kind, '1');
     EXPECT_EQ(ctx.StatusDisplay.Text,
               G("接收数据处理错误：") + "'abc' is not a valid integer value");

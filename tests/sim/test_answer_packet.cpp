@@ -14,24 +14,24 @@
 namespace {
 
 TEST(AnswerPacket, HeaderWrittenOutByteByByte) {
-    AnswerSpec answerSpec;
-    answerSpec.function = "5999";
-    answerSpec.body = "0.5|0|100|\r\n";
-    answerSpec.seqNo = "7";
-    answerSpec.errorText = "ok";
+    AnswerContent content;
+    content.function = "5999";
+    content.body = "0.5|0|100|\r\n";
+    content.seqNo = "7";
+    content.errorText = "ok";
     AnswerOptions plain;
     plain.cipherKind = '0';
-    const std::string packet = BuildAnswer(answerSpec, plain, ExampleSettings());
+    const std::string packet = BuildAnswer(content, plain, ExampleSettings());
     const std::string expected = std::string("\x01") + "0001" + "0" + "0" + "        " + "0" + " " +
                                  "11" + "0" + "3" + "5999" + "0" + "   12" + "1    " + "ok" +
-                                 std::string(30, ' ') + "7   " + "        " + answerSpec.body;
+                                 std::string(30, ' ') + "7   " + "        " + content.body;
     EXPECT_EQ(packet, expected);
 
-    answerSpec.layout = HeaderLayout::Mossgrove;
-    answerSpec.function = "98102";
-    answerSpec.returnCode = '1';
-    const std::string moss = BuildAnswer(answerSpec, plain, ExampleSettings());
-    ASSERT_EQ(moss.size(), 81 + answerSpec.body.size());
+    content.layout = HeaderLayout::Mossgrove;
+    content.function = "98102";
+    content.returnCode = '1';
+    const std::string moss = BuildAnswer(content, plain, ExampleSettings());
+    ASSERT_EQ(moss.size(), 81 + content.body.size());
     EXPECT_EQ(moss.substr(21, 5), "98102");
     EXPECT_EQ(moss[26], '1');
     EXPECT_EQ(moss.substr(27, 5), "   12");
@@ -64,16 +64,16 @@ TEST_P(AnswerBodies, DispatcherJoinsWhatTheServerSplit) {
         body += (i % 7 == 6) ? std::string("\r\n") : std::to_string(i * 37 % 1000) + "|";
     body.resize(c.size);
 
-    AnswerSpec answerSpec;
-    answerSpec.function = "5301";
-    answerSpec.body = body;
+    AnswerContent content;
+    content.function = "5301";
+    content.body = body;
     AnswerOptions options;
     options.cipherKind = c.kind;
     options.compress = c.compress;
     options.compressAbove = 0;
     options.packetBody = 1003;  // not a multiple of 8: DES packets must still carry whole blocks
     const std::vector<std::string> packets =
-        BuildAnswerPackets(answerSpec, options, ExampleSettings());
+        BuildAnswerPackets(content, options, ExampleSettings());
 
     ASSERT_FALSE(packets.empty());
     for (size_t i = 0; i < packets.size(); ++i) {
@@ -106,16 +106,16 @@ INSTANTIATE_TEST_SUITE_P(KindsSizes, AnswerBodies,
                                            BodyCase{'2', true, 20000}, BodyCase{'2', true, 0}));
 
 TEST(AnswerPacket, LargeBodiesAreDeflatedByDefault) {
-    AnswerSpec answerSpec;
-    answerSpec.function = "5306";
-    answerSpec.body = std::string(5000, 'a');
+    AnswerContent content;
+    content.function = "5306";
+    content.body = std::string(5000, 'a');
     AnswerOptions options;  // compressAbove 4096
     const std::vector<std::string> packets =
-        BuildAnswerPackets(answerSpec, options, ExampleSettings());
+        BuildAnswerPackets(content, options, ExampleSettings());
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_EQ(packets[0][5], '1');
-    answerSpec.body.resize(4096);
-    EXPECT_EQ(BuildAnswer(answerSpec, options, ExampleSettings())[5], '0');
+    content.body.resize(4096);
+    EXPECT_EQ(BuildAnswer(content, options, ExampleSettings())[5], '0');
 }
 
 }  // namespace

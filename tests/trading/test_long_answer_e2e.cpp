@@ -81,6 +81,36 @@ protected:
         return {};
     }
 
+    // Lists the first and last three of `count` records alone, then all of them (more than a
+    // worker's worth): the long answer ends as the short one did, in its end rows, its selection
+    // and its status line.
+    void expectEndsAsTheShortAnswer(const std::function<std::string(const std::vector<int>&)>& lines,
+                                    int count) {
+        std::vector<int> all;
+        for (int i = 0; i < count; ++i) all.push_back(i);
+        const std::string text = lines(all);
+        ASSERT_GT(text.size(), size_t{TfrmMain::kOffThreadAnswerBytes});
+
+        // The same first and last records as a short answer: listed at once, on the GUI thread.
+        const std::vector<int> ends = {0, 1, 2, count - 3, count - 2, count - 1};
+        ASSERT_TRUE(query(lines(ends), 6));
+        const std::vector<std::string> shortRows = list().DataLines();
+        const std::string shortHint = f.h.base.ctx.StatusDisplay.Text;
+        const char shortKind = f.h.base.ctx.StatusDisplay.Kind;
+        ASSERT_EQ(list().SelectedRows(), std::vector<int>{0});
+
+        ASSERT_TRUE(query(text, count));
+        const std::vector<std::string>& rows = list().DataLines();
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(rows[k], shortRows[k]) << k;
+            EXPECT_EQ(rows[count - 3 + k], shortRows[3 + k]) << k;
+        }
+        EXPECT_EQ(list().SelectedRows(), std::vector<int>{0});
+        EXPECT_EQ(f.h.base.ctx.StatusDisplay.Text, shortHint);
+        EXPECT_EQ(f.h.base.ctx.StatusDisplay.Kind, shortKind);
+        EXPECT_EQ(f.hint(), QStringFromGbk(shortHint));
+    }
+
     OrderPageFixture f;
 
 private:
@@ -114,36 +144,14 @@ struct OrderQuery {
 using LongAnswerE2E = LongPageE2E<OrderQuery>;
 
 TEST_F(LongAnswerE2E, ALongAnswerEndsAsAShortOneOfTheSameRecordsEnds) {
-    std::vector<int> all;
-    for (int i = 0; i < kLong; ++i) all.push_back(i);
     ASSERT_GT(static_cast<size_t>(kLong), stepped_fill::kRecordsAtOnce);
-    const std::string text = Lines(all);
-    ASSERT_GT(text.size(), size_t{TfrmMain::kOffThreadAnswerBytes});
-
-    // The same first and last records as a short answer: listed at once, here on the GUI thread.
-    const std::vector<int> ends = {0, 1, 2, kLong - 3, kLong - 2, kLong - 1};
-    ASSERT_TRUE(query(Lines(ends), 6));
-    std::vector<std::string> shortRows = list().DataLines();
-    const std::string shortHint = f.h.base.ctx.StatusDisplay.Text;
-    const char shortKind = f.h.base.ctx.StatusDisplay.Kind;
-    ASSERT_EQ(list().SelectedRows(), std::vector<int>{0});
-
+    ASSERT_NO_FATAL_FAILURE(expectEndsAsTheShortAnswer(Lines, kLong));
     long long hands = 0;
     for (int i = 0; i < kLong; ++i) hands += 1 + i % 7;
-    ASSERT_TRUE(query(text, kLong));
-    const std::vector<std::string>& rows = list().DataLines();
-    for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(rows[k], shortRows[k]) << k;
-        EXPECT_EQ(rows[kLong - 3 + k], shortRows[3 + k]) << k;
-    }
     EXPECT_EQ(list().FieldByName(12345, "EntrustNo").AsString(), "712345");
     EXPECT_EQ(page->LastEntrustPosition, std::to_string(90000000 - (kLong - 1)));
     EXPECT_EQ(footer(1), U8("累计[") + QString::number(kLong) + ']');
     EXPECT_EQ(footer(8), QString::number(hands));
-    EXPECT_EQ(list().SelectedRows(), std::vector<int>{0});
-    EXPECT_EQ(f.h.base.ctx.StatusDisplay.Text, shortHint);
-    EXPECT_EQ(f.h.base.ctx.StatusDisplay.Kind, shortKind);
-    EXPECT_EQ(f.hint(), QStringFromGbk(shortHint));
 }
 
 // An answer that comes while a long one is being listed waits for it: a new query sent during the
@@ -310,34 +318,13 @@ struct FillQuery {
 using LongFillQueryE2E = LongPageE2E<FillQuery>;
 
 TEST_F(LongFillQueryE2E, ALongAnswerEndsAsAShortOneOfTheSameRecordsEnds) {
-    std::vector<int> all;
-    for (int i = 0; i < kLong; ++i) all.push_back(i);
-    const std::string text = FillLines(all);
-    ASSERT_GT(text.size(), size_t{TfrmMain::kOffThreadAnswerBytes});
-
-    const std::vector<int> ends = {0, 1, 2, kLong - 3, kLong - 2, kLong - 1};
-    ASSERT_TRUE(query(FillLines(ends), 6));
-    const std::vector<std::string> shortRows = list().DataLines();
-    const std::string shortHint = f.h.base.ctx.StatusDisplay.Text;
-    const char shortKind = f.h.base.ctx.StatusDisplay.Kind;
-    ASSERT_EQ(list().SelectedRows(), std::vector<int>{0});
-
+    ASSERT_NO_FATAL_FAILURE(expectEndsAsTheShortAnswer(FillLines, kLong));
     long long hands = 0;
     for (int i = 0; i < kLong; ++i) hands += 1 + i % 7;
-    ASSERT_TRUE(query(text, kLong));
-    const std::vector<std::string>& rows = list().DataLines();
-    for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(rows[k], shortRows[k]) << k;
-        EXPECT_EQ(rows[kLong - 3 + k], shortRows[3 + k]) << k;
-    }
     EXPECT_EQ(list().FieldByName(12345, "DetailSerial").AsString(), "5012345");
     EXPECT_EQ(page->LastBusinPosition, std::to_string(90000000 - (kLong - 1)));
     EXPECT_EQ(page->TotalBusinAmount, hands);
     EXPECT_EQ(footer(9), QString::number(hands));
-    EXPECT_EQ(list().SelectedRows(), std::vector<int>{0});
-    EXPECT_EQ(f.h.base.ctx.StatusDisplay.Text, shortHint);
-    EXPECT_EQ(f.h.base.ctx.StatusDisplay.Kind, shortKind);
-    EXPECT_EQ(f.hint(), QStringFromGbk(shortHint));
 }
 
 }  // namespace
