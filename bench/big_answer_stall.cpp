@@ -71,18 +71,6 @@ const Wire& TheWire() {
     return w;
 }
 
-// Runs the event loop until `done` or `ms` passed.
-template <class F>
-bool PumpUntil(F done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 // The program's main window after a login, its trade connection connected to a server of this
 // program.
 class Window {
@@ -92,7 +80,7 @@ public:
         window_.ctx().Operator.TradePort = server_.serverPort();
         TradeConnection& socket = window_.socket();
         if (!socket.connectTo("127.0.0.1", server_.serverPort()) ||
-            !PumpUntil([&] { return socket.state() == TradeConnection::State::Connected &&
+            !PumpEvents([&] { return socket.state() == TradeConnection::State::Connected &&
                                     server_.hasPendingConnections(); },
                        5000))
             return;
@@ -163,7 +151,7 @@ void BM_Stall(benchmark::State& state) {
 
         watch.start();
         peer->write(wire.bytes.data(), static_cast<qint64>(wire.bytes.size()));
-        const bool listed = PumpUntil(
+        const bool listed = PumpEvents(
             [&] {
                 return list->RowCount() == kRows && !form->Dispatcher().busy() &&
                        peer->bytesToWrite() == 0 && list->Tag() == 0;

@@ -2,7 +2,7 @@
 // brokerage-sim in-process, question boxes off:
 //   click_us   from the mouse release on the normal entry's order button (the press before it
 //              is not timed) to the 5202 request's bytes handed to the window's packet writer
-//              (goal: 200 or less; the button repaints itself before it reports the click)
+//              (goal: 200 or less)
 //   answer_us  from a 5202 answer's bytes handed to the window (its trade connection's data
 //              event) to the status line showing the order number (goal: 1,000 or less)
 //   loopback_us  a 100-byte round trip over loopback in the same event loop, for scale

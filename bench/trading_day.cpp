@@ -1,11 +1,11 @@
-// A long trading day listed page by page: brokerage-sim in-process holds 20,000 orders and
-// 100,000 fills of client 80001 (restored from a state text), and the program's own main window
-// (offscreen), logged in against it, lists them on its order query and fill query pages. Each
-// next page is asked for as the trader asks it: Down on the last row of the list, then the
-// page's arrival is waited for. A 16 ms timer runs meanwhile.
+// A long trading day listed page by page: brokerage-sim, on a thread of its own as the servers
+// run apart from the window, holds 20,000 orders and 100,000 fills of client 80001 (restored
+// from a state text), and the program's own main window (offscreen), logged in against it, lists
+// them on its order query and fill query pages. Each next page is asked for as the trader asks
+// it: Down on the last row of the list, then the page's arrival is waited for. A 16 ms timer
+// runs meanwhile on the window's event loop.
 //   stall_ms      the latest the timer ran over every page's request and arrival, both lists
-//                 (goal: 16 or less, one frame). The sim answers in the same event loop, so
-//                 its own work on a request counts too.
+//                 (goal: 16 or less, one frame)
 //   rss_MB        VmRSS of the process once both lists hold every row (goal: 150 or less)
 //   orders, fills rows listed (20,000 and 100,000), and orders_wrong, fills_wrong: rows of a
 //                 sample of 1,000 each whose fields differ from their record in the sim (0)
@@ -26,12 +26,15 @@
 #include <vector>
 
 #include "back_office_state.h"
+#include "common/gbk.h"
 #include "common/new_function.h"
 #include "common/ui/new_list.h"
 #include "mainform/answer_dispatcher.h"
 #include "mainform/main_form.h"
 #include "median_reporter.h"
+#include "sim_thread.h"
 #include "stall_watch.h"
+#include "support/program_folder.h"
 #include "support/qt_app.h"
 #include "trading/order_page_fixture.h"
 #include "trading/query_busin_page.h"
@@ -105,19 +108,31 @@ double RssMB() {
     return 0;
 }
 
-// The window logged in against the sim, which holds the day; the pages' today is the sim's.
+// The sim holding the day, on its own thread; its date is the day's.
+bool StartDaySim(SimThread& sim, const ProgramFolder& folder, Day& day) {
+    std::string why;
+    const bool started = sim.start(
+        folder.path(),
+        [&](BrokerageSim& s, std::string& error) {
+            day.date = s.backOffice().today();
+            return RestoreBackOfficeState(
+                DayState(BackOfficeStateText(s.backOffice(), s.orders()), day), s.backOffice(),
+                s.orders(), error);
+        },
+        why);
+    if (!started) std::fprintf(stderr, "the day's sim did not start: %s\n", why.c_str());
+    return started;
+}
+
+// The window logged in against the day's sim (site 1 points at it); the pages' today is the
+// sim's.
 struct Desk {
-    Desk() : f("80001", "111111") {
-        if (!f.ok) return;
-        BackOffice& office = f.h.base.sim.office();
-        OrderBook& book = f.h.base.sim.sim().orders();
-        day.date = office.today();
-        std::string why;
-        if (!RestoreBackOfficeState(DayState(BackOfficeStateText(office, book), day), office,
-                                    book, why)) {
-            std::fprintf(stderr, "the day was not restored: %s\n", why.c_str());
-            return;
-        }
+    Desk()
+        : simUp((WidgetTestApp(), StartDaySim(sim, simFolder, day))),
+          f("80001", "111111", [this](MainHarness& h) {
+              h.base.setSite(1, G("测试站点"), "127.0.0.1", sim.tradePort());
+          }) {
+        if (!simUp || !f.ok) return;
         orders = f.form->findChild<QueryEntrustPage*>();
         fills = f.form->findChild<QueryBusinPage*>();
         if (!orders || !fills) return;
@@ -132,7 +147,7 @@ struct Desk {
 
     // The list has taken a page and the window is idle again.
     bool arrived(TNewList& list) {
-        return PumpUntil(
+        return PumpEvents(
             [&] {
                 return list.Tag() == 0 && list.isEnabled() && !f.form->Dispatcher().busy();
             },
@@ -147,7 +162,7 @@ struct Desk {
         list.ClearRows();
         later();
         const auto firstPage = [&](int ms) {
-            return PumpUntil(
+            return PumpEvents(
                 [&] {
                     return list.RowCount() > 0 && list.Tag() == 0 && list.isEnabled() &&
                            !f.form->Dispatcher().busy();
@@ -172,15 +187,20 @@ struct Desk {
         return list.RowCount() == rows;
     }
 
-    OrderPageFixture f;
+    ProgramFolder simFolder;
+    SimThread sim;
     Day day;
+    bool simUp = false;
+    OrderPageFixture f;
     QueryEntrustPage* orders = nullptr;
     QueryBusinPage* fills = nullptr;
     bool ok = false;
 };
 
+Desk* madeDesk = nullptr;
+
 Desk& TheDesk() {
-    static Desk* d = new Desk;  // kept to the end: the window goes down with the process
+    static Desk* d = madeDesk = new Desk;  // kept to the end: the window goes down with the process
     return *d;
 }
 
@@ -296,6 +316,7 @@ int main(int argc, char** argv) {
                     kFills, fillsWrong, kSample);
         std::printf("medians of %d runs\n", kRuns);
     }
+    if (madeDesk) madeDesk->sim.stop();  // the sim's thread ends before the process
     benchmark::Shutdown();
     return 0;
 }

@@ -27,6 +27,7 @@
 #include "common/order_log.h"
 #include "common/push_frames.h"
 #include "common/quote_frames.h"
+#include "common/ui/click_first_button.h"
 #include "common/ui/message_service.h"
 #include "common/ui/new_list.h"
 #include "common/ui/qt_gbk.h"
@@ -238,7 +239,7 @@ void NormalEntrustPage::buildUi() {
 
     chkEntrustHedge = new QCheckBox(U("套保"), panel);
     chkEntrustHedge->setObjectName(QStringLiteral("chkEntrustHedge"));
-    BtnNormalEntrust = new QPushButton(U("确认"), panel);
+    BtnNormalEntrust = new ClickFirstButton(U("确认"), panel);
     BtnNormalEntrust->setObjectName(QStringLiteral("BtnNormalEntrust"));
     BrnNormalEntrustCancel = new QPushButton(U("取消"), panel);
     BrnNormalEntrustCancel->setObjectName(QStringLiteral("BrnNormalEntrustCancel"));
@@ -1079,7 +1080,6 @@ void NormalEntrustPage::BtnNormalEntrustClick(QObject* sender) {
         return;
     }
 
-    BtnNormalEntrust->setEnabled(false);
     PageControlEntrustHold->setCurrentWidget(TabsEntrustHoldEntrust);
     const bool hedge = chkEntrustHedge->isChecked();
     const std::string code = QStringToGbk(ComboBoxNormalEntrustCode->currentText());
@@ -1091,7 +1091,6 @@ void NormalEntrustPage::BtnNormalEntrustClick(QObject* sender) {
         HoldingRow holding;
         if (!findHolding(buying, holding) || holding.totalEnable < amount) {
             warn(U("可用持仓不足！"));
-            BtnNormalEntrust->setEnabled(true);
             return;
         }
         if (holding.exchType != "3") {
@@ -1105,9 +1104,10 @@ void NormalEntrustPage::BtnNormalEntrustClick(QObject* sender) {
         if (hd == "5") orders.push_back({"1", amount});
     }
 
-    const bool allSent = sendOrders(orders, code, price, hedge);
-    // A refused send stops the click; no answer will enable the button for it.
-    if (!allSent) BtnNormalEntrust->setEnabled(true);
+    // The button waits for the answer. It is disabled once the orders are out: disabling the
+    // focused button moves the focus, whose handlers would hold the order back. A refused send
+    // stops the click and leaves it enabled, as no answer will come for it.
+    if (sendOrders(orders, code, price, hedge)) BtnNormalEntrust->setEnabled(false);
     setRoutingHere();
     RecvMessageTag = 0;
     tmrRecvMessage->start();

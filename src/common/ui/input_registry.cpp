@@ -40,6 +40,19 @@ std::vector<QWidget*> tabOrderOf(QWidget* form) {
     return order;
 }
 
+// The widgets beside `control` (its parent's), itself among them, in the window's tab order.
+// A widget of the control's parent is in the control's window, so unlike tabOrderOf no widget's
+// window is looked up: this runs on every focus change of an entry.
+std::vector<QWidget*> siblingsInTabOrder(QWidget* control) {
+    std::vector<QWidget*> order;
+    QWidget* const form = control->window();
+    QWidget* const panel = control->parentWidget();
+    for (QWidget* w = form->nextInFocusChain(); w && w != form; w = w->nextInFocusChain()) {
+        if (w->parentWidget() == panel) order.push_back(w);
+    }
+    return order;
+}
+
 void giveFocus(QWidget* w) {
     if (canTakeFocus(w)) w->setFocus(Qt::OtherFocusReason);
 }
@@ -214,7 +227,7 @@ TInputCheckEntry* InputRegistry::FindInput(const QString& group, QWidget* contro
 void InputRegistry::MarkInputChanged(const QString& group, QWidget* control) {
     if (!control) return;
     if (TInputCheckEntry* own = FindInput(group, control)) own->Pending = true;
-    const std::vector<QWidget*> order = tabOrderOf(control->window());
+    const std::vector<QWidget*> order = siblingsInTabOrder(control);
     const auto place = [&](QWidget* w) {
         return std::find(order.begin(), order.end(), w) - order.begin();
     };
@@ -283,12 +296,10 @@ bool InputRegistry::ValidateInputsBefore(const QString& group, QWidget* control)
     } done{validating_};
 
     const QPointer<QWidget> target = control;
-    QWidget* const panel = control->parentWidget();
-    for (QWidget* w : tabOrderOf(control->window())) {
+    for (QWidget* w : siblingsInTabOrder(control)) {
         if (!target) return true;
         if (w == control) return true;
-        if (!canTakeFocus(w)) continue;
-        if (w->parentWidget() != panel || !isTabStop(w)) continue;
+        if (!canTakeFocus(w) || !isTabStop(w)) continue;
         const TInputCheckEntry* entry = FindInput(group, w);
         if (!entry || !entry->Pending) continue;
         if (!checkEntry(group, w)) return false;
