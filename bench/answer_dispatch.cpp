@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "answer_bench_support.h"
-#include "answer_packet.h"
+#include "order_answer_wire.h"
 #include "common/net/trade_connection.h"
 #include "common/packet.h"
 #include "common/packet_reader.h"
@@ -36,29 +36,8 @@ using namespace answer_bench;
 constexpr int kRows = 20000;
 constexpr size_t kArrival = 64 * 1024;
 
-struct Wire {
-    std::string rows;
-    std::string bytes;  // the answer's packets as the sim sends them
-    size_t packets = 0;
-};
-
-const Wire& TheWire() {
-    static const Wire w = [] {
-        Wire wire;
-        wire.rows = OrderRows(kRows);
-        AnswerContent content;
-        content.function = "5301";
-        content.body = wire.rows;
-        AnswerOptions options;
-        options.cipherKind = '2';
-        options.compress = true;
-        options.packetBody = 8192;
-        const std::vector<std::string> packets =
-            BuildAnswerPackets(content, options, Settings());
-        wire.packets = packets.size();
-        for (const std::string& p : packets) wire.bytes += p;
-        return wire;
-    }();
+const OrderAnswerWire& TheWire() {
+    static const OrderAnswerWire w = MakeOrderAnswerWire(kRows);
     return w;
 }
 
@@ -87,7 +66,7 @@ struct DispatchSide {
 };
 
 void BM_DispatchSocket(benchmark::State& state) {
-    const Wire& wire = TheWire();
+    const OrderAnswerWire& wire = TheWire();
     QTcpServer server;
     if (!server.listen(QHostAddress::LocalHost, 0)) {
         state.SkipWithError("cannot listen on 127.0.0.1");
@@ -131,7 +110,7 @@ BENCHMARK(BM_DispatchSocket)
     ->Repetitions(bench_medians::kMedianRepetitions);
 
 void BM_DispatchArrivals(benchmark::State& state) {
-    const Wire& wire = TheWire();
+    const OrderAnswerWire& wire = TheWire();
     DispatchSide side;
     for (auto _ : state) {
         for (size_t pos = 0; pos < wire.bytes.size(); pos += kArrival)
@@ -151,7 +130,7 @@ BENCHMARK(BM_DispatchArrivals)
 
 // The protocol core's path of bench/answer_pipeline over the same bytes.
 void BM_Pipeline(benchmark::State& state) {
-    const Wire& wire = TheWire();
+    const OrderAnswerWire& wire = TheWire();
     std::vector<std::string_view> rows;
     for (auto _ : state) {
         std::string text;

@@ -24,7 +24,7 @@
 
 #include "answer_bench_support.h"
 #include "window_bench_support.h"
-#include "answer_packet.h"
+#include "order_answer_wire.h"
 #include "app/kestrion_assembly.h"
 #include "common/net/trade_connection.h"
 #include "common/ui/new_list.h"
@@ -42,23 +42,8 @@ constexpr size_t kArrival = 64 * 1024;
 constexpr double kGoalRatio = 8;
 constexpr double kMB = 1e6;
 
-struct Wire {
-    std::string rows;
-    std::string bytes;  // the answer's packets as the sim sends them
-};
-
-const Wire& TheWire() {
-    static const Wire w = [] {
-        Wire wire;
-        wire.rows = OrderRows(kRows);
-        AnswerContent content;
-        content.function = "5301";
-        content.body = wire.rows;
-        AnswerOptions options;  // the sim's own: double DES, deflated, 8 KiB packets
-        for (const std::string& p : BuildAnswerPackets(content, options, Settings()))
-            wire.bytes += p;
-        return wire;
-    }();
+const OrderAnswerWire& TheWire() {
+    static const OrderAnswerWire w = MakeOrderAnswerWire(kRows);
     return w;
 }
 
@@ -89,7 +74,7 @@ void RunAnswer(benchmark::State& state, QWidget* page, QWidget* subPage, TNewLis
         state.SkipWithError("the main window did not start");
         return;
     }
-    const Wire& wire = TheWire();
+    const OrderAnswerWire& wire = TheWire();
     form->PageControlLumbrook->setCurrentWidget(page);
     if (subPage) form->PageControlEntrust->setCurrentWidget(subPage);
     Window::settle();

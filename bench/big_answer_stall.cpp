@@ -29,7 +29,7 @@
 #include "answer_bench_support.h"
 #include "window_bench_support.h"
 #include "stall_watch.h"
-#include "answer_packet.h"
+#include "order_answer_wire.h"
 #include "app/kestrion_assembly.h"
 #include "common/net/trade_connection.h"
 #include "common/new_function.h"
@@ -49,23 +49,15 @@ constexpr double kGoalRatio = 8;
 constexpr int kSample = 1000;
 constexpr double kMB = 1e6;
 
-struct Wire {
-    std::string rows;
+// The answer and its records, as views into its text.
+struct Wire : OrderAnswerWire {
     std::vector<std::string_view> records;
-    std::string bytes;  // the answer's packets as the sim sends them
 };
 
 const Wire& TheWire() {
     static const Wire w = [] {
-        Wire wire;
-        wire.rows = OrderRows(kRows);
+        Wire wire{MakeOrderAnswerWire(kRows)};
         ForEachRecord(wire.rows, [&](std::string_view r) { wire.records.push_back(r); });
-        AnswerContent content;
-        content.function = "5301";
-        content.body = wire.rows;
-        AnswerOptions options;  // the sim's own: double DES, deflated, 8 KiB packets
-        for (const std::string& p : BuildAnswerPackets(content, options, Settings()))
-            wire.bytes += p;
         return wire;
     }();
     return w;
