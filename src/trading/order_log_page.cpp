@@ -1,6 +1,5 @@
 #include "trading/order_log_page.h"
 
-#include <QDateEdit>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +10,7 @@
 #include "common/gbk.h"
 #include "common/log_coding.h"
 #include "common/order_log.h"
+#include "common/ui/date_box.h"
 #include "common/ui/message_service.h"
 #include "common/ui/qt_gbk.h"
 #include "mainform/main_form.h"
@@ -28,10 +28,9 @@ OrderLogPage::OrderLogPage(TfrmMain& form) : QObject(&form), form_(form) {
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(2, 2, 2, 2);
     auto* line = new QHBoxLayout;
-    DateTimePickerOrderLog = new QDateEdit(page);
+    DateTimePickerOrderLog = new DateBox(page);
     DateTimePickerOrderLog->setObjectName(QStringLiteral("DateTimePickerOrderLog"));
     DateTimePickerOrderLog->setCalendarPopup(true);
-    DateTimePickerOrderLog->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     BitBtnQueryOrderLog = new QPushButton(U("查询"), page);
     BitBtnQueryOrderLog->setObjectName(QStringLiteral("BitBtnQueryOrderLog"));
     line->addWidget(new QLabel(U("日期"), page));

@@ -1,6 +1,5 @@
 #include "query_current_page.h"
 
-#include <QDateEdit>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -56,12 +55,11 @@ void QueryCurrentPage::buildUi() {
     panel->setObjectName(QStringLiteral("pnlQueryCurrent"));
     auto* line = new QHBoxLayout(panel);
     line->setContentsMargins(2, 0, 2, 0);
-    DateTimeQueryCurrentStart = new QDateEdit(panel);
+    DateTimeQueryCurrentStart = new DateBox(panel);
     DateTimeQueryCurrentStart->setObjectName(QStringLiteral("DateTimeQueryCurrentStart"));
-    DateTimeQueryCurrentEnd = new QDateEdit(panel);
+    DateTimeQueryCurrentEnd = new DateBox(panel);
     DateTimeQueryCurrentEnd->setObjectName(QStringLiteral("DateTimeQueryCurrentEnd"));
     for (QDateEdit* d : {DateTimeQueryCurrentStart, DateTimeQueryCurrentEnd}) {
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
         d->setDate(today());
     }

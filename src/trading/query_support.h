@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/steady_clock.h"
+#include "common/ui/date_box.h"
 #include "common/ui/qt_gbk.h"
 #include "common/ui/message_service.h"
 #include "common/ui/new_list.h"
@@ -135,16 +136,15 @@ inline HistoryLine AddHistoryLine(const QueryPanel& panel, const char* part,
     HistoryLine h;
     h.startCaption = new QLabel(U("起始日期"), parent);
     h.startCaption->setObjectName(QStringLiteral("lbl") + query + QStringLiteral("Start"));
-    h.start = new QDateEdit(parent);
+    h.start = new DateBox(parent);
     h.start->setObjectName(QStringLiteral("DateTime") + query + QStringLiteral("Start"));
     h.endCaption = new QLabel(U("终止日期"), parent);
     h.endCaption->setObjectName(QStringLiteral("lbl") + query + QStringLiteral("End"));
-    h.end = new QDateEdit(parent);
+    h.end = new DateBox(parent);
     h.end->setObjectName(QStringLiteral("DateTime") + query + QStringLiteral("End"));
     h.button = new QPushButton(U("查询"), parent);
     h.button->setObjectName(QString::fromLatin1(buttonName));
     for (QDateEdit* d : {h.start, h.end}) {
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
     }
     for (QWidget* w : h.widgets()) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <QTabWidget>
+#include <QTimer>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -154,8 +155,8 @@ TEST_F(LongAnswerE2E, ALongAnswerEndsAsAShortOneOfTheSameRecordsEnds) {
     EXPECT_EQ(footer(8), QString::number(hands));
 }
 
-// An answer that comes while a long one is being listed waits for it: a new query sent during the
-// listing ends with its own rows only, none of the long answer's after them.
+// While a long answer is listed the window answers between its steps, and a query asked then
+// waits for the listing: it ends with its own rows only, none of the long answer's after them.
 TEST_F(LongAnswerE2E, AnAnswerThatComesDuringTheListingWaitsForIt) {
     std::vector<int> first, second;
     for (int i = 0; i < kLong; ++i) first.push_back(i);
@@ -163,13 +164,29 @@ TEST_F(LongAnswerE2E, AnAnswerThatComesDuringTheListingWaitsForIt) {
     f.canned["5301"].push_back(Lines(first));
     f.canned["5301"].push_back(Lines(second));
     const size_t asked = f.bodies("5301").size();
+
+    int read = 0;  // records of the long answer read so far
+    QObject::connect(page, &QueryEntrustPage::orderRecordRead, [&](const OrderRecord&) { ++read; });
+    // A trader's click, as the event loop delivers it: the first time the window answers while
+    // the long answer is partly read, 查询 is pressed again.
+    int readWhenAskedAgain = -1;
+    QTimer trader;
+    trader.setInterval(0);
+    QObject::connect(&trader, &QTimer::timeout, [&] {
+        if (read == 0 || read >= kLong) return;
+        readWhenAskedAgain = read;
+        trader.stop();
+        page->QueryEntrusts();
+    });
+    trader.start();
     page->QueryEntrusts();
-    ASSERT_TRUE(PumpUntil([&] { return list().RowCount() > 0; }, 20000));
-    ASSERT_LT(list().RowCount(), kLong) << "the long answer is listed in steps";
-    page->QueryEntrusts();
+    ASSERT_TRUE(PumpUntil([&] { return readWhenAskedAgain >= 0 || read >= kLong; }, 20000));
+    trader.stop();
+    ASSERT_GT(readWhenAskedAgain, 0) << "the window answered only after the whole listing";
     ASSERT_TRUE(f.waitFor("5301", asked + 2));
     ASSERT_TRUE(PumpUntil([&] { return list().RowCount() == 3; }, 20000));
     ASSERT_TRUE(idle());
+    EXPECT_EQ(read, kLong + 3) << "the long answer was read to its end before the next";
     PumpUntil([] { return false; }, 500);  // nothing of the long answer comes after them
     EXPECT_EQ(list().RowCount(), 3);
     EXPECT_EQ(list().FieldByName(0, "EntrustNo").AsString(), std::to_string(700000 + kLong));
