@@ -7,7 +7,7 @@
 #include "common/gbk.h"
 #include "common/new_function.h"
 #include "common/packet.h"
-#include "trading/answer_records.h"
+#include "trading/core/answer_records.h"
 
 namespace {
 

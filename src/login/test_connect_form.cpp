@@ -19,7 +19,7 @@
 #include "common/ui/message_service.h"
 #include "common/ui/new_list.h"
 #include "common/ui/qt_gbk.h"
-#include "trading/answer_records.h"
+#include "trading/core/answer_records.h"
 
 namespace {
 

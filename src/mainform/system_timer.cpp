@@ -19,7 +19,7 @@
 #include "common/scrambler.h"
 #include "common/ui/qt_gbk.h"
 #include "mainform/common_fields.h"
-#include "trading/answer_records.h"
+#include "trading/core/answer_records.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "answer_records.h"
+#include "trading/core/answer_records.h"
 #include "common/gbk.h"
 #include "common/ini_file.h"
 #include "common/new_function.h"

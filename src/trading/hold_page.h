@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "query_rules.h"
+#include "trading/core/query_rules.h"
 
 struct Answer;
 struct NormalOptions;

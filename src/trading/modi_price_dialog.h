@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "common/ui/message_service.h"
-#include "trading/answer_records.h"
-#include "trading/price_rules.h"
+#include "trading/core/answer_records.h"
+#include "trading/core/price_rules.h"
 
 class InputRegistry;
 class QLineEdit;

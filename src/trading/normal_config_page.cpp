@@ -28,7 +28,7 @@
 #include "mainform/main_form.h"
 #include "mainform/request_body.h"
 #include "platform/look_store.h"
-#include "trading/entry_field_order.h"
+#include "trading/core/entry_field_order.h"
 #include "trading/normal_entrust_page.h"
 #include "trading/query_support.h"
 

@@ -36,11 +36,11 @@
 #include "mainform/main_form.h"
 #include "mainform/quote_intake.h"
 #include "mainform/return_intake.h"
-#include "trading/answer_records.h"
-#include "trading/entry_field_order.h"
-#include "trading/order_log_lines.h"
-#include "trading/price_rules.h"
-#include "trading/query_rules.h"
+#include "trading/core/answer_records.h"
+#include "trading/core/entry_field_order.h"
+#include "trading/core/order_log_lines.h"
+#include "trading/core/price_rules.h"
+#include "trading/core/query_rules.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include "mainform/main_form.h"
 #include "mainform/return_intake.h"
 #include "trading/normal_entrust_page.h"
-#include "trading/order_log_lines.h"
-#include "trading/order_record.h"
+#include "trading/core/order_log_lines.h"
+#include "trading/core/order_record.h"
 #include "trading/query_support.h"
 #include "trading/stepped_fill.h"
 

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <vector>
 
-#include "answer_records.h"
+#include "trading/core/answer_records.h"
 #include "common/ini_file.h"
 #include "common/new_function.h"
 #include "common/packet.h"

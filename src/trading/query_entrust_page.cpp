@@ -21,7 +21,7 @@
 #include "mainform/common_fields.h"
 #include "mainform/return_intake.h"
 #include "order_list_page.h"
-#include "order_record.h"
+#include "trading/core/order_record.h"
 #include "query_support.h"
 #include "stepped_fill.h"
 

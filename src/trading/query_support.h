@@ -20,7 +20,7 @@
 #include "common/ui/message_service.h"
 #include "common/ui/new_list.h"
 #include "mainform/main_form.h"
-#include "query_rules.h"
+#include "trading/core/query_rules.h"
 
 namespace query_support {
 

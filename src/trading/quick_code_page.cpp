@@ -17,7 +17,7 @@
 #include "common/ui/qt_gbk.h"
 #include "mainform/main_form.h"
 #include "normal_entrust_page.h"
-#include "quick_codes.h"
+#include "trading/core/quick_codes.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "trading/modi_price_dialog.h"
 #include "trading/normal_entrust_page.h"
 #include "trading/order_list_page.h"
-#include "trading/order_record.h"
+#include "trading/core/order_record.h"
 #include "trading/query_support.h"
 #include "trading/query_entrust_page.h"
 

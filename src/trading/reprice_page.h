@@ -15,8 +15,8 @@
 #include <ctime>
 #include <string>
 
-#include "trading/order_log_lines.h"
-#include "trading/reprice_queue.h"
+#include "trading/core/order_log_lines.h"
+#include "trading/core/reprice_queue.h"
 
 class NormalEntrustPage;
 class OrderListPage;

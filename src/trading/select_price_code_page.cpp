@@ -16,7 +16,7 @@
 #include "common/ui/message_service.h"
 #include "common/ui/new_list.h"
 #include "common/ui/qt_gbk.h"
-#include "contract_codes.h"
+#include "trading/core/contract_codes.h"
 #include "mainform/main_form.h"
 #include "mainform/quote_intake.h"
 

@@ -29,7 +29,7 @@
 #include "trading/hold_page.h"
 #include "trading/normal_entrust_page.h"
 #include "trading/order_list_page.h"
-#include "trading/query_rules.h"
+#include "trading/core/query_rules.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "trading/normal_entrust_page.h"
 #include "trading/order_list_page.h"
 #include "trading/order_page_fixture.h"
-#include "trading/query_rules.h"
+#include "trading/core/query_rules.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/gbk.h"
-#include "trading/answer_records.h"
+#include "trading/core/answer_records.h"
 
 namespace {
 

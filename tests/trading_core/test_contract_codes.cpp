@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/gbk.h"
-#include "trading/answer_records.h"
-#include "trading/contract_codes.h"
+#include "trading/core/answer_records.h"
+#include "trading/core/contract_codes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/gbk.h"
-#include "trading/entry_field_order.h"
+#include "trading/core/entry_field_order.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/gbk.h"
-#include "trading/order_log_lines.h"
+#include "trading/core/order_log_lines.h"
 
 namespace {
 

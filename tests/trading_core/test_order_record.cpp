@@ -7,7 +7,7 @@
 
 #include "common/code_tables.h"
 #include "common/gbk.h"
-#include "trading/order_record.h"
+#include "trading/core/order_record.h"
 
 namespace {
 

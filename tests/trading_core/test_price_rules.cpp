@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "trading/price_rules.h"
+#include "trading/core/price_rules.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "common/gbk.h"
 #include "common/new_function.h"
 #include "common/operator_record.h"
-#include "trading/order_record.h"
-#include "trading/query_rules.h"
+#include "trading/core/order_record.h"
+#include "trading/core/query_rules.h"
 
 namespace {
 

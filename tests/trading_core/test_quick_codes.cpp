@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/gbk.h"
-#include "trading/quick_codes.h"
+#include "trading/core/quick_codes.h"
 
 namespace {
 

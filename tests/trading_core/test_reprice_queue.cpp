@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/gbk.h"
-#include "trading/order_record.h"
-#include "trading/reprice_queue.h"
+#include "trading/core/order_record.h"
+#include "trading/core/reprice_queue.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "trading/entry_field_order.h"
+#include "trading/core/entry_field_order.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "trading/contract_codes.h"
+#include "trading/core/contract_codes.h"
 
 #include "common/gbk.h"
 #include "common/new_function.h"

@@ -1,4 +1,4 @@
-#include "trading/order_record.h"
+#include "trading/core/order_record.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "trading/price_rules.h"
+#include "trading/core/price_rules.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,11 +1,11 @@
-#include "trading/reprice_queue.h"
+#include "trading/core/reprice_queue.h"
 
 #include <algorithm>
 
 #include "common/gbk.h"
 #include "common/new_function.h"
 #include "common/order_log.h"
-#include "trading/order_record.h"
+#include "trading/core/order_record.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "trading/answer_records.h"
+#include "trading/core/answer_records.h"
 
 // The exchange whose quote list gets a contract's row.
 enum class ContractExchange { None, Zhengzhou, Dalian, Shanghai, Financial };

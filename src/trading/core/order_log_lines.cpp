@@ -1,4 +1,4 @@
-#include "trading/order_log_lines.h"
+#include "trading/core/order_log_lines.h"
 
 #include <vector>
 

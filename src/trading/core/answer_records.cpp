@@ -1,4 +1,4 @@
-#include "trading/answer_records.h"
+#include "trading/core/answer_records.h"
 
 #include "common/gbk.h"
 

@@ -1,4 +1,4 @@
-#include "trading/quick_codes.h"
+#include "trading/core/quick_codes.h"
 
 #include "common/gbk.h"
 #include "common/new_function.h"

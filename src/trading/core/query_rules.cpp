@@ -1,14 +1,14 @@
-#include "query_rules.h"
+#include "trading/core/query_rules.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "answer_records.h"
+#include "trading/core/answer_records.h"
 #include "common/code_tables.h"
 #include "common/gbk.h"
 #include "common/new_function.h"
 #include "common/operator_record.h"
-#include "order_record.h"
+#include "trading/core/order_record.h"
 
 namespace {
 
