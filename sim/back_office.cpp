@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/new_function.h"
+#include "contract_listing.h"
 
 namespace {
 
@@ -52,9 +53,11 @@ int64_t SimContract::askVolume(int level) const {
     return 10 * level + (moves + 3) % 7;
 }
 
-BackOffice::BackOffice(SimConfig config)
+BackOffice::BackOffice(SimConfig config, Clock clock)
     : server_(config.server),
-      clock_([] { return std::time(nullptr); }),
+      varieties_(std::move(config.varieties)),
+      fixedContractDate_(config.contractDate),
+      clock_(clock ? std::move(clock) : [] { return std::time(nullptr); }),
       rng_(config.server.priceSeed) {
     for (ClientConfig& c : config.clients) {
         auto client = std::make_unique<SimClient>();
@@ -62,20 +65,37 @@ BackOffice::BackOffice(SimConfig config)
         byNumber_[client->config.number] = client.get();
         clients_.push_back(std::move(client));
     }
-    for (ContractConfig& cc : config.contracts) {
-        auto c = std::make_unique<SimContract>();
-        c->config = std::move(cc);
-        const Price4 ps = c->config.prevSettle;
-        const Price4 tick = c->config.tick;
-        c->limitUp = FloorToTick(ps * (100 + c->config.limitPercent) / 100, tick);
-        c->limitDown = CeilToTick(ps * (100 - c->config.limitPercent) / 100, tick);
-        c->open = c->last = c->high = c->low = ps;
-        c->openInterest = 1000;
-        contracts_.push_back(std::move(c));
-    }
+    listContracts();
     step_ = [this](const SimContract&) {
         return static_cast<int>(std::uniform_int_distribution<int>(-1, 1)(rng_));
     };
+}
+
+int BackOffice::contractDate() const {
+    return fixedContractDate_ != 0 ? fixedContractDate_ : today();
+}
+
+int BackOffice::listContracts() {
+    const int date = contractDate();
+    if (date == listedDate_) return 0;
+    listedDate_ = date;
+    int added = 0;
+    for (const VarietyConfig& v : varieties_) {
+        for (ContractConfig& cc : ListedContracts(v, date)) {
+            if (contract(cc.code)) continue;
+            auto c = std::make_unique<SimContract>();
+            c->config = std::move(cc);
+            const Price4 ps = c->config.prevSettle;
+            const Price4 tick = c->config.tick;
+            c->limitUp = FloorToTick(ps * (100 + c->config.limitPercent) / 100, tick);
+            c->limitDown = CeilToTick(ps * (100 - c->config.limitPercent) / 100, tick);
+            c->open = c->last = c->high = c->low = ps;
+            c->openInterest = 1000;
+            contracts_.push_back(std::move(c));
+            ++added;
+        }
+    }
+    return added;
 }
 
 SimClient& BackOffice::addClient(ClientConfig config) {
@@ -152,6 +172,7 @@ void BackOffice::trade(SimContract& c, Price4 price, int64_t hands) {
 }
 
 void BackOffice::movePrices() {
+    listContracts();
     for (auto& c : contracts_) {
         const int ticks = step_(*c);
         const Price4 price = std::clamp(c->last + ticks * c->config.tick, c->limitDown, c->limitUp);

@@ -1,7 +1,7 @@
 #pragma once
-// The stand-in brokerage's back office, in memory: its clients with their state, the contracts
-// with prices that move, and the way out to the push server. Plain C++; the servers and the
-// price timer around it live in BrokerageSim.
+// The stand-in brokerage's back office, in memory: its clients with their state, the day's
+// contracts (made from the varieties) with prices that move, and the way out to the push server.
+// Plain C++; the servers and the price timer around it live in BrokerageSim.
 //
 // Orders, fills, holdings, funds, fund flow, bills, bank accounts and groups join here as the
 // answers that need them are built: per-client data in ClientState, market-driven work as price
@@ -57,7 +57,10 @@ struct SimContract {
 
 class BackOffice {
 public:
-    explicit BackOffice(SimConfig config);
+    using Clock = std::function<std::time_t()>;
+    // The contracts of the config's contract date (or of the clock's day) are listed at once.
+    // No clock: the system's.
+    explicit BackOffice(SimConfig config, Clock clock = {});
 
     const ServerSettings& server() const { return server_; }
 
@@ -71,8 +74,16 @@ public:
     SimContract* contract(std::string_view code);
     const std::vector<std::unique_ptr<SimContract>>& contracts() const { return contracts_; }
 
+    // ---- The day's contracts ----------------------------------------------------------------
+    const std::vector<VarietyConfig>& varieties() const { return varieties_; }
+    // The day whose contracts are listed: the config's contract date, or today.
+    int contractDate() const;
+    // Adds the contracts of the contract date that are not listed yet, when that day is not the
+    // one listed last (a run across midnight); those of earlier days stay, as orders and
+    // holdings name them. The number added.
+    int listContracts();
+
     // ---- Time -------------------------------------------------------------------------------
-    using Clock = std::function<std::time_t()>;
     void setClock(Clock clock) { clock_ = std::move(clock); }
     std::time_t now() const { return clock_(); }
     int today() const;              // YYYYMMDD, local time
@@ -90,7 +101,8 @@ public:
     // from a generator seeded with [Server] PriceSeed. Tests set their own.
     using PriceStep = std::function<int(const SimContract&)>;
     void setPriceStep(PriceStep step) { step_ = std::move(step); }
-    // One step of every contract. Listeners hear of each contract whose price or volume changed.
+    // One step of every contract, the contracts of a new day listed first. Listeners hear of
+    // each contract whose price or volume changed.
     void movePrices();
     // Puts the last price at `price` (kept within the limits, on a tick), as one trade of one
     // hand. False when there is no such contract.
@@ -119,6 +131,9 @@ private:
     void trade(SimContract& c, Price4 price, int64_t hands);
 
     ServerSettings server_;
+    std::vector<VarietyConfig> varieties_;
+    int fixedContractDate_ = 0;
+    int listedDate_ = 0;
     std::vector<std::unique_ptr<SimClient>> clients_;
     std::vector<std::unique_ptr<SimContract>> contracts_;
     std::map<int, SimClient*> byNumber_;

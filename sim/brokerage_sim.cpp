@@ -46,12 +46,14 @@ BrokerageSim::BrokerageSim(const ProtocolSettings& protocol, SimConfig config, Q
     connect(&priceTimer_, &QTimer::timeout, this, [this] { office_.movePrices(); });
 }
 
-std::unique_ptr<BrokerageSim> BrokerageSim::Load(const std::string& dir, std::string& error) {
+std::unique_ptr<BrokerageSim> BrokerageSim::Load(const std::string& dir, std::string& error,
+                                                 int contractDate) {
     const std::string base = dir.empty() || dir.back() == '/' ? dir : dir + "/";
     ProtocolSettings protocol;
     if (!LoadProtocolSettings(base + "Protocol.ini", protocol, error)) return nullptr;
     SimConfig config;
     if (!LoadSimConfig(base + "brokerage-sim.ini", config, error)) return nullptr;
+    config.contractDate = contractDate;
     return std::make_unique<BrokerageSim>(protocol, std::move(config));
 }
 

@@ -30,8 +30,10 @@ public:
     BrokerageSim(const ProtocolSettings& protocol, SimConfig config, QObject* parent = nullptr);
 
     // Reads DIR/Protocol.ini and DIR/brokerage-sim.ini. Null with `error` naming the file and the
-    // key when either is missing or invalid.
-    static std::unique_ptr<BrokerageSim> Load(const std::string& dir, std::string& error);
+    // key when either is missing or invalid. `contractDate` (YYYYMMDD) lists the contracts of
+    // that day for the whole run; 0 lists today's and follows the days.
+    static std::unique_ptr<BrokerageSim> Load(const std::string& dir, std::string& error,
+                                              int contractDate = 0);
 
     // Binds the four servers on 127.0.0.1 and starts the price timer ([Server] PriceInterval).
     bool listen(const SimPorts& ports, std::string& error);

@@ -1,8 +1,9 @@
 // brokerage-sim --dir DIR [--trade-port N] [--push-port N] [--quote-port N] [--open-port N]
-//               [--journal FILE] [--state FILE]
+//               [--journal FILE] [--state FILE] [--date YYYYMMDD]
 // Serves the stand-in brokerage on 127.0.0.1 until SIGINT or SIGTERM; with --journal, every
 // request received is appended to FILE, one line each; with --state, the back office is read
-// from FILE at start and kept there, written after its changes and at the end.
+// from FILE at start and kept there, written after its changes and at the end; with --date, the
+// contracts of that day are listed (and no others) in place of today's.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,11 +33,13 @@ int Usage(const char* why) {
     std::fprintf(stderr,
                  "brokerage-sim: %s\n"
                  "usage: brokerage-sim --dir DIR [--trade-port N] [--push-port N] "
-                 "[--quote-port N] [--open-port N] [--journal FILE] [--state FILE]\n"
+                 "[--quote-port N] [--open-port N] [--journal FILE] [--state FILE] "
+                 "[--date YYYYMMDD]\n"
                  "  --journal FILE  append one line per request received to FILE\n"
                  "  --state FILE    keep the back office (logins, funds, holdings, the day's\n"
                  "                  orders, fills and fund flow, order numbers) in FILE across\n"
-                 "                  restarts: read at start, written after changes and at exit\n",
+                 "                  restarts: read at start, written after changes and at exit\n"
+                 "  --date YYYYMMDD list the contracts of that day, not today's\n",
                  why);
     return 2;
 }
@@ -56,6 +59,7 @@ int main(int argc, char** argv) {
     std::string dir;
     std::string journal;
     std::string state;
+    int contractDate = 0;
     SimPorts ports;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -74,6 +78,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--state") {
             state = value;
             if (state.empty()) return Usage("--state needs a file name");
+        } else if (arg == "--date") {
+            if (!ParseDate(value, contractDate)) return Usage("--date must be a date YYYYMMDD");
         } else if (port) {
             if (!ParsePort(value, *port))
                 return Usage((arg + " must be a port number from 0 to 65535").c_str());
@@ -85,7 +91,7 @@ int main(int argc, char** argv) {
 
     QCoreApplication app(argc, argv);
     std::string error;
-    std::unique_ptr<BrokerageSim> sim = BrokerageSim::Load(dir, error);
+    std::unique_ptr<BrokerageSim> sim = BrokerageSim::Load(dir, error, contractDate);
     if (!sim || (!journal.empty() && !sim->openJournal(journal, error)) ||
         (!state.empty() && !sim->openState(state, error)) || !sim->listen(ports, error)) {
         std::fprintf(stderr, "brokerage-sim: %s\n", error.c_str());

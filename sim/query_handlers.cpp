@@ -79,9 +79,11 @@ bool Weekday(long n) {
     return w != Saturday && w != Sunday;
 }
 
-// The paging key of a record: its day and its serial of the day, growing with time.
-long long RecordKey(int date, int64_t serial) {
-    const long day = DayNumber(date);
+// The paging key of a record: its day, counted from the first day its query can list, and its
+// serial of the day, growing with time. Counted from a fixed day, the key outgrew the eight
+// digits of the first page's position "99999999" in May 2027.
+long long RecordKey(int date, int64_t serial, long firstDay) {
+    const long day = DayNumber(date) - firstDay;
     return static_cast<long long>(day < 0 ? 0 : day) * 10000 + serial % 10000;
 }
 
@@ -173,6 +175,7 @@ struct DateRange {
     int from = 0;
     int to = 0;
     bool today = false;  // today lies in the range
+    long firstDay = 0;   // the day number of the first day listed (past days go back a year)
 };
 
 DateRange ReadRange(const SimRequest& request, int fromField, int toField, int today) {
@@ -185,6 +188,7 @@ DateRange ReadRange(const SimRequest& request, int fromField, int toField, int t
         r.to = static_cast<int>(b);
     }
     r.today = r.from <= today && today <= r.to;
+    r.firstDay = std::max(DayNumber(r.from), DayNumber(today) - 367);
     return r;
 }
 
@@ -242,10 +246,10 @@ SimReply QueryFills(const SimRequest& request, SimSession& session, OrderBook& b
         const int number = c->config.number;
         for (int date : PastDates(range.from, range.to, today))
             for (const SimFill& f : past.day(number, date).fills)
-                lines.push_back({RecordKey(f.date, f.number), &f});
+                lines.push_back({RecordKey(f.date, f.number, range.firstDay), &f});
         if (range.today)
             for (const SimFill* f : book.fillsOf(number))
-                lines.push_back({RecordKey(f->date, f->number), f});
+                lines.push_back({RecordKey(f->date, f->number, range.firstDay), f});
     }
     if (!code.empty())
         std::erase_if(lines,
@@ -346,10 +350,10 @@ SimReply QueryFlows(const SimRequest& request, SimSession& session, OrderBook& b
         const int number = c->config.number;
         for (int date : PastDates(range.from, range.to, today))
             for (const SimFlow& f : past.day(number, date).flows)
-                lines.emplace_back(RecordKey(f.date, f.serial), &f);
+                lines.emplace_back(RecordKey(f.date, f.serial, range.firstDay), &f);
         if (range.today)
             for (const SimFlow* f : book.flowsOf(number))
-                lines.emplace_back(RecordKey(f->date, f->serial), f);
+                lines.emplace_back(RecordKey(f->date, f->serial, range.firstDay), f);
     }
     std::stable_sort(lines.begin(), lines.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -40,15 +40,6 @@ bool ParseInt(std::string_view s, long long min, long long max, long long& out) 
     return true;
 }
 
-bool IsDate(long long yyyymmdd) {
-    try {
-        IntToDateChecked(static_cast<int>(yyyymmdd));
-        return true;
-    } catch (const std::invalid_argument&) {
-        return false;
-    }
-}
-
 std::vector<std::string> SplitComma(std::string_view s) {
     std::vector<std::string> parts;
     size_t pos = 0;
@@ -130,15 +121,12 @@ public:
 
     bool date(std::string_view section, std::string_view key, bool zeroAllowed, int& out) {
         if (!ini_.ValueExists(section, key)) return true;
-        long long v = 0;
         const std::string s = ini_.ReadString(section, key);
         if (zeroAllowed && s == "0") {
             out = 0;
             return true;
         }
-        if (!ParseInt(s, 10000101, 99991231, v) || !IsDate(v))
-            return fail(section, key, "must be a date YYYYMMDD");
-        out = static_cast<int>(v);
+        if (!ParseDate(s, out)) return fail(section, key, "must be a date YYYYMMDD");
         return true;
     }
 
@@ -275,35 +263,69 @@ bool ReadClients(ConfigReader& r, const ServerSettings& server, std::vector<Clie
     return true;
 }
 
-bool ReadContracts(ConfigReader& r, std::vector<ContractConfig>& out) {
-    constexpr std::string_view sec = "Contracts";
+// The delivery months "1/3/5": numbers 1 to 12, rising.
+bool ParseMonths(std::string_view text, std::vector<int>& out) {
+    out.clear();
+    size_t pos = 0;
+    while (true) {
+        const size_t end = text.find('/', pos);
+        long long m = 0;
+        if (!ParseInt(TrimStr(text.substr(pos, end == std::string_view::npos ? end : end - pos)), 1,
+                      12, m) ||
+            (!out.empty() && m <= out.back()))
+            return false;
+        out.push_back(static_cast<int>(m));
+        if (end == std::string_view::npos) return true;
+        pos = end + 1;
+    }
+}
+
+bool ReadVarieties(ConfigReader& r, std::vector<VarietyConfig>& out) {
+    constexpr std::string_view sec = "Varieties";
     std::set<std::string> seen;
-    for (const auto& [code, value] : r.ini().ReadSectionValues(sec)) {
+    for (const auto& [prefix, value] : r.ini().ReadSectionValues(sec)) {
         const std::vector<std::string> f = SplitComma(value);
-        ContractConfig c;
-        c.code = code;
-        if (!IsFieldText(code) || code.find(',') != std::string::npos)
-            return r.fail(sec, code, "is not a contract code");
-        if (!seen.insert(UpperCaseAscii(code)).second) return r.fail(sec, code, "is given twice");
-        if (f.size() != 5)
-            return r.fail(sec, code,
-                          "must read exchange,name,previous settlement,price tick,limit percent");
+        VarietyConfig v;
+        v.prefix = prefix;
+        const bool letters =
+            !prefix.empty() && std::all_of(prefix.begin(), prefix.end(), [](char c) {
+                return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+            });
+        if (!letters) return r.fail(sec, prefix, "is not a code prefix (letters)");
+        if (!seen.insert(UpperCaseAscii(prefix)).second)
+            return r.fail(sec, prefix, "is given twice");
+        if (f.size() != 9)
+            return r.fail(sec, prefix,
+                          "must read exchange,name,delivery months,count,year digits,year mark,"
+                          "previous settlement,price tick,limit percent");
         if (f[0].size() != 1 || f[0][0] < '1' || f[0][0] > '4')
-            return r.fail(sec, code, "exchange must be 1 to 4");
-        c.exchange = f[0];
-        if (f[1].empty() || !IsFieldText(f[1])) return r.fail(sec, code, "name is not a text");
-        c.name = f[1];
-        if (!ParsePrice(f[2], c.prevSettle) || c.prevSettle <= 0)
-            return r.fail(sec, code, "previous settlement \"" + f[2] + "\" is not a price");
-        if (!ParsePrice(f[3], c.tick) || c.tick <= 0)
-            return r.fail(sec, code, "price tick \"" + f[3] + "\" is not a price");
-        if (c.prevSettle % c.tick != 0)
-            return r.fail(sec, code, "previous settlement is not a multiple of the price tick");
-        long long pct = 0;
-        if (!ParseInt(f[4], 1, 99, pct))
-            return r.fail(sec, code, "limit percent must be a whole number from 1 to 99");
-        c.limitPercent = static_cast<int>(pct);
-        out.push_back(std::move(c));
+            return r.fail(sec, prefix, "exchange must be 1 to 4");
+        v.exchange = f[0];
+        if (f[1].empty() || !IsFieldText(f[1])) return r.fail(sec, prefix, "name is not a text");
+        v.name = f[1];
+        if (!ParseMonths(f[2], v.months))
+            return r.fail(
+                sec, prefix,
+                "delivery months \"" + f[2] + "\" must be months 1 to 12, rising, by '/'");
+        long long n = 0;
+        if (!ParseInt(f[3], 1, 99, n))
+            return r.fail(sec, prefix, "count must be a whole number from 1 to 99");
+        v.count = static_cast<int>(n);
+        if (f[4] != "1" && f[4] != "2") return r.fail(sec, prefix, "year digits must be 1 or 2");
+        v.oneYearDigit = f[4] == "1";
+        if (!f[5].empty() && f[5] != G("区分"))
+            return r.fail(sec, prefix, "year mark must be " + G("区分") + " or empty");
+        v.yearMark = !f[5].empty();
+        if (!ParsePrice(f[6], v.prevSettle) || v.prevSettle <= 0)
+            return r.fail(sec, prefix, "previous settlement \"" + f[6] + "\" is not a price");
+        if (!ParsePrice(f[7], v.tick) || v.tick <= 0)
+            return r.fail(sec, prefix, "price tick \"" + f[7] + "\" is not a price");
+        if (v.prevSettle % v.tick != 0)
+            return r.fail(sec, prefix, "previous settlement is not a multiple of the price tick");
+        if (!ParseInt(f[8], 1, 99, n))
+            return r.fail(sec, prefix, "limit percent must be a whole number from 1 to 99");
+        v.limitPercent = static_cast<int>(n);
+        out.push_back(std::move(v));
     }
     return true;
 }
@@ -342,13 +364,25 @@ bool ParsePrice(std::string_view text, Price4& out) {
     return true;
 }
 
+bool ParseDate(std::string_view text, int& yyyymmdd) {
+    long long v = 0;
+    if (text.size() != 8 || !ParseInt(text, 10000101, 99991231, v)) return false;
+    try {
+        IntToDateChecked(static_cast<int>(v));
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
+    yyyymmdd = static_cast<int>(v);
+    return true;
+}
+
 bool LoadSimConfig(const std::string& path, SimConfig& out, std::string& error) {
     if (!CheckRequiredFile(path, error)) return false;
     ConfigReader r(path, error);
     if (!r.ini().loaded(&error)) return false;
     SimConfig c;
     if (!ReadServer(r, c.server) || !ReadClients(r, c.server, c.clients) ||
-        !ReadContracts(r, c.contracts))
+        !ReadVarieties(r, c.varieties))
         return false;
     out = std::move(c);
     return true;

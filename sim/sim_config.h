@@ -1,18 +1,21 @@
 #pragma once
-// brokerage-sim.ini: the stand-in brokerage's settings, clients and contracts (GBK).
+// brokerage-sim.ini: the stand-in brokerage's settings, clients and varieties (GBK).
 //
 //   [Server]     Version, ConfigDate, Kind, CipherKind, ConnectionLimit, CompressAbove,
 //                PacketBody, PriceInterval, PriceSeed, LowerVersionText, TradeDate, LastTradeDate
 //   [Clients]    List: the client numbers, separated by ','; each has a section [Client NUMBER]
 //   [Client N]   Name, Password, FundPassword, Rights, ServerKind, the login answer's flags
 //                and texts, TradeCode1..TradeCode4 (the client's trading code on exchange 1..4)
-//   [Contracts]  CODE=exchange,name,previous settlement,price tick,limit percent
+//   [Varieties]  PREFIX=exchange,name,delivery months,count,year digits,year mark,
+//                previous settlement,price tick,limit percent
+//                (months separated by '/'; year digits 1 or 2; year mark 区分 or empty)
 //
 // Every value that goes into an answer is checked here, so that no setting can break an
 // answer's layout: a '|', ',' or a line break in a text is refused.
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Prices are whole ten-thousandths.
@@ -62,6 +65,20 @@ struct ClientConfig {
     std::array<std::string, 4> tradeCodes;  // exchange codes "1".."4"
 };
 
+// A variety of an exchange: the day's contracts are made from it (contract_listing.h).
+struct VarietyConfig {
+    std::string prefix;         // the letters of its codes ("SR", "cu")
+    std::string exchange;       // "1".."4"
+    std::string name;           // GBK ("白糖")
+    std::vector<int> months;    // delivery months 1..12, rising
+    int count = 0;              // contracts listed at a time
+    bool oneYearDigit = false;  // "SR705" rather than "SR0705"
+    bool yearMark = false;      // the names carry the year's parity (单 odd, 双 even)
+    Price4 prevSettle = 0;      // of the nearest contract
+    Price4 tick = 0;
+    int limitPercent = 0;
+};
+
 struct ContractConfig {
     std::string code;
     std::string exchange;  // "1".."4"
@@ -74,12 +91,18 @@ struct ContractConfig {
 struct SimConfig {
     ServerSettings server;
     std::vector<ClientConfig> clients;
-    std::vector<ContractConfig> contracts;
+    std::vector<VarietyConfig> varieties;
+    // The day whose contracts are listed, YYYYMMDD (not in the file: --date); 0: the clock's
+    // day, followed when it changes.
+    int contractDate = 0;
 };
 
 // Reads the file at `path`. On failure returns false and sets `error` to a message naming the
 // file, the section and the key that is missing or invalid.
 bool LoadSimConfig(const std::string& path, SimConfig& out, std::string& error);
+
+// A date YYYYMMDD (a day of the calendar, year 1000 to 9999); false for anything else.
+bool ParseDate(std::string_view text, int& yyyymmdd);
 
 // A price as text: at most four decimals, trailing zeros dropped ("3050", "3050.2").
 std::string PriceText(Price4 p);

@@ -1,9 +1,7 @@
 #include "system_handlers.h"
 
-#include <cctype>
 #include <cstdio>
 #include <ctime>
-#include <map>
 #include <string_view>
 #include <vector>
 
@@ -50,47 +48,18 @@ SimReply SystemInfo(const SimRequest& request, SimSession& session, BackOffice& 
     return SimReply::Ok(JoinFields({"0", office.server().version, text}) + "\r\n");
 }
 
-// A contract code split into the variety's letters and the date part ("SR705": "SR", "705").
-struct CodeParts {
-    std::string prefix;
-    std::string date;
-};
-
-CodeParts SplitCode(std::string_view code) {
-    size_t i = 0;
-    while (i < code.size() && std::isalpha(static_cast<unsigned char>(code[i]))) ++i;
-    return {std::string(code.substr(0, i)), std::string(code.substr(i))};
-}
-
-// The variety name: the contract name without its trailing digits ("白糖705": "白糖").
-std::string VarietyName(std::string_view name) {
-    size_t end = name.size();
-    while (end > 0 && std::isdigit(static_cast<unsigned char>(name[end - 1]))) --end;
-    return std::string(name.substr(0, end));
-}
-
-// Contract codes: one record per variety of the back office's contracts, with the delivery
-// months the exchange lists.
-SimReply ContractCodes(const BackOffice& office) {
-    std::map<std::pair<std::string, std::string>, bool> seen;
+// Contract codes: one record per variety, in the order of the settings. The client makes the
+// day's codes from them as the back office does; a new day's contracts are listed first.
+SimReply ContractCodes(BackOffice& office) {
+    office.listContracts();
     std::string body;
-    for (const auto& c : office.contracts()) {
-        const ContractConfig& cfg = c->config;
-        const CodeParts parts = SplitCode(cfg.code);
-        if (parts.prefix.empty() ||
-            !seen.emplace(std::pair(cfg.exchange, parts.prefix), true).second)
-            continue;
-        std::string months = "1,2,3,4,5,6,7,8,9,10,11,12";
-        std::string count = "12";
-        if (cfg.exchange == "1" || cfg.exchange == "2") {
-            months = "1,3,5,7,9,11";
-            count = "6";
-        } else if (cfg.exchange == "4") {
-            count = "4";
-        }
-        body += JoinFields({ExchangeName(cfg.exchange), parts.prefix, VarietyName(cfg.name), months,
-                            count, "", parts.date.size() == 3 ? "3" : "4"}) +
-                "\r\n";
+    for (const VarietyConfig& v : office.varieties()) {
+        std::string months;
+        for (int m : v.months) months += (months.empty() ? "" : ",") + std::to_string(m);
+        body +=
+            JoinFields({ExchangeName(v.exchange), v.prefix, v.name, months, std::to_string(v.count),
+                        v.yearMark ? G("区分") : "", v.oneYearDigit ? "3" : "4"}) +
+            "\r\n";
     }
     return SimReply::Ok(body);
 }

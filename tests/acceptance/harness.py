@@ -13,6 +13,7 @@ Set KES_ACC_KEEP=1 to keep the world's folder (program folder, journal, program 
 
 import argparse
 import ctypes
+import datetime
 import os
 import re
 import select
@@ -899,10 +900,12 @@ def _wait(look, timeout, why, ended=None):
 
 # ---- Running a scenario --------------------------------------------------------------------------
 
-def run(scenario, sim_state=False):
+def run(scenario, sim_state=False, one_day=False):
     """Runs scenario(world) in a fresh world; exit status 0 when it passes. With sim_state,
     brokerage-sim keeps its back office in the world's file `state.txt` from its first start
-    on."""
+    on. With one_day, the scenario's checks hold within one day (the day's orders are asked for
+    by the computer's date, and the lists begin anew at 0:00): when it fails after the day has
+    turned under it, it is reported as skipped, saying so."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--kestrion", required=True)
     parser.add_argument("--sim", required=True)
@@ -914,6 +917,7 @@ def run(scenario, sim_state=False):
     # A test runner's time-out stops the scenario through the same clean-up.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     started = time.monotonic()
+    day = datetime.date.today()
     status = 0
     try:
         world.start()
@@ -923,9 +927,15 @@ def run(scenario, sim_state=False):
         status = SKIPPED
         print("SKIP %s: %s" % (scenario.__name__, e))
     except ScenarioFailure as e:
-        status = 1
-        print("FAIL %s: %s" % (scenario.__name__, e))
-        _after_failure(world)
+        if one_day and datetime.date.today() != day:
+            status = SKIPPED
+            print("SKIP %s: the day turned while it ran (from %s to %s), and its checks hold "
+                  "within one day; it failed with: %s"
+                  % (scenario.__name__, day, datetime.date.today(), e))
+        else:
+            status = 1
+            print("FAIL %s: %s" % (scenario.__name__, e))
+            _after_failure(world)
     except Exception:
         status = 1
         traceback.print_exc()

@@ -1,5 +1,8 @@
 """A trader's steps that several scenarios share."""
 
+import argparse
+import datetime
+import os
 import time
 
 import harness
@@ -10,6 +13,52 @@ SITE = "本机模拟站点"  # site 1 of Kestrion.ini, pointed at brokerage-sim 
 # Kestrion refuses a page change or a query that follows the last one too closely (a warning box,
 # "你查询的频率太快了，请减慢按键速度！"): 1 s for the query buttons, less for tabs and F-keys.
 QUERY_INTERVAL = 1.0
+
+
+def sim_varieties():
+    """brokerage-sim's varieties, from [Varieties] of the brokerage-sim.ini of the scenario's
+    --examples folder: one dict each (prefix, exchange "1".."4", name, months, count,
+    one_year_digit, year_mark, settlement: the nearest contract's previous settlement, limit: the
+    price limit in percent), in the file's order."""
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--examples", default=os.path.join(os.path.dirname(__file__), os.pardir,
+                                                           os.pardir, "examples"))
+    examples = parser.parse_known_args()[0].examples
+    with open(os.path.join(examples, "brokerage-sim.ini"), "rb") as f:
+        text = f.read().decode("gbk")
+    section = text.split("[Varieties]", 1)[1].split("\n[", 1)[0]
+    out = []
+    for line in section.splitlines():
+        line = line.strip()
+        if not line or line.startswith(";") or "=" not in line:
+            continue
+        prefix, value = (part.strip() for part in line.split("=", 1))
+        f = [part.strip() for part in value.split(",")]
+        out.append({"prefix": prefix, "exchange": f[0], "name": f[1],
+                    "months": [int(m) for m in f[2].split("/")], "count": int(f[3]),
+                    "one_year_digit": f[4] == "1", "year_mark": f[5] == "区分",
+                    "settlement": float(f[6]), "limit": int(f[8])})
+    return out
+
+
+def contract_of_day(prefix, nth=3, day=None):
+    """The code of the nth contract (from 1) that brokerage-sim's variety `prefix` lists on `day`
+    (today), made as the sim and Kestrion make them: from the current month on, the variety's next
+    delivery months, into the following years. The third stays listed across a turn of the day,
+    the month or the year: this month's list and the next month's both hold it."""
+    variety = next((v for v in sim_varieties() if v["prefix"] == prefix), None)
+    if variety is None or variety["count"] < nth:
+        harness.fail("brokerage-sim.ini lists no %s contracts of %s" % (nth, prefix))
+    day = day or datetime.date.today()
+    months = variety["months"]
+    years_on, last = 0, day.month - 1
+    for _ in range(nth):
+        later = [m for m in months if m > last]
+        if not later:
+            years_on += 1
+        last = later[0] if later else months[0]
+    year = "%02d" % ((day.year + years_on) % 100)
+    return prefix + (year[1:] if variety["one_year_digit"] else year) + "%02d" % last
 
 
 def paced(world):
@@ -98,6 +147,19 @@ def open_page(world, main, key, tab):
     world.wait_text("the pages in front after %s" % key,
                     lambda: [t.name for t in world.find_all(main, "page tab list")],
                     lambda names: tab in names)
+
+
+QUOTE_COLUMNS = ["合约代码", "合约名称", "最新价"]
+
+
+def show_quote_tab(world, main, tab):
+    """Brings the quote list of a tab (上海, 大连, 郑州, 中金...) to the front; returns the list."""
+    step("show the quote tab %s" % tab)
+    world.click(world.find(main, "page tab", name=tab))
+    world.wait_text("the quote tab %s in front" % tab,
+                    lambda: [t.name for t in world.find_all(main, "page tab list")],
+                    lambda names: tab in names)
+    return world.list_with_columns(main, QUOTE_COLUMNS)
 
 
 def untick_only_withdrawable(world, main):

@@ -6,11 +6,12 @@ import sys
 
 import harness
 from harness import step
-from steps import answered, log_in, open_order_page, open_page, paced, status_line
+from steps import (answered, contract_of_day, log_in, open_order_page, open_page, paced,
+                   status_line)
 
-# A contract of examples/brokerage-sim.ini: SR705 on exchange 1, previous settlement 3810, tick 1,
-# limits 4 %. A buy at 3950 is inside the limits and above the moving ask: it fills.
-CODE, PRICE, HANDS = "SR705", "3950", "2"
+# A contract of the day of 白糖 (examples/brokerage-sim.ini: exchange 1, previous settlement near
+# 3810, tick 1, limits 4 %). A buy at 3950 is inside the limits and above the moving ask: it fills.
+CODE, PRICE, HANDS = contract_of_day("SR"), "3950", "2"
 
 
 def enter_moves_focus(world, there, name_here, name_there):
@@ -145,4 +146,5 @@ def an_order_typed_with_the_keyboard_only_is_sent_listed_and_filled(world):
 
 
 if __name__ == "__main__":
-    sys.exit(harness.run(an_order_typed_with_the_keyboard_only_is_sent_listed_and_filled))
+    sys.exit(harness.run(an_order_typed_with_the_keyboard_only_is_sent_listed_and_filled,
+                         one_day=True))

@@ -7,9 +7,9 @@ import time
 
 import harness
 from harness import step
-from steps import log_in, open_order_page, enter_code
+from steps import contract_of_day, enter_code, log_in, open_order_page
 
-CODE = "SR705"  # a contract of examples/brokerage-sim.ini; brokerage-sim moves it every second
+CODE = contract_of_day("SR")  # a contract of the day; brokerage-sim moves it every second
 PRICE = re.compile(r"^\d+(\.\d+)?$")
 
 

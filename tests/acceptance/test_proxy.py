@@ -10,10 +10,12 @@ import time
 
 import harness
 from harness import step
-from steps import log_in, open_order_page, order_number, place_order, untick_only_withdrawable
+from steps import (contract_of_day, log_in, open_order_page, order_number, place_order,
+                   untick_only_withdrawable)
 
-# examples/brokerage-sim.ini: SR705 starts at 3810; a buy at 3950 fills at once.
-CODE, PRICE, HANDS = "SR705", "3950", "2"
+# A contract of the day of 白糖 (examples/brokerage-sim.ini) starts near 3810; a buy at 3950 fills
+# at once.
+CODE, PRICE, HANDS = contract_of_day("SR"), "3950", "2"
 
 
 def free_port():
@@ -131,4 +133,5 @@ def an_order_through_a_socks5_proxy_gets_its_fill_return_over_udp(world):
 
 
 if __name__ == "__main__":
-    sys.exit(harness.run(an_order_through_a_socks5_proxy_gets_its_fill_return_over_udp))
+    sys.exit(harness.run(an_order_through_a_socks5_proxy_gets_its_fill_return_over_udp,
+                         one_day=True))

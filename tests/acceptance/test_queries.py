@@ -6,11 +6,12 @@ import sys
 
 import harness
 from harness import step
-from steps import (log_in, open_order_page, open_page, order_number, paced, place_order,
-                   untick_only_withdrawable)
+from steps import (contract_of_day, log_in, open_order_page, open_page, order_number, paced,
+                   place_order, untick_only_withdrawable)
 
-# A buy of SR705 at 3950 fills at once (examples/brokerage-sim.ini: SR705 starts at 3810).
-CODE, PRICE, HANDS = "SR705", "3950", "2"
+# A buy of a contract of the day of 白糖 at 3950 fills at once (examples/brokerage-sim.ini: it
+# starts near 3810).
+CODE, PRICE, HANDS = contract_of_day("SR"), "3950", "2"
 # brokerage-sim keeps no orders of past days; of each past weekday it keeps a round trip of two
 # fills (orders 100 and 101, two hands each) and none of Saturdays and Sundays.
 PAST_FILLS_PER_WEEKDAY, PAST_FILL_HANDS = 2, "2"
@@ -125,4 +126,4 @@ def the_query_pages_list_the_day_and_past_days(world):
 
 
 if __name__ == "__main__":
-    sys.exit(harness.run(the_query_pages_list_the_day_and_past_days))
+    sys.exit(harness.run(the_query_pages_list_the_day_and_past_days, one_day=True))

@@ -2,44 +2,16 @@
 contract codes 5308) and the quote server is told of the codes on screen; a quick contract saved
 on 系统 / 一般设置 / 快捷合约 turns a digit typed into the order entry's code into the contract."""
 
-import os
 import re
 import sys
 
 import harness
 from harness import step
-from steps import open_page, paced, wait_for_start_page, log_in
+from steps import (contract_of_day, log_in, open_page, paced, show_quote_tab, sim_varieties,
+                   wait_for_start_page)
 
-QUOTE_COLUMNS = ["合约代码", "合约名称", "最新价"]
 EXCHANGES = {"1": "郑州", "2": "大连", "3": "上海", "4": "中金"}
-QUICK_DIGIT, QUICK_CODE = "1", "SR705"  # SR705: a contract of examples/brokerage-sim.ini
-
-
-def sim_varieties(world):
-    """(exchange tab, prefix, variety name, digits of the date part) of each variety of
-    brokerage-sim's contracts, read from its configuration."""
-    with open(os.path.join(world.examples, "brokerage-sim.ini"), "rb") as f:
-        text = f.read().decode("gbk")
-    section = text.split("[Contracts]", 1)[1].split("\n[", 1)[0]
-    out = set()
-    for line in section.splitlines():
-        line = line.strip()
-        if not line or line.startswith(";") or "=" not in line:
-            continue
-        code, value = line.split("=", 1)
-        exchange, name = value.split(",")[:2]
-        prefix = re.match(r"[A-Za-z]+", code).group(0)
-        out.add((EXCHANGES[exchange], prefix, name.rstrip("0123456789"), len(code) - len(prefix)))
-    return sorted(out)
-
-
-def show_quote_tab(world, main, tab):
-    step("show the quote tab %s" % tab)
-    world.click(world.find(main, "page tab", name=tab))
-    world.wait_text("the quote tab %s in front" % tab,
-                    lambda: [t.name for t in world.find_all(main, "page tab list")],
-                    lambda names: tab in names)
-    return world.list_with_columns(main, QUOTE_COLUMNS)
+QUICK_DIGIT, QUICK_CODE = "1", contract_of_day("SR")
 
 
 def the_quote_lists_and_quick_codes(world):
@@ -49,14 +21,16 @@ def the_quote_lists_and_quick_codes(world):
     world.wait_request("5308 request", lambda r: r.channel == "trade" and r.function == "5308")
     wait_for_start_page(world, main)
 
-    varieties = sim_varieties(world)
-    for tab in EXCHANGES.values():
-        ours = [v for v in varieties if v[0] == tab]
+    varieties = sim_varieties()
+    for exchange, tab in EXCHANGES.items():
+        ours = [v for v in varieties if v["exchange"] == exchange]
         if not ours:
             continue
         mark = world.journal_mark()
         table = show_quote_tab(world, main, tab)
-        for _, prefix, name, digits in ours:
+        for v in ours:
+            prefix, name = v["prefix"], v["name"]
+            digits = 3 if v["one_year_digit"] else 4
             step("%s lists the contracts of %s (%s)" % (tab, name, prefix))
             pattern = re.compile(r"^%s\d{%d}$" % (re.escape(prefix), digits))
             world.wait_row("a %s contract on %s" % (prefix, tab), table,

@@ -7,10 +7,12 @@ import sys
 
 import harness
 from harness import step
-from steps import logged_in_with_a_filled_order, open_page, order_number, place_order
+from steps import (contract_of_day, logged_in_with_a_filled_order, open_page, order_number,
+                   place_order)
 
-# examples/brokerage-sim.ini: SR705 starts at 3810; a buy at 3950 fills, one at 3700 rests.
-CODE = "SR705"
+# A contract of the day of 白糖 (examples/brokerage-sim.ini) starts near 3810; a buy at 3950 fills,
+# one at 3700 rests.
+CODE = contract_of_day("SR")
 COUNTDOWN = re.compile(r"离断线自动重新连接,?还剩：([1-5])秒$")
 # Once an order has been sent, the order list is asked for again every 8 s.
 LIST_REFRESH = 8
@@ -79,4 +81,4 @@ def a_restarted_back_office_is_logged_in_again_and_listed_as_it_is(world):
 
 
 if __name__ == "__main__":
-    sys.exit(harness.run(a_restarted_back_office_is_logged_in_again_and_listed_as_it_is))
+    sys.exit(harness.run(a_restarted_back_office_is_logged_in_again_and_listed_as_it_is, one_day=True))

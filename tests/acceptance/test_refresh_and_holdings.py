@@ -6,11 +6,12 @@ import sys
 
 import harness
 from harness import step
-from steps import (answered, log_in, open_order_page, open_page, order_number, paced,
-                   place_order, status_line, untick_only_withdrawable)
+from steps import (answered, contract_of_day, log_in, open_order_page, open_page, order_number,
+                   paced, place_order, status_line, untick_only_withdrawable)
 
-# A buy of SR705 at 3950 fills at once (examples/brokerage-sim.ini: SR705 starts at 3810).
-CODE, PRICE, HANDS = "SR705", "3950", "2"
+# A buy of a contract of the day of 白糖 at 3950 fills at once (examples/brokerage-sim.ini: it
+# starts near 3810).
+CODE, PRICE, HANDS = contract_of_day("SR"), "3950", "2"
 FILL_PAGE = "查成交F6"
 
 
@@ -95,4 +96,4 @@ def refresh_from_the_menu_and_the_holdings_tab(world):
 
 
 if __name__ == "__main__":
-    sys.exit(harness.run(refresh_from_the_menu_and_the_holdings_tab))
+    sys.exit(harness.run(refresh_from_the_menu_and_the_holdings_tab, one_day=True))

@@ -7,10 +7,11 @@ import sys
 
 import harness
 from harness import step
-from steps import log_in, open_order_page, order_number, place_order
+from steps import contract_of_day, log_in, open_order_page, order_number, place_order
 
-# SR705 (examples/brokerage-sim.ini) starts at 3810: buys at 3700 and 3710 rest.
-CODE, RESTING, NEW_PRICE = "SR705", "3700", "3710"
+# A contract of the day of 白糖 (examples/brokerage-sim.ini) starts near 3810: buys at 3700 and
+# 3710 rest.
+CODE, RESTING, NEW_PRICE = contract_of_day("SR"), "3700", "3710"
 
 
 def reprice_a_resting_order(world):
@@ -73,4 +74,4 @@ def reprice_a_resting_order(world):
 
 
 if __name__ == "__main__":
-    sys.exit(harness.run(reprice_a_resting_order))
+    sys.exit(harness.run(reprice_a_resting_order, one_day=True))

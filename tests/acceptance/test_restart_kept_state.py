@@ -6,12 +6,12 @@ import sys
 
 import harness
 from harness import step
-from steps import (answered, logged_in_with_a_filled_order, open_page, order_number, place_order,
-                   withdraw_selected)
+from steps import (answered, contract_of_day, logged_in_with_a_filled_order, open_page,
+                   order_number, place_order, withdraw_selected)
 
-# examples/brokerage-sim.ini: SR705 starts at 3810 and moves a tick a second; a buy at 3950
-# fills, buys at 3700 and 3690 rest.
-CODE = "SR705"
+# A contract of the day of 白糖 (examples/brokerage-sim.ini) starts near 3810 and moves a tick a
+# second; a buy at 3950 fills, buys at 3700 and 3690 rest.
+CODE = contract_of_day("SR")
 RELOGIN_DONE = "『客户校验』返回成功！"
 # The order's columns in the state file: "order NUMBER CLIENT ... HANDS FILLED WITHDRAWN HEDGE
 # STATE ..." (sim/back_office_state.h); state 5 is withdrawn.
@@ -110,4 +110,4 @@ def a_restart_with_the_kept_back_office_keeps_the_orders_and_their_numbers(world
 
 if __name__ == "__main__":
     sys.exit(harness.run(a_restart_with_the_kept_back_office_keeps_the_orders_and_their_numbers,
-                         sim_state=True))
+                         sim_state=True, one_day=True))

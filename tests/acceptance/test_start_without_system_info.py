@@ -6,11 +6,12 @@ import sys
 
 import harness
 from harness import step
-from steps import answered, log_in, open_page, order_number, place_order, status_line
+from steps import (answered, contract_of_day, log_in, open_page, order_number, place_order,
+                   status_line)
 
-# 80003 (examples/brokerage-sim.ini) trades in Shanghai only. cu0705 starts at 68500 (tick 10,
-# limits 5 %): a buy at 70000 fills, one at 67000 rests.
-CLIENT, PASSWORD, CODE = "80003", "333333", "cu0705"
+# 80003 (examples/brokerage-sim.ini) trades in Shanghai only. A contract of the day of 铜 starts
+# near 68500 (tick 10, limits 5 %): a buy at 70000 fills, one at 67000 rests.
+CLIENT, PASSWORD, CODE = "80003", "333333", contract_of_day("cu")
 COLUMNS = ["委托号", "状态", "合约", "委手", "成手"]
 
 
@@ -62,4 +63,4 @@ def the_first_tick_lists_the_days_orders_under_the_entry(world):
 
 
 if __name__ == "__main__":
-    sys.exit(harness.run(the_first_tick_lists_the_days_orders_under_the_entry))
+    sys.exit(harness.run(the_first_tick_lists_the_days_orders_under_the_entry, one_day=True))

@@ -7,13 +7,13 @@ import sys
 
 import harness
 from harness import step
-from steps import (log_in, open_order_page, open_page, order_number, place_order, status_line,
-                   untick_only_withdrawable, withdraw_selected)
+from steps import (contract_of_day, log_in, open_order_page, open_page, order_number, place_order,
+                   status_line, untick_only_withdrawable, withdraw_selected)
 
-# SR705 (examples/brokerage-sim.ini) starts at 3810 and moves a tick a second: a buy at 3700
-# rests; a buy at 3950 fills, at most 16 hands a second (the depth at the best ask), so 50 hands
-# take four seconds or more.
-CODE, RESTING, MARKETABLE, HANDS = "SR705", "3700", "3950", "50"
+# A contract of the day of 白糖 (examples/brokerage-sim.ini) starts near 3810 and moves a tick a
+# second: a buy at 3700 rests; a buy at 3950 fills, at most 16 hands a second (the depth at the
+# best ask), so 50 hands take four seconds or more.
+CODE, RESTING, MARKETABLE, HANDS = contract_of_day("SR"), "3700", "3950", "50"
 
 
 def filled_hands(world, returns, number):
@@ -73,4 +73,4 @@ def withdrawals_from_the_order_list_and_a_late_one(world):
 
 
 if __name__ == "__main__":
-    sys.exit(harness.run(withdrawals_from_the_order_list_and_a_late_one))
+    sys.exit(harness.run(withdrawals_from_the_order_list_and_a_late_one, one_day=True))

@@ -92,12 +92,13 @@ TEST(MainFormStartup, ParkedOrdersOfAnotherDayAreDropped) {
         QDir().mkpath(QString::fromStdString(h.clientFile("")));
         const QString store = QString::fromStdString(h.clientFile("FerrowinPreEntrust.ini"));
         h.base.folder.write("80001/FerrowinPreEntrust.ini", "1|RU2609|1|1|5|15000|\r\n");
-        if (yesterday) {
-            QFile f(store);
-            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-1),
-                                      QFileDevice::FileModificationTime));
-        }
+        // The file's date is set in both cases: under a shifted clock (the suite's runs at a
+        // year's turn) a file written now still carries the machine's own date.
+        QFile f(store);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(yesterday ? -1 : 0),
+                                  QFileDevice::FileModificationTime));
+        f.close();
         ASSERT_NE(h.open(), nullptr);
         EXPECT_EQ(QFileInfo(store).size() == 0, yesterday);
         EXPECT_TRUE(QFile::exists(store));

@@ -1,6 +1,6 @@
 // brokerage-sim run as a program: it prints its four addresses, serves a login from another
-// process, journals it when asked, and ends on SIGTERM; a bad settings file stops it with the
-// file and key named.
+// process, journals it when asked, lists the contracts of the day given, and ends on SIGTERM; a
+// bad settings file stops it with the file and key named.
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -95,6 +95,35 @@ TEST(Program, JournalsTheRequestsItReceives) {
     EXPECT_NE(bad.readAllStandardError().toStdString().find(nowhere), std::string::npos);
 }
 
+TEST(Program, ListsTheContractsOfTheDateGiven) {
+    TestApp();
+    QProcess p;
+    p.start(KES_SIM_PROGRAM,
+            {"--dir", QString::fromStdString(ExamplesDir()), "--date", "20071216"});
+    ASSERT_TRUE(p.waitForStarted());
+    const QStringList lines = ReadLines(p, 4);
+    ASSERT_FALSE(lines.isEmpty()) << p.readAllStandardError().toStdString();
+    const auto m = QRegularExpression("^trade 127\\.0\\.0\\.1:(\\d+)$").match(lines[0]);
+    ASSERT_TRUE(m.hasMatch()) << lines[0].toStdString();
+
+    TestTradeClient client(ExampleSettings(), ReaderPolicy::Dispatcher());
+    ASSERT_TRUE(client.connectTo(static_cast<quint16>(m.captured(1).toUInt())));
+    const auto login = client.request("5100", LoginRequestBody("80001", "111111"));
+    ASSERT_TRUE(login.has_value());
+    ASSERT_EQ(login->header.ReturnCode(), '0');
+    // In December 2007 白糖 (odd months) lists January 2008 first, and May 2007 is gone.
+    const auto listed = client.request("5200", "0||80001|111111|SR801|");
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ(listed->header.ReturnCode(), '0') << GbkToUtf8(listed->header.ErrorText());
+    EXPECT_EQ(GetField(listed->text, 1), "SR801");
+    EXPECT_EQ(GetField(listed->text, 2), G("白糖01月"));
+    const auto gone = client.request("5200", "0||80001|111111|SR705|");
+    ASSERT_TRUE(gone.has_value());
+    EXPECT_NE(gone->header.ReturnCode(), '0');
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(10000));
+}
+
 TEST(Program, BadSettingsStopItWithFileAndKeyNamed) {
     TestApp();
     struct Bad {
@@ -125,7 +154,8 @@ TEST(Program, RefusesABadCommandLine) {
     for (const QStringList& args :
          {QStringList{}, QStringList{"--dir"}, QStringList{"--dir", "x", "--trade-port", "70000"},
           QStringList{"--dir", "x", "--colour", "1"}, QStringList{"--dir", "x", "--journal", ""},
-          QStringList{"--dir", "x", "--state", ""}}) {
+          QStringList{"--dir", "x", "--state", ""}, QStringList{"--dir", "x", "--date", "20070230"},
+          QStringList{"--dir", "x", "--date", "2007-05-16"}, QStringList{"--dir", "x", "--date"}}) {
         QProcess p;
         p.start(KES_SIM_PROGRAM, args);
         ASSERT_TRUE(p.waitForFinished(10000));

@@ -22,6 +22,7 @@
 #include "support/example_settings.h"
 #include "support/program_folder.h"
 #include "support/qt_app.h"
+#include "support/sim_fixture.h"
 #include "support/trade_client.h"
 
 #ifndef KES_SIM_PROGRAM
@@ -109,7 +110,8 @@ protected:
     std::unique_ptr<BrokerageSim> start(std::time_t now, std::string* openError = nullptr) {
         TestApp();
         std::string error;
-        std::unique_ptr<BrokerageSim> sim = BrokerageSim::Load(folder.path(), error);
+        std::unique_ptr<BrokerageSim> sim =
+            BrokerageSim::Load(folder.path(), error, kSimContractDate);
         if (!sim) {
             ADD_FAILURE() << error;
             return nullptr;
@@ -316,8 +318,9 @@ class SimProgram {
 public:
     explicit SimProgram(const QStringList& extra) {
         TestApp();
-        process_.start(KES_SIM_PROGRAM,
-                       QStringList{"--dir", QString::fromStdString(ExamplesDir())} + extra);
+        process_.start(KES_SIM_PROGRAM, QStringList{"--dir", QString::fromStdString(ExamplesDir()),
+                                                    "--date", QString::number(kSimContractDate)} +
+                                            extra);
         if (!process_.waitForStarted()) return;
         QDeadlineTimer deadline(10000);
         QByteArray out;
@@ -360,6 +363,7 @@ std::string LowPrice() {
     SimConfig config;
     std::string error;
     EXPECT_TRUE(LoadSimConfig(ExamplesDir() + "/brokerage-sim.ini", config, error)) << error;
+    config.contractDate = kSimContractDate;
     BackOffice office(config);
     return PriceText(office.contract("cu0705")->limitDown);
 }

@@ -13,17 +13,17 @@ std::time_t TenOClock() {
     return std::mktime(&local);
 }
 
-RunningSim::RunningSim() : ownFolder_(std::make_unique<ProgramFolder>()) {
-    start(ownFolder_->path());
+RunningSim::RunningSim(int contractDate) : ownFolder_(std::make_unique<ProgramFolder>()) {
+    start(ownFolder_->path(), contractDate);
 }
 
-RunningSim::RunningSim(const ProgramFolder& folder) {
-    start(folder.path());
+RunningSim::RunningSim(const ProgramFolder& folder, int contractDate) {
+    start(folder.path(), contractDate);
 }
 
-void RunningSim::start(const std::string& dir) {
+void RunningSim::start(const std::string& dir, int contractDate) {
     TestApp();
-    std::unique_ptr<BrokerageSim> sim = BrokerageSim::Load(dir, error_);
+    std::unique_ptr<BrokerageSim> sim = BrokerageSim::Load(dir, error_, contractDate);
     if (!sim || !sim->listen(SimPorts{}, error_)) {
         ADD_FAILURE() << "brokerage-sim did not start: " << error_;
         return;
