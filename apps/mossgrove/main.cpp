@@ -1,6 +1,5 @@
 // Mossgrove's program block: the registration window; closing it ends the program.
 #include <QApplication>
-#include <QMessageBox>
 
 #include "accountopen/mossgrove_assembly.h"
 #include "common/net/trade_connection.h"
@@ -12,16 +11,16 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mossgrove"));
 
+    QtMessageService messages;
     ProgramContext ctx;
     ctx.ExeDir = MossgroveProgramFolder();
-    std::string error;
-    if (!LoadProtocolSettings(ctx.ExeDir + "Protocol.ini", ctx.Protocol, error)) {
-        QMessageBox::critical(nullptr, QStringLiteral("Mossgrove"), QString::fromStdString(error));
+    QString problem;
+    if (!LoadMossgroveProtocol(ctx, problem)) {
+        messages.show(nullptr, MessageKind::Error, problem);
         return 1;
     }
 
     TradeConnection socket;
-    QtMessageService messages;
     SystemSteadyClock clock;
     MossgroveEnvironment env{ctx, socket, messages, clock, {}, {}};
     std::unique_ptr<TRegister> window = MakeMossgroveWindow(env);

@@ -2,6 +2,7 @@
 // The one assembly of Mossgrove's window: main() and the window tests make it through here, so
 // what the tests run is what an applicant runs; tests set only the layers of the environment
 // they must (clock, message boxes, MAC address, program folder).
+#include <QString>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,10 @@
 // The program folder: KESTRION_HOME when set, else the folder of the executable; with a
 // trailing '/'.
 std::string MossgroveProgramFolder();
+
+// Reads Protocol.ini of ctx.ExeDir into ctx.Protocol. False, with `message` saying in Chinese
+// what is wrong, when the file is missing or a value is missing or invalid.
+bool LoadMossgroveProtocol(ProgramContext& ctx, QString& message);
 
 // The registration window over env's layers; a MAC address source and a wall clock are
 // filled in when env has none.

@@ -57,7 +57,9 @@ OpenAnswer ReadOpenAnswer(std::string_view text) {
     r.account = TrimStr(GetFieldView(text, 0));
     r.password = GetField(text, 1);
     r.errorText = TrimStr(GetFieldView(text, 3));
-    r.ok = GetFieldView(text, 2) == "0" && !r.account.empty();
+    // The return code is read as a number: "0", "00" and " 0" are all success.
+    long long code = 0;
+    r.ok = TryParseInt(GetFieldView(text, 2), code) && code == 0 && !r.account.empty();
     return r;
 }
 
@@ -89,7 +91,8 @@ bool AppendStatistics(const std::string& dir, const std::tm& local, std::string_
     out.write(entry.data(), static_cast<std::streamsize>(entry.size()));
     out.flush();
     if (!out) {
-        error = path + G(": 无法写入");
+        // The name is UTF-8, as the file system keeps it; the message is GBK.
+        error = G("统计文件『") + Utf8ToGbk(StatisticsFileName(local)) + G("』无法写入！");
         return false;
     }
     return true;

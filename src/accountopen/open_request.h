@@ -43,7 +43,7 @@ bool WriteOpenRequest(TROperator& op, std::string_view mac, const Applicant& a,
 
 // The answer's fields: 0 the new account, 1 its password, 2 the return code, 3 the error text.
 struct OpenAnswer {
-    bool ok = false;  // the return code is exactly "0" and the account is not empty
+    bool ok = false;  // the return code reads as the number 0 and the account is not empty
     std::string account;
     std::string password;
     std::string errorText;
@@ -54,7 +54,7 @@ OpenAnswer ReadOpenAnswer(std::string_view text);
 // system keeps names).
 std::string StatisticsFileName(const std::tm& local);
 // Appends "[YYYYMMDD-HH:MM:SS]" + text + two CR LF to the day's statistics file in `dir`
-// (created when missing). False with `error` naming the file when it cannot be written.
+// (created when missing). False with `error` (GBK) naming the file when it cannot be written.
 bool AppendStatistics(const std::string& dir, const std::tm& local, std::string_view text,
                       std::string& error);
 

@@ -30,10 +30,21 @@ QString FieldName(const QString& caption) {
     return name.trimmed();
 }
 
+ReaderPolicy AnswerPolicy() {
+    ReaderPolicy p = ReaderPolicy::Mossgrove();
+    p.joinLimit = TRegister::kAnswerLimit;
+    p.inflateLimit = TRegister::kAnswerLimit;
+    return p;
+}
+
+// What the applicant is told whenever the answer does not come as it should: the server may
+// have opened the account all the same.
+const char* const kMayBeOpened = "开户申请可能已被受理，请向服务提供商查询开户结果。";
+
 }  // namespace
 
 TRegister::TRegister(MossgroveEnvironment& env, QWidget* parent)
-    : QDialog(parent), env_(env), reader_(env.ctx.Protocol, ReaderPolicy::Mossgrove()) {
+    : QDialog(parent), env_(env), reader_(env.ctx.Protocol, AnswerPolicy()) {
     setObjectName(QStringLiteral("Register"));
     setWindowTitle(QStringLiteral("Register"));
     buildLayout();
@@ -115,6 +126,20 @@ void TRegister::information(const std::string& gbk) {
     env_.messages.show(this, MessageKind::Information, QStringFromGbk(gbk));
 }
 
+void TRegister::beginExchange() {
+    stage_ = Stage::Connecting;
+    ++exchange_;
+    btnConfirm->setEnabled(false);
+}
+
+void TRegister::endExchange() {
+    stage_ = Stage::Idle;
+    TmrTimeOut->stop();
+    env_.ctx.Operator.AwaitingAnswer = false;
+    reader_.clear();
+    btnConfirm->setEnabled(true);
+}
+
 bool TRegister::checkInputs() {
     struct Required {
         QLineEdit* edit;
@@ -151,6 +176,7 @@ bool TRegister::checkInputs() {
 }
 
 void TRegister::btnConfirmClick() {
+    if (stage_ != Stage::Idle) return;
     if (!checkInputs()) return;
     auto gbk = [](QLineEdit* e) { return QStringToGbk(e->text().trimmed()); };
     Applicant a;
@@ -174,15 +200,17 @@ void TRegister::btnConfirmClick() {
     const std::string host = config.ReadString("Connect", "IP", "127.0.0.1");
     const int port = config.ReadInteger("Connect", "Port", 2841);
 
+    // The connection of the last registration (kept after its success) is done with.
     TradeConnection& sock = env_.socket;
     if (sock.state() != TradeConnection::State::Closed) sock.abort();
-    TmrTimeOut->stop();
-    env_.ctx.Operator.AwaitingAnswer = false;
+    beginExchange();
     sock.connectTo(host, port);  // a connect that cannot start reports through socketError
 }
 
 void TRegister::MyClientSocketConnect(int errorNo) {
+    if (stage_ != Stage::Connecting) return;
     if (errorNo != 0) {
+        endExchange();
         const std::string why = SocketErrorText(errorNo);
         error(G("通讯连接出错：") + why + G("，请检查网络连接或联系服务提供商"));
         record(why);
@@ -190,10 +218,13 @@ void TRegister::MyClientSocketConnect(int errorNo) {
     }
     env_.ctx.StatusDisplay = {'2', G("通讯重新连接成功，可以下单！")};
     env_.ctx.Operator.MaySend = true;
-    if (!SendReq()) {
-        warning(G("发送失败，请检查通讯线路！"));
-        if (env_.socket.state() != TradeConnection::State::Closed) env_.socket.abort();
+    if (SendReq()) {
+        stage_ = Stage::Awaiting;
+        return;
     }
+    endExchange();
+    if (env_.socket.state() != TradeConnection::State::Closed) env_.socket.abort();
+    warning(G("发送失败，请检查通讯线路！"));
 }
 
 bool TRegister::SendReq() {
@@ -225,55 +256,57 @@ bool TRegister::SendReq() {
 }
 
 void TRegister::TmrTimeOutTimer() {
-    TROperator& op = env_.ctx.Operator;
-    if (!op.AwaitingAnswer) {
+    if (stage_ != Stage::Awaiting) {
         TmrTimeOut->stop();
         return;
     }
+    const TROperator& op = env_.ctx.Operator;
     const double elapsedMs = static_cast<double>(env_.clock.nowMs()) - op.RequestTime * 1000.0;
     if (elapsedMs < static_cast<double>(kAnswerTimeoutMs)) return;
+    // The server may be opening the account still: the connection stays and its answer is read
+    // whenever it comes.
     TmrTimeOut->stop();
-    op.AwaitingAnswer = false;
-    op.MaySend = true;
-    reader_.clear();
-    if (env_.socket.state() != TradeConnection::State::Closed) env_.socket.abort();
+    stage_ = Stage::Late;
     env_.ctx.StatusDisplay = {'1', G("开户应答超时")};
-    warning(G("开户服务器应答超时，请检查网络连接或联系服务提供商"));
+    // The box opens from the event loop once this tick has returned, and only while the answer
+    // is still out.
+    const unsigned exchange = exchange_;
+    QTimer::singleShot(0, this, [this, exchange] {
+        if (stage_ != Stage::Late || exchange_ != exchange) return;
+        warning(G("开户服务器应答超时，开户申请可能已被受理。\r\n"
+                  "请勿重复注册：应答到达后将显示并记录新的资产账号。"));
+    });
 }
 
 void TRegister::MyClientSocketRead() {
     const std::string data = env_.socket.readAll();
+    if (!awaiting()) return;  // nothing is asked: whatever comes is dropped
     env_.ctx.Operator.MaySend = true;
     reader_.feed(data, [this](ReaderEvent& event) {
-        switch (event.kind) {
-            case ReaderEvent::Kind::Answer:
-                handleAnswer(event);
-                break;
-            case ReaderEvent::Kind::BadStart:
-                break;  // not a packet: dropped
-            case ReaderEvent::Kind::UnsupportedCipher:
-                warning(event.message);
-                break;
-            default:
-                // A packet that cannot be read ends this answer.
-                reader_.clear();
-                warning(event.message);
-                break;
-        }
+        if (event.kind == ReaderEvent::Kind::Answer)
+            handleAnswer(event);
+        else
+            answerLost(event.message + G("，无法读取开户应答。"));
     });
 }
 
+void TRegister::answerLost(const std::string& why) {
+    endExchange();
+    env_.ctx.StatusDisplay = {'1', why};
+    if (env_.socket.state() != TradeConnection::State::Closed) env_.socket.abort();
+    warning(why + "\r\n" + G(kMayBeOpened));
+}
+
 void TRegister::handleAnswer(const ReaderEvent& event) {
+    endExchange();
     TROperator& op = env_.ctx.Operator;
-    op.AwaitingAnswer = false;
-    TmrTimeOut->stop();
     const OpenAnswer answer = ReadOpenAnswer(event.text);
     if (!answer.ok) {
         const std::string text =
             answer.errorText.empty() ? event.header.ErrorText() : answer.errorText;
         env_.ctx.StatusDisplay = {'1', G("出错啦！") + text};
-        warning(G("出错啦！") + text);
         env_.socket.close();
+        warning(G("出错啦！") + text);
         return;
     }
     long long number = 0;
@@ -291,8 +324,8 @@ void TRegister::handleAnswer(const ReaderEvent& event) {
         iniError = G("配置文件『Kestrion.ini』不存在！");
     } else {
         IniFile ini(iniPath);
-        if (!ini.WriteString("Param", "LastId", answer.account, &iniError) && iniError.empty())
-            iniError = iniPath + G(": 无法写入");
+        if (!ini.WriteString("Param", "LastId", answer.account))
+            iniError = G("配置文件『Kestrion.ini』无法写入，新的资产账号未能记入！");
     }
     information(G("资产账号为:") + answer.account + "\r\n" + G("密码为:") + answer.password);
     if (!iniError.empty()) error(iniError);
@@ -304,11 +337,18 @@ void TRegister::record(const std::string& text) {
     if (!AppendStatistics(env_.ctx.ExeDir, LocalTimeOf(now), text, why)) error(why);
 }
 
-void TRegister::MyClientSocketDisconnect(int) {}
+void TRegister::MyClientSocketDisconnect(int errorNo) {
+    if (!awaiting()) return;
+    // Bytes that came before the end are read first: they may hold the answer.
+    MyClientSocketRead();
+    if (!awaiting()) return;
+    std::string why = G("开户服务器断开了连接，未收到开户应答");
+    if (errorNo != 0) why += G("（") + SocketErrorText(errorNo) + G("）");
+    answerLost(why + G("。"));
+}
 
 void TRegister::disconnectClick() {
-    TmrTimeOut->stop();
-    env_.ctx.Operator.AwaitingAnswer = false;
+    endExchange();
     if (env_.socket.state() != TradeConnection::State::Closed) env_.socket.close();
     close();
 }

@@ -33,8 +33,11 @@ class TRegister : public QDialog {
     Q_OBJECT
 
 public:
-    // An answer not received this long after the request is given up.
+    // An answer not received this long after the request is said to be late; it is still read
+    // and, when it comes, shown and recorded.
     static constexpr int64_t kAnswerTimeoutMs = 8000;
+    // Most bytes of an answer (four short fields), joined over its packets.
+    static constexpr size_t kAnswerLimit = size_t{1} << 20;
 
     explicit TRegister(MossgroveEnvironment& env, QWidget* parent = nullptr);
     ~TRegister() override;
@@ -61,7 +64,22 @@ public:
     QTimer* TmrTimeOut = nullptr;
 
 private:
+    // Where the registration under way stands. From the press of 注册 until its outcome is
+    // known, 注册 is disabled: a second request would drop the first, whose account the server
+    // still opens.
+    enum class Stage {
+        Idle,
+        Connecting,
+        Awaiting,  // the request is sent
+        Late,      // the time-out is said; the answer is still read
+    };
+
     void buildLayout();
+    void beginExchange();
+    void endExchange();
+    bool awaiting() const { return stage_ == Stage::Awaiting || stage_ == Stage::Late; }
+    // The answer cannot be had (closed, reset or unreadable): said once, and the exchange ends.
+    void answerLost(const std::string& why);
     bool checkInputs();
     void handleAnswer(const ReaderEvent& event);
     void record(const std::string& text);
@@ -71,6 +89,8 @@ private:
 
     MossgroveEnvironment& env_;
     PacketReader reader_;
+    Stage stage_ = Stage::Idle;
+    unsigned exchange_ = 0;  // counts the presses of 注册 that started an exchange
     Applicant applicant_;  // as sent with the request under way
     std::vector<std::pair<QLineEdit*, QString>> typed_;  // every input with its field's name
 };

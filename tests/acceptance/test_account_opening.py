@@ -1,14 +1,13 @@
 """An applicant opens an account with Mossgrove by typing into its form, sees the new account and
 password, and then logs in to Kestrion with them."""
 
-import os
 import re
 import sys
-import time
 
 import harness
 from harness import step
-from mossgrove_world import fill, start_mossgrove
+from mossgrove_world import (account_shown, close_with_cancel, fill_applicant, last_id,
+                             open_form, statistics_text)
 from steps import log_in
 
 NAME = "赵六"
@@ -19,15 +18,10 @@ ADDRESS = "北京市海淀区"
 
 def opening_an_account_and_logging_in_with_it(world):
     step("start Mossgrove")
-    app = start_mossgrove(world)
-    form = world.window(app, "dialog", name="Register")
-    world.focus_window(form)
+    app, form = open_form(world)
 
     step("type the applicant's name, ID number, mobile and address")
-    fill(world, form, "真实姓名﹡", NAME)
-    fill(world, form, "身份证号﹡", PERSONAL_ID)
-    fill(world, form, "手机﹡", MOBILE)
-    fill(world, form, "居住地址﹡", ADDRESS)
+    fill_applicant(world, form, NAME, PERSONAL_ID, MOBILE, ADDRESS)
     duty = world.input_by_label(form, "职务", roles=("text",))
     if world.text_of(duty) != "职务":
         harness.fail("the job title starts as %r, not 职务" % world.text_of(duty))
@@ -48,50 +42,23 @@ def opening_an_account_and_logging_in_with_it(world):
     step("the new account and password are shown")
     box = world.window(app, "alert")
     label = world.find(box, "label", contains="资产账号为:")
-    found = re.search(r"资产账号为:(\d+)\s*密码为:(\S+)", label.name)
-    if not found:
-        harness.fail("the message reads %r" % label.name)
-    account, password = found.group(1), found.group(2)
+    account, password = account_shown(label.name)
     world.focus_window(box)
     world.key("Return")
 
     step("the statistics file holds the registration and Kestrion.ini the account")
-    stats = os.path.join(world.home, "自助开户统计%s.Txt" % time.strftime("%Y%m%d"))
-    text = world.wait_text("the statistics file", lambda: _read(stats),
+    text = world.wait_text("the statistics file", lambda: statistics_text(world),
                            lambda t: ("资产账号为:%s" % account) in t)
     if ("姓名：%s" % NAME) not in text or "密码" in text:
         harness.fail("the statistics entry reads %r" % text)
-    world.wait_text("[Param] LastId of Kestrion.ini", lambda: _last_id(world.kestrion_ini),
+    world.wait_text("[Param] LastId of Kestrion.ini", lambda: last_id(world),
                     lambda v: v == account)
 
     step("close Mossgrove with 取消")
-    world.click(world.find(form, "push button", name="取消"))
-    try:
-        world.mossgrove.wait(10)
-    except Exception:
-        harness.fail("Mossgrove still runs after 取消")
+    close_with_cancel(world, form)
 
     step("log in to Kestrion with the new account")
     log_in(world, account, password)
-
-
-def _read(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read().decode("gbk", "replace")
-    except FileNotFoundError:
-        return ""
-
-
-def _last_id(ini):
-    section = None
-    for line in _read(ini).splitlines():
-        s = line.strip()
-        if s.startswith("[") and s.endswith("]"):
-            section = s[1:-1].strip().lower()
-        elif section == "param" and "=" in s and s.split("=", 1)[0].strip().lower() == "lastid":
-            return s.split("=", 1)[1].strip()
-    return None
 
 
 if __name__ == "__main__":

@@ -1,11 +1,14 @@
 // Mossgrove's window against brokerage-sim in-process: an applicant registers, the new account
-// is shown and recorded, and Kestrion's login then logs in with it on the same sim.
+// is shown and recorded, and Kestrion's login then logs in with it on the same sim. An answer
+// that comes late is still shown and recorded; one that cannot be had is said once.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -52,9 +55,11 @@ protected:
 
     void type(const char* name, const char* utf8) { edit(name)->setText(QString::fromUtf8(utf8)); }
 
-    void fillApplicant() {
+    // The applicant; n > 0 gives another ID number, which the sim has not seen.
+    void fillApplicant(int n = 0) {
         type("EdName", "赵六");
-        type("Edpersonalid", "110101199003071234");
+        type("Edpersonalid", n == 0 ? "110101199003071234"
+                                    : ("11010119900307" + std::to_string(5000 + n)).c_str());
         type("Edcellphone", "13800138000");
         type("Edaddress", "北京市海淀区中关村大街1号");
     }
@@ -68,6 +73,25 @@ protected:
 
     QString lastText() const {
         return messages.shown.empty() ? QString() : messages.shown.back().text;
+    }
+
+    // The clock past the answer's time-out, the timer's check run, and the boxes it defers
+    // given time to open.
+    void tickPastTheTimeOut() {
+        clock.advance(TRegister::kAnswerTimeoutMs);
+        window->TmrTimeOutTimer();
+        PumpUntil([] { return false; }, 100);
+    }
+
+    std::string lastId() {
+        return IniFile(login.folder.file("Kestrion.ini")).ReadString("Param", "LastId");
+    }
+
+    // The account of a box "资产账号为:N\r\n密码为:P", empty for another text.
+    static QString AccountShown(const QString& text) {
+        const QString lead = U8("资产账号为:");
+        if (!text.startsWith(lead)) return {};
+        return text.mid(lead.size()).section(QStringLiteral("\r\n"), 0, 0);
     }
 
     // Every request the account-opening server reads, through the sim's own handler.
@@ -125,8 +149,8 @@ TEST_F(Mossgrove, RegisteredApplicantLogsInToKestrionWithTheNewAccount) {
                            "电话:666666666666,职务：职务") +
                          "\r\n\r\n");
     EXPECT_EQ(stats.find(password.toStdString() + "，"), std::string::npos);
-    EXPECT_EQ(IniFile(login.folder.file("Kestrion.ini")).ReadString("Param", "LastId"),
-              account.toStdString());
+    EXPECT_EQ(lastId(), account.toStdString());
+    EXPECT_TRUE(window->btnConfirm->isEnabled());
 
     // Kestrion's login offers the new account and logs in with it.
     TfrmLogin& form = login.open();
@@ -202,10 +226,10 @@ TEST_F(Mossgrove, RefusedAnswersShowTheServerTextAndWriteNothing) {
     };
     const Case cases[] = {
         {"90077|123456|1|证件不全|", "出错啦！证件不全"},
-        {"|123456|0||", "出错啦！"},                 // no account
-        {"90077|123456| 0|空格|", "出错啦！空格"},   // " 0" is not "0"
-        {"90077|123456|00|两个零|", "出错啦！两个零"},
+        {"|123456|0||", "出错啦！"},  // no account
         {"90077|123456||无代码|", "出错啦！无代码"},
+        {"90077|123456|0x|不是数|", "出错啦！不是数"},
+        {"90077|123456|-1|负数|", "出错啦！负数"},
     };
     for (const Case& c : cases) {
         login.sim.open().script().answer("98102", G(c.body));
@@ -214,8 +238,21 @@ TEST_F(Mossgrove, RefusedAnswersShowTheServerTextAndWriteNothing) {
         EXPECT_TRUE(PumpUntil([&] { return socket.state() == TradeConnection::State::Closed; }))
             << "the connection stays open after a refusal: " << c.body;
     }
-    EXPECT_EQ(IniFile(login.folder.file("Kestrion.ini")).ReadString("Param", "LastId"), lastId);
+    EXPECT_EQ(this->lastId(), lastId);
     EXPECT_EQ(login.folder.read(kStatsFile), stats);
+}
+
+TEST_F(Mossgrove, ReturnCodeThatReadsAsZeroIsSuccess) {
+    int n = 0;
+    for (const char* code : {"00", " 0", "0 ", "+0"}) {
+        const std::string account = std::to_string(90100 + ++n);
+        login.sim.open().script().answer("98102", account + "|123456|" + code + "||");
+        fillApplicant(n);
+        ASSERT_TRUE(registerAndWait()) << code;
+        EXPECT_EQ(messages.shown.back().kind, MessageKind::Information) << code;
+        EXPECT_EQ(AccountShown(lastText()).toStdString(), account) << code;
+        EXPECT_EQ(lastId(), account) << code;
+    }
 }
 
 TEST_F(Mossgrove, AnswerSplitOverPacketsAndArrivalsIsJoined) {
@@ -225,40 +262,129 @@ TEST_F(Mossgrove, AnswerSplitOverPacketsAndArrivalsIsJoined) {
     EXPECT_EQ(lastText(), U8("资产账号为:90123\r\n密码为:654321"));
 }
 
-TEST_F(Mossgrove, UnansweredRequestTimesOutAndTheNextAnswerStandsAlone) {
+// The sim opens the account as the request comes and holds its answer back. It runs on this
+// thread: nothing reaches the window until the test lets the event loop run.
+TEST_F(Mossgrove, AnswerAfterTheTimeOutIsShownAndRecorded) {
+    login.sim.open().script().handle("98102").after(500);
     fillApplicant();
-    // The first packet of a two-packet answer comes, the rest never does.
-    {
-        // One packet with MoreFollows '1' and the first bytes of an answer.
-        ProgramContext c;
-        c.Protocol = login.sim.protocol();
-        c.Operator.RequestFunction = "98102";
-        c.Operator.RequestBody = "99999|";
-        std::string packet;
-        int len = 0;
-        std::string err;
-        ASSERT_TRUE(PackMossgroveRequest(c, packet, len, err));
-        packet[16] = '1';
-        login.sim.open().script().raw("98102", packet);
-    }
     window->btnConfirm->click();
     ASSERT_TRUE(PumpUntil([&] { return login.sim.open().requestCount() == 1; }));
-    PumpUntil([] { return false; }, 200);  // the part arrives
     clock.advance(TRegister::kAnswerTimeoutMs - 1);
     window->TmrTimeOutTimer();
-    EXPECT_TRUE(messages.shown.empty());
     clock.advance(1);
     window->TmrTimeOutTimer();
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].kind, MessageKind::Warning);
-    EXPECT_TRUE(lastText().contains(U8("超时"))) << lastText().toStdString();
-    EXPECT_TRUE(mctx.Operator.MaySend);
-    EXPECT_FALSE(mctx.Operator.AwaitingAnswer);
+    EXPECT_TRUE(messages.shown.empty()) << "the time-out box opens after the timer's tick";
 
-    // The next request's answer is read without the part that came before.
+    // The time-out box is modal: its own event loop runs while it is open, and the answer comes
+    // meanwhile. A second try does nothing.
+    bool answeredWhileOpen = false;
+    messages.onShow = [&](const MessageRequest& r) {
+        if (!r.text.contains(U8("超时"))) return;
+        EXPECT_FALSE(window->btnConfirm->isEnabled());
+        window->btnConfirmClick();
+        answeredWhileOpen = PumpUntil([&] { return messages.shown.size() >= 2; });
+    };
+    ASSERT_TRUE(PumpUntil([&] { return !messages.shown.empty(); }));
+    EXPECT_TRUE(answeredWhileOpen);
+    ASSERT_EQ(messages.shown.size(), 2u) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(messages.shown[0].kind, MessageKind::Warning);
+    EXPECT_TRUE(messages.shown[0].text.contains(U8("可能已被受理")))
+        << messages.shown[0].text.toStdString();
+    EXPECT_EQ(messages.shown[1].kind, MessageKind::Information);
+    const QString account = AccountShown(messages.shown[1].text);
+    ASSERT_FALSE(account.isEmpty()) << messages.shown[1].text.toStdString();
+    EXPECT_EQ(account.toInt(), BackOffice::kFirstOpenedClient);
+    EXPECT_EQ(login.sim.open().requestCount(), 1);
+
+    EXPECT_EQ(lastId(), account.toStdString());
+    EXPECT_NE(login.folder.read(kStatsFile).find(G("   资产账号为:") + account.toStdString()),
+              std::string::npos);
+    EXPECT_TRUE(window->btnConfirm->isEnabled());
+    tickPastTheTimeOut();
+    EXPECT_EQ(messages.shown.size(), 2u);
+}
+
+TEST_F(Mossgrove, SecondPressWhileTheAnswerIsAwaitedDoesNothing) {
+    login.sim.open().script().handle("98102").after(300);
+    fillApplicant();
+    window->btnConfirm->click();
+    EXPECT_FALSE(window->btnConfirm->isEnabled());
+    window->btnConfirmClick();  // while connecting
+    ASSERT_TRUE(PumpUntil([&] { return login.sim.open().requestCount() == 1; }));
+    window->btnConfirm->click();
+    window->btnConfirmClick();  // while the answer is out
+    ASSERT_TRUE(PumpUntil([&] { return !messages.shown.empty(); }));
+    PumpUntil([] { return false; }, 100);
+    ASSERT_EQ(messages.shown.size(), 1u) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(messages.shown[0].kind, MessageKind::Information);
+    EXPECT_EQ(login.sim.open().requestCount(), 1);
+    EXPECT_EQ(lastId(), AccountShown(lastText()).toStdString());
+    EXPECT_TRUE(window->btnConfirm->isEnabled());
+}
+
+// The server opens the account (its handler runs) or not, but its answer cannot be had: the
+// applicant is told at once, in one box, and no time-out box follows.
+TEST_F(Mossgrove, AnswerThatCannotBeHadIsSaidAtOnceInOneBox) {
+    const std::string longTail(TRegister::kAnswerLimit, 'x');
+    struct Case {
+        const char* what;
+        std::function<void(ServerScript&)> script;
+        const char* shown;  // how the box begins
+    };
+    const Case cases[] = {
+        {"closed", [](ServerScript& s) { s.drop("98102"); }, "开户服务器断开了连接"},
+        {"closed late", [](ServerScript& s) { s.drop("98102").after(200); },
+         "开户服务器断开了连接"},
+        {"not a packet",
+         [](ServerScript& s) { s.raw("98102", "HTTP/1.1 400 Bad Request\r\n\r\n"); },
+         "数据包起始字节错误"},
+        {"bad start", [](ServerScript& s) { s.handle("98102").withBadStart(); },
+         "数据包起始字节错误"},
+        {"negative length", [](ServerScript& s) { s.handle("98102").withBodyLength("-7"); },
+         "数据包长度错误"},
+        {"unknown cipher", [](ServerScript& s) { s.handle("98102").withCipher('7'); },
+         "不支持该种加密方式"},
+        {"over-long body",
+         [&](ServerScript& s) {
+             s.answer("98102", "90001|123456|0|" + longTail + "|").compressed(false);
+         },
+         "应答数据超过长度限制"},
+        {"over-long once inflated",
+         [&](ServerScript& s) { s.answer("98102", "90001|123456|0|" + longTail + "|"); },
+         "应答数据解压失败"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        messages.clear();
+        c.script(login.sim.open().script());
+        fillApplicant(++n);
+        ASSERT_TRUE(registerAndWait()) << c.what;
+        ASSERT_EQ(messages.shown.size(), 1u) << c.what;
+        EXPECT_EQ(messages.shown[0].kind, MessageKind::Warning) << c.what;
+        EXPECT_TRUE(lastText().startsWith(U8(c.shown)))
+            << c.what << ": " << lastText().toStdString();
+        EXPECT_TRUE(lastText().contains(U8("可能已被受理"))) << c.what;
+        EXPECT_TRUE(window->btnConfirm->isEnabled()) << c.what;
+        tickPastTheTimeOut();
+        EXPECT_EQ(messages.shown.size(), 1u) << c.what << ": " << lastText().toStdString();
+    }
+    EXPECT_EQ(lastId(), "");
+    EXPECT_EQ(login.folder.read(kStatsFile), "");
+}
+
+TEST_F(Mossgrove, RecordsThatCannotBeWrittenAreSaidInChinese) {
+    // A folder in place of the day's statistics file, and of Kestrion.ini's temporary file.
+    std::filesystem::create_directory(login.folder.file(kStatsFile));
+    std::filesystem::create_directory(login.folder.file("Kestrion.ini.tmp"));
+    fillApplicant();
     ASSERT_TRUE(registerAndWait());
-    EXPECT_EQ(lastText().left(QString(U8("资产账号为:")).size() + 5),
-              U8("资产账号为:") + QString::number(BackOffice::kFirstOpenedClient));
+    PumpUntil([&] { return messages.shown.size() >= 3; });
+    ASSERT_EQ(messages.shown.size(), 3u) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(messages.shown[0].kind, MessageKind::Error);
+    EXPECT_EQ(messages.shown[0].text, U8("统计文件『自助开户统计20260305.Txt』无法写入！"));
+    EXPECT_EQ(messages.shown[1].kind, MessageKind::Information);
+    EXPECT_EQ(messages.shown[2].kind, MessageKind::Error);
+    EXPECT_EQ(messages.shown[2].text, U8("配置文件『Kestrion.ini』无法写入，新的资产账号未能记入！"));
 }
 
 TEST_F(Mossgrove, FieldsThatWouldBreakTheRequestAreRefusedWithTheFocusOnThem) {
@@ -301,6 +427,24 @@ TEST_F(Mossgrove, FailedConnectionIsShownAndRecorded) {
     EXPECT_EQ(stats.rfind("[20260305-14:07:09]", 0), 0u) << stats;
     EXPECT_EQ(stats.find("[", 1), std::string::npos) << "one entry only: " << stats;
     EXPECT_NE(stats.find("10061"), std::string::npos) << stats;
+    EXPECT_TRUE(window->btnConfirm->isEnabled());
+}
+
+TEST(MossgroveProtocol, MissingOrInvalidProtocolIniIsSaidInChinese) {
+    ProgramFolder folder;
+    ProgramContext ctx;
+    ctx.ExeDir = folder.path();
+    QString message;
+    ASSERT_TRUE(LoadMossgroveProtocol(ctx, message)) << message.toStdString();
+
+    folder.setIniValue("Protocol.ini", "Protocol", "BodyKey", "short");
+    EXPECT_FALSE(LoadMossgroveProtocol(ctx, message));
+    EXPECT_TRUE(message.startsWith(U8("配置文件『Protocol.ini』有误："))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("BodyKey"))) << message.toStdString();
+
+    folder.remove("Protocol.ini");
+    EXPECT_FALSE(LoadMossgroveProtocol(ctx, message));
+    EXPECT_EQ(message, U8("配置文件『Protocol.ini』不存在！"));
 }
 
 }  // namespace
