@@ -3,6 +3,8 @@
 // the book and filled by setting the price.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -152,6 +154,49 @@ TEST_F(QueriesE2E, FillPagesFollowThePositionAndListEveryFillOnce) {
     // Ordinary requests ask for 50 records a page.
     EXPECT_EQ(pages, (std::vector<size_t>{50, 50, 50, 50, 50, 0}));
     EXPECT_EQ(seen.size(), 250u);
+}
+
+// The first page's position is "99999999" on any day: a key counted from a fixed day outgrew it
+// in May 2027, and the fill query then listed nothing.
+TEST_F(QueriesE2E, FillPagesListEveryFillOnAnyDay) {
+    for (const char* day : {"20270518", "20270519", "20311231", "20990615"}) {
+        RunningSim later;
+        ASSERT_TRUE(later.ok());
+        std::tm local{};
+        local.tm_year = std::atoi(day) / 10000 - 1900;
+        local.tm_mon = std::atoi(day) / 100 % 100 - 1;
+        local.tm_mday = std::atoi(day) % 100;
+        local.tm_hour = 10;
+        local.tm_isdst = -1;
+        const std::time_t at = std::mktime(&local);
+        later.office().setClock([at] { return at; });
+        for (int i = 0; i < 60; ++i) {
+            OrderBook::Ticket t;
+            t.contract = later.office().contract("SR705");
+            t.openClose = '1';
+            t.buySell = '1';
+            t.price = 3810 * kPriceUnit;
+            t.hands = 1;
+            OrderBook::Refusal why;
+            const SimOrder* o = later.sim().orders().place(*later.office().client(80001), t, why);
+            ASSERT_NE(o, nullptr) << GbkToUtf8(why.text);
+            for (int n = 0; n < 100 && o->state != OrderState::Filled; ++n)
+                later.office().setLastPrice("SR705", t.price);
+        }
+        Asker a(later, "80001", "111111");
+        std::set<std::string> seen;
+        std::string position = "99999999";
+        std::vector<size_t> pages;
+        for (int page = 0; page < 4; ++page) {
+            const auto records = Records(a.fills("0", position, day, day));
+            pages.push_back(records.size());
+            if (records.empty()) break;
+            for (const std::string& r : records) EXPECT_TRUE(seen.insert(GetField(r, 15)).second);
+            position = GetField(records.back(), 16);
+        }
+        EXPECT_EQ(pages, (std::vector<size_t>{50, 10, 0})) << day;
+        EXPECT_EQ(seen.size(), 60u) << day;
+    }
 }
 
 TEST_F(QueriesE2E, PastDaysAreMadeOnceAndKept) {
