@@ -12,6 +12,7 @@
 #include "common/steady_clock.h"
 #include "common/ui/input_registry.h"
 #include "common/ui/message_service.h"
+#include "common/ui/qt_chinese.h"
 #include "login/execute_login.h"
 #include "mainform/main_form.h"
 #include "platform/clock_setter.h"
@@ -34,6 +35,7 @@ std::string ProgramFolder() {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrion"));
+    InstallQtChinese(app);
 
     ProgramContext ctx;
     ctx.ExeDir = ProgramFolder();

@@ -6,10 +6,12 @@
 #include "common/operator_record.h"
 #include "common/steady_clock.h"
 #include "common/ui/message_service.h"
+#include "common/ui/qt_chinese.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mossgrove"));
+    InstallQtChinese(app);
 
     QtMessageService messages;
     ProgramContext ctx;

@@ -43,6 +43,8 @@ def opening_an_account_and_logging_in_with_it(world):
     box = world.window(app, "alert")
     label = world.find(box, "label", contains="资产账号为:")
     account, password = account_shown(label.name)
+    # Qt's own texts speak Chinese too: the box's button.
+    world.find(box, "push button", name="确定")
     world.focus_window(box)
     world.key("Return")
 
