@@ -45,6 +45,16 @@ const char* kAddress = "Address";
 const char* kPriceAddress = "PriceAddress";
 const char* kParam = "Param";
 
+// Why the site list is empty, naming the file; empty when it lists a site.
+std::string NoSitesText(const IniFile& ini) {
+    const std::string file = G("交易站点无法读取：配置文件『") + Utf8ToGbk(ini.path()) + G("』");
+    if (!ini.loaded()) return file + G("无法读取。");
+    for (int n = 1; n <= 64; ++n)
+        if (ini.ValueExists(kAddress, "IP" + std::to_string(n))) return {};
+    if (!QFile::exists(QString::fromStdString(ini.path()))) return file + G("不存在。");
+    return file + G("中没有交易站点（[Address] IP1 ...）。");
+}
+
 }  // namespace
 
 TfrmLogin::TfrmLogin(LoginEnvironment& env, QWidget* parent)
@@ -63,6 +73,9 @@ TfrmLogin::TfrmLogin(LoginEnvironment& env, QWidget* parent)
     IniFile ini(env_.iniPath());
     banner_->setText(QStringFromGbk(ini.ReadString(kParam, "Company", G("Tarnvik电子股份有限公司"))));
     LoadSites();
+    // An empty site list is said once the window is up, with the file it was read from.
+    if (!sitesProblem_.empty())
+        QTimer::singleShot(0, this, [this] { error(sitesProblem_); });
     SaveName->setChecked(ini.ReadBool(kParam, "SaveName", false));
     if (SaveName->isChecked()) EdtClientId->setText(QStringFromGbk(ini.ReadString(kParam, "LastId")));
     const bool buttons = ini.ReadBool(kParam, G("登陆使用确认按钮"), false);
@@ -258,6 +271,7 @@ bool TfrmLogin::timeOutRunning() const {
 
 void TfrmLogin::LoadSites() {
     IniFile ini(env_.iniPath());
+    sitesProblem_ = NoSitesText(ini);
     CboServerIp->clear();
     siteNames_.clear();
     for (int n = 1; n <= 64; ++n) {
@@ -270,6 +284,7 @@ void TfrmLogin::LoadSites() {
     const int index = ini.ReadInteger(kAddress, "Index", 1) - 1;
     CboServerIp->setCurrentIndex(index >= 0 && index < CboServerIp->count() ? index : -1);
 }
+
 
 bool TfrmLogin::SelectSiteByName(const std::string& name) {
     const std::string wanted = UpperCaseAscii(TrimStr(name));

@@ -65,6 +65,7 @@ protected:
     void done(int result) override;
 
 private:
+    std::string sitesProblem_;  // why LoadSites found no site, naming the file (GBK)
     void buildUi();
     void bindProbe(bool quotes);
     void readAnswer(const ReaderEvent& event);

@@ -394,3 +394,57 @@ TEST(LoginForm, ProbePortsAreFreeWhenTheLoginFinishes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Kestrion.ini that gives no site is said once the window is up, with the file and the reason;
+// the window stays, with no site to choose.
+TEST(LoginForm, AnIniWithoutSitesIsSaidWithItsFile) {
+    struct Case {
+        const char* what;
+        std::function<void(const ProgramFolder&)> make;
+        const char* reason;
+    } cases[] = {
+        {"binary",
+         [](const ProgramFolder& f) {
+             std::string bytes;
+             for (int i = 0; i < 4096; ++i) bytes += static_cast<char>((i * 151 + 7) % 256);
+             f.write("Kestrion.ini", bytes);
+         },
+         "中没有交易站点"},
+        {"a folder",
+         [](const ProgramFolder& f) {
+             QFile::remove(QString::fromStdString(f.file("Kestrion.ini")));
+             ASSERT_TRUE(QDir().mkpath(QString::fromStdString(f.file("Kestrion.ini"))));
+         },
+         "无法读取"},
+        {"no sites", [](const ProgramFolder& f) { f.write("Kestrion.ini", "[Param]\r\nSaveName=1\r\n"); },
+         "中没有交易站点"},
+        {"missing",
+         [](const ProgramFolder& f) { QFile::remove(QString::fromStdString(f.file("Kestrion.ini"))); },
+         "不存在"},
+    };
+    for (const Case& c : cases) {
+        LoginHarness h;
+        c.make(h.folder);
+        TfrmLogin& form = h.open();
+        PumpUntil([&] { return !h.messages.shown.empty(); }, 2000);
+        ASSERT_EQ(h.messages.shown.size(), 1u) << c.what;
+        const QString text = h.messages.shown[0].text;
+        EXPECT_TRUE(text.contains(QString::fromStdString(h.env.iniPath()))) << c.what;
+        EXPECT_TRUE(text.contains(U8(c.reason))) << c.what << ": " << text.toStdString();
+        EXPECT_EQ(form.findChild<QComboBox*>("CboServerIp")->count(), 0) << c.what;
+        EXPECT_FALSE(h.result.has_value()) << c.what;
+    }
+}
+
+// A readable file with its sites says nothing at start.
+TEST(LoginForm, SitesReadSayNothing) {
+    LoginHarness h;
+    TfrmLogin& form = h.open();
+    PumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(h.messages.shown.empty()) << h.messages.texts().join('|').toStdString();
+    EXPECT_GT(form.findChild<QComboBox*>("CboServerIp")->count(), 0);
+}
+
+}  // namespace
