@@ -63,8 +63,8 @@ Window& TheWindow() {
     return *w;
 }
 
-// One answer per iteration into `list`, shown on `page` (and `subPage` of the order page).
-void RunAnswer(benchmark::State& state, QWidget* page, QWidget* subPage, TNewList* list) {
+// One answer per iteration into `list`, on `page` shown, the answer going back to that page.
+void RunAnswer(benchmark::State& state, PageId page, TNewList* list) {
     if (!kHeapCounted) {
         state.SkipWithError("the heap is not counted under a sanitizer");
         return;
@@ -75,16 +75,14 @@ void RunAnswer(benchmark::State& state, QWidget* page, QWidget* subPage, TNewLis
         return;
     }
     const OrderAnswerWire& wire = TheWire();
-    form->PageControlLumbrook->setCurrentWidget(page);
-    if (subPage) form->PageControlEntrust->setCurrentWidget(subPage);
+    form->Pages().show(page);
     Window::settle();
 
     double peak = 0, held = 0;
     for (auto _ : state) {
         list->ClearRows();
         list->SetTag(0);
-        form->RequestPage = page;
-        form->RequestSubPage = subPage;
+        form->Dispatcher().setWayBack(page);
         Window::settle();
         const int64_t before = heap::live.load();
         heap::resetHigh();
@@ -117,16 +115,14 @@ void RunAnswer(benchmark::State& state, QWidget* page, QWidget* subPage, TNewLis
 void BM_OrderList(benchmark::State& state) {
     TfrmMain* form = TheWindow().form();
     const OrderListPage* page = form ? form->findChild<OrderListPage*>() : nullptr;
-    RunAnswer(state, form ? form->TabsEntrust : nullptr, form ? form->TabsNormalEntrust : nullptr,
-              page ? page->dxTreeListEntrust : nullptr);
+    RunAnswer(state, PageId::NormalEntry, page ? page->dxTreeListEntrust : nullptr);
 }
 KES_SCENARIO_BENCHMARK(BM_OrderList, "order_list");
 
 void BM_OrderQuery(benchmark::State& state) {
     TfrmMain* form = TheWindow().form();
     const QueryEntrustPage* page = form ? form->findChild<QueryEntrustPage*>() : nullptr;
-    RunAnswer(state, form ? form->TabsQueryEntrust : nullptr, nullptr,
-              page ? page->dxTreeListQueryEntrust : nullptr);
+    RunAnswer(state, PageId::OrderQuery, page ? page->dxTreeListQueryEntrust : nullptr);
 }
 KES_SCENARIO_BENCHMARK(BM_OrderQuery, "order_query");
 

@@ -135,8 +135,7 @@ void BM_Stall(benchmark::State& state) {
     for (auto _ : state) {
         list->ClearRows();
         list->SetTag(0);
-        form->RequestPage = form->TabsQueryEntrust;
-        form->RequestSubPage = nullptr;
+        form->Dispatcher().setWayBack(PageId::OrderQuery);
         Window::settle();
         const int64_t before = heap::live.load();
         heap::resetHigh();

@@ -18,22 +18,23 @@
 
 std::vector<std::function<void(TfrmMain&)>> KestrionPages(SoundAlerts& sounds) {
     return {[&sounds](TfrmMain& form) {
+        const PageServices s = form.Services();
         // The entry first: the order list and the holdings fill the tabs under it.
-        auto* entry = new NormalEntrustPage(form);
-        auto* orders = new OrderListPage(form, *entry);
-        auto* queryEntrust = new QueryEntrustPage(form, *orders);
-        new RepricePage(form, *entry, *orders, *queryEntrust);
-        new QueryBusinPage(form);
-        new QueryCurrentPage(form);
-        new HoldPage(form, *entry);
-        new OrderLogPage(form);
-        new NormalConfigPage(form, *entry);
-        new SoundConfigPage(form, sounds);
-        auto* quotePicks = new QuotePickPage(form);
+        auto* entry = new NormalEntrustPage(form, s);
+        auto* orders = new OrderListPage(form, s, *entry);
+        auto* queryEntrust = new QueryEntrustPage(form, s, *orders);
+        new RepricePage(form, s, *entry, *orders, *queryEntrust);
+        new QueryBusinPage(form, s);
+        new QueryCurrentPage(form, s);
+        new HoldPage(form, s, *entry);
+        new OrderLogPage(form, s);
+        new NormalConfigPage(form, s, *entry);
+        new SoundConfigPage(form, s, sounds);
+        auto* quotePicks = new QuotePickPage(form, s);
         quotePicks->AddEntryTarget(entry);
-        new PriceListPage(form, *quotePicks);
-        new SelectPriceCodePage(form);
-        new QuickCodePage(form, *entry);
+        new PriceListPage(form, s, *quotePicks);
+        new SelectPriceCodePage(form, s);
+        new QuickCodePage(form, s, *entry);
     }};
 }
 

@@ -345,6 +345,7 @@ bool AnswerDispatcher::finishPacket(const Packet& packet, std::optional<ReaderEv
     answer.returnCode = packet.returnCode;
     answer.errorText = header.ErrorText();
     answer.text = std::move(event->text);
+    answer.origin = wayBack_;
     event.reset();
     ctx_.Operator.MaySend = true;
     ctx_.Operator.AwaitingAnswer = false;
@@ -372,11 +373,16 @@ void AnswerDispatcher::dispatch(const Answer& answer) {
     if (const auto routes = routes_.find(answer.function); routes != routes_.end()) {
         const std::vector<Route> tried = routes->second;
         for (const Route& route : tried) {
-            if (route.claims && !route.claims(answer)) continue;
+            if (!route.claims || !route.claims(answer)) continue;
             if (route.handle) route.handle(answer);
             return;
         }
-        return;  // no route claims it: the packet's outcome stays
+        for (const Route& route : tried) {
+            if (route.claims) continue;
+            if (route.handle) route.handle(answer);
+            return;
+        }
+        return;  // no route takes it: the packet's outcome stays
     }
     // A number of the table whose case is not built leaves the packet's outcome on the status
     // line (a re-login's 5100 among them).

@@ -25,6 +25,7 @@
 
 #include "common/operator_record.h"
 #include "common/packet_reader.h"
+#include "mainform/page_host.h"
 
 class MessageService;
 class QObject;
@@ -38,6 +39,9 @@ struct Answer {
     char returnCode = '0';
     std::string errorText;  // trimmed, GBK
     std::string text;       // deciphered, joined, inflated body (GBK)
+    // The page the answer goes back to: that of the last request that named its way back (none:
+    // no page, Origin::Nobody).
+    std::optional<PageId> origin;
     bool ok() const { return returnCode == '0'; }
 };
 
@@ -66,11 +70,12 @@ public:
     // True while a worker reads an answer or a hold is on (later bytes wait).
     bool busy() const { return busy_ || holds_ > 0; }
 
-    // Several pages may answer one function number. Routes are tried in the order they were
-    // added; the first whose `claims` says the answer is its own (its origin page asked, say)
-    // handles it, a route without `claims` takes every answer that reaches it. Taps see every
-    // answer of their number before the routes and claim none. An answer no route claims keeps
-    // the packet's outcome on the status line.
+    // Several pages may answer one function number. The routes with `claims` are tried in the
+    // order they were added, and the first that says the answer is its own (its origin is the
+    // page, say) handles it; an answer none of them claims goes to the first route without
+    // `claims` (the number's own handler). Taps see every answer of their number before the
+    // routes and claim none. An answer no route takes keeps the packet's outcome on the status
+    // line.
     struct Route {
         std::function<bool(const Answer&)> claims;
         AnswerHandler handle;
@@ -80,10 +85,15 @@ public:
     // while it is open, ahead of the page that asked).
     void addFirstRoute(const std::string& function, Route route);
     void addTap(const std::string& function, AnswerHandler tap);
-    // A route that takes every answer of the number, after the routes added before it.
+    // A route that takes every answer of the number that no route claims.
     void registerHandler(const std::string& function, AnswerHandler handler);
     // Removes the routes and taps of the number.
     void unregisterHandler(const std::string& function);
+
+    // The page the answers go back to from now on (the sender sets it for the requests that
+    // name one); the start has none.
+    void setWayBack(std::optional<PageId> page) { wayBack_ = page; }
+    std::optional<PageId> wayBack() const { return wayBack_; }
 
     // The trade connection's data event: every answer the bytes complete is dispatched.
     void TradeDataAvailable(std::string_view data);
@@ -147,6 +157,7 @@ private:
     std::unordered_map<std::string, std::vector<AnswerHandler>> taps_;
     std::vector<ProgressListener> progressListeners_;
     std::vector<std::function<void()>> errorListeners_;
+    std::optional<PageId> wayBack_;
 
     // The packets of a long answer as they came (ciphered), while it is collected for a worker.
     size_t offThreadAbove_ = 0;

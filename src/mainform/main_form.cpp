@@ -56,13 +56,6 @@ bool MakeFolder(const std::string& path) {
     return QFileInfo(p).isDir();
 }
 
-QWidget* AddPage(QTabWidget* control, const char* name, const char* caption) {
-    auto* page = new QWidget(control);
-    page->setObjectName(QString::fromLatin1(name));
-    control->addTab(page, U(caption));
-    return page;
-}
-
 QLabel* AddPanel(QFrame* bar, QHBoxLayout* layout, const char* name, const QString& text, int width,
                  int stretch = 0) {
     auto* label = new QLabel(text, bar);
@@ -85,6 +78,59 @@ int FirstShownPage(const QTabWidget* control) {
 
 }  // namespace
 
+// The window's pages by name: each page's widget and the control that holds its tab.
+class TfrmMain::PageTable : public PageHost {
+public:
+    struct Entry {
+        QTabWidget* control = nullptr;
+        QWidget* widget = nullptr;
+    };
+
+    void add(PageId id, QTabWidget* control, QWidget* widget) { at(id) = {control, widget}; }
+    QWidget* widget(PageId id) const override { return at(id).widget; }
+    bool isCurrent(PageId id) const override {
+        const Entry& e = at(id);
+        return e.control && e.control->currentWidget() == e.widget;
+    }
+    bool isShowing(PageId id) const override {
+        if (!isCurrent(id)) return false;
+        const std::optional<PageId> parent = ParentPage(id);
+        return !parent || isShowing(*parent);
+    }
+    void show(PageId id) override {
+        if (const std::optional<PageId> parent = ParentPage(id)) show(*parent);
+        const Entry& e = at(id);
+        if (e.control) e.control->setCurrentWidget(e.widget);
+    }
+    bool isOffered(PageId id) const override {
+        const Entry& e = at(id);
+        const int index = e.control ? e.control->indexOf(e.widget) : -1;
+        return index >= 0 && e.control->isTabVisible(index);
+    }
+    void highlight(PageId id) override {
+        const Entry& e = at(id);
+        if (e.control) TfrmMain::HighlightTab(e.control, e.control->indexOf(e.widget));
+    }
+    std::optional<PageId> idOf(const QWidget* widget) const {
+        for (size_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i].widget && entries_[i].widget == widget) return static_cast<PageId>(i);
+        return std::nullopt;
+    }
+    void addTab(PageId parent, QWidget* tab, const QString& caption) override {
+        if (QTabWidget* tabs = tabsOf(parent)) tabs->addTab(tab, caption);
+    }
+    // The tab control inside a page (GeneralSettings keeps the settings pages' tabs).
+    void setTabs(PageId id, QTabWidget* tabs) { inner_[static_cast<size_t>(id)] = tabs; }
+    QTabWidget* tabsOf(PageId id) const { return inner_[static_cast<size_t>(id)]; }
+
+private:
+    Entry& at(PageId id) { return entries_[static_cast<size_t>(id)]; }
+    const Entry& at(PageId id) const { return entries_[static_cast<size_t>(id)]; }
+
+    std::array<Entry, kPageCount> entries_{};
+    std::array<QTabWidget*, kPageCount> inner_{};
+};
+
 std::string MainEnvironment::clientFolder() const {
     return ctx.ExeDir + std::to_string(ctx.Operator.ClientNo) + "/";
 }
@@ -92,6 +138,7 @@ std::string MainEnvironment::clientFolder() const {
 TfrmMain::TfrmMain(MainEnvironment& env, QWidget* parent)
     : QMainWindow(parent),
       env_(env),
+      pages_(std::make_unique<PageTable>()),
       dispatcher_(
           env.ctx, [this] { ShowStatusHint(); },
           [this](int kind) {
@@ -112,11 +159,7 @@ TfrmMain::TfrmMain(MainEnvironment& env, QWidget* parent)
 // windows it opens after a tick keep the tick open until they are closed.
 void TfrmMain::setUpSystemTimer() {
     auto send = [this](const std::string& function, const std::string& body, bool force) {
-        TROperator& op = env_.ctx.Operator;
-        op.RequestFunction = function;
-        op.RequestBody = body;
-        if (force) op.MaySend = true;
-        return SendRequest();
+        return sendText(function, body, {.force = force});
     };
     systemTimer_ = std::make_unique<SystemTimer>(
         env_.ctx, env_.clock, env_.messages, env_.tradeSocket, send, [this] { ShowStatusHint(); },
@@ -184,6 +227,35 @@ TfrmMain::~TfrmMain() {
 
 // ---- The window ----
 
+QWidget* TfrmMain::addPage(PageId id, QTabWidget* control, const char* name, const char* caption) {
+    auto* page = new QWidget(control);
+    page->setObjectName(QString::fromLatin1(name));
+    control->addTab(page, U(caption));
+    pages_->add(id, control, page);
+    return page;
+}
+
+PageHost& TfrmMain::Pages() {
+    return *pages_;
+}
+
+PageServices TfrmMain::Services() {
+    return PageServices{env_.ctx,
+                        env_.messages,
+                        env_.clock,
+                        env_.inputs,
+                        env_.looks,
+                        options_,
+                        dispatcher_,
+                        *systemTimer_,
+                        *pages_,
+                        *this,
+                        [this] { ShowStatusHint(); },
+                        [this](int kind) {
+                            if (playAlert) playAlert(kind);
+                        }};
+}
+
 void TfrmMain::buildUi() {
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("pnlMain"));
@@ -205,12 +277,13 @@ void TfrmMain::buildUi() {
     PageControlPrice->setObjectName(QStringLiteral("PageControlPrice"));
     PageControlPrice->setTabPosition(QTabWidget::South);
     priceLayout->addWidget(PageControlPrice);
-    TabSSelectedPrice = AddPage(PageControlPrice, "TabSSelectedPrice", "自选行情");
-    TabSShPrice = AddPage(PageControlPrice, "TabSShPrice", "上海");
-    TabSDlPrice = AddPage(PageControlPrice, "TabSDlPrice", "大连");
-    TabSZzPrice = AddPage(PageControlPrice, "TabSZzPrice", "郑州");
-    TabSSjPrice = AddPage(PageControlPrice, "TabSSjPrice", "中金");
-    tsArbitrade = AddPage(PageControlPrice, "tsArbitrade", "组合行情");
+    TabSSelectedPrice =
+        addPage(PageId::OwnQuotes, PageControlPrice, "TabSSelectedPrice", "自选行情");
+    TabSShPrice = addPage(PageId::ShanghaiQuotes, PageControlPrice, "TabSShPrice", "上海");
+    TabSDlPrice = addPage(PageId::DalianQuotes, PageControlPrice, "TabSDlPrice", "大连");
+    TabSZzPrice = addPage(PageId::ZhengzhouQuotes, PageControlPrice, "TabSZzPrice", "郑州");
+    TabSSjPrice = addPage(PageId::FinancialQuotes, PageControlPrice, "TabSSjPrice", "中金");
+    tsArbitrade = addPage(PageId::CombinationQuotes, PageControlPrice, "tsArbitrade", "组合行情");
 
     // Trade area: the main page control and the status bar.
     pnlTrade = new QFrame(SplitterPrice);
@@ -223,18 +296,19 @@ void TfrmMain::buildUi() {
     PageControlLumbrook->setObjectName(QStringLiteral("PageControlLumbrook"));
     tradeLayout->addWidget(PageControlLumbrook, 1);
 
-    TabsEntrust = AddPage(PageControlLumbrook, "TabsEntrust", "委托F3");
-    TabsQueryEntrust = AddPage(PageControlLumbrook, "TabsQueryEntrust", "查委托F4");
-    TabsQueryReal = AddPage(PageControlLumbrook, "TabsQueryReal", "查成交F6");
-    TabsHold = AddPage(PageControlLumbrook, "TabsHold", "资金/持仓F7");
-    TabsCurrent = AddPage(PageControlLumbrook, "TabsCurrent", "查流水F8");
-    TabsPreEntrust = AddPage(PageControlLumbrook, "TabsPreEntrust", "预埋单F9");
-    TabsBankZz = AddPage(PageControlLumbrook, "TabsBankZz", "转帐F10");
-    TabSModiPass = AddPage(PageControlLumbrook, "TabSModiPass", "密码F12");
-    TabSClientReport = AddPage(PageControlLumbrook, "TabSClientReport", "帐单");
-    TabSConfig = AddPage(PageControlLumbrook, "TabSConfig", "系统");
-    tsSeeOperator = AddPage(PageControlLumbrook, "tsSeeOperator", "委托日志");
-    TabsServers = AddPage(PageControlLumbrook, "TabsServers", "特色服务");
+    TabsEntrust = addPage(PageId::Entry, PageControlLumbrook, "TabsEntrust", "委托F3");
+    TabsQueryEntrust =
+        addPage(PageId::OrderQuery, PageControlLumbrook, "TabsQueryEntrust", "查委托F4");
+    TabsQueryReal = addPage(PageId::FillQuery, PageControlLumbrook, "TabsQueryReal", "查成交F6");
+    TabsHold = addPage(PageId::Funds, PageControlLumbrook, "TabsHold", "资金/持仓F7");
+    TabsCurrent = addPage(PageId::FundFlow, PageControlLumbrook, "TabsCurrent", "查流水F8");
+    TabsPreEntrust = addPage(PageId::Parked, PageControlLumbrook, "TabsPreEntrust", "预埋单F9");
+    TabsBankZz = addPage(PageId::Transfer, PageControlLumbrook, "TabsBankZz", "转帐F10");
+    TabSModiPass = addPage(PageId::Password, PageControlLumbrook, "TabSModiPass", "密码F12");
+    TabSClientReport = addPage(PageId::Bills, PageControlLumbrook, "TabSClientReport", "帐单");
+    TabSConfig = addPage(PageId::Settings, PageControlLumbrook, "TabSConfig", "系统");
+    tsSeeOperator = addPage(PageId::OrderLog, PageControlLumbrook, "tsSeeOperator", "委托日志");
+    TabsServers = addPage(PageId::Services, PageControlLumbrook, "TabsServers", "特色服务");
 
     // The order page: the order sub-pages above the returns panel.
     auto* entrustLayout = new QVBoxLayout(TabsEntrust);
@@ -250,13 +324,20 @@ void TfrmMain::buildUi() {
     pnlEntrustBottom->setFrameShape(QFrame::StyledPanel);
     pnlEntrustBottom->setMinimumHeight(50);
     splMidBottom->setStretchFactor(0, 1);
-    TabsNormalEntrust = AddPage(PageControlEntrust, "TabsNormalEntrust", "普通委托");
-    TabsCombineEntrust = AddPage(PageControlEntrust, "TabsCombineEntrust", "代理委托");
-    TabsStopEntrust = AddPage(PageControlEntrust, "TabsStopEntrust", "止损止赢单");
-    TabsPriceSpringEntrust = AddPage(PageControlEntrust, "TabsPriceSpringEntrust", "行情触发单");
-    TabsBusinSpringEntrust = AddPage(PageControlEntrust, "TabsBusinSpringEntrust", "成交触发单");
-    TabsArbitrageEntrust = AddPage(PageControlEntrust, "TabsArbitrageEntrust", "套利单");
-    TabsBatchEntrust = AddPage(PageControlEntrust, "TabsBatchEntrust", "批量委托");
+    TabsNormalEntrust =
+        addPage(PageId::NormalEntry, PageControlEntrust, "TabsNormalEntrust", "普通委托");
+    TabsCombineEntrust =
+        addPage(PageId::AgentEntry, PageControlEntrust, "TabsCombineEntrust", "代理委托");
+    TabsStopEntrust =
+        addPage(PageId::StopEntry, PageControlEntrust, "TabsStopEntrust", "止损止赢单");
+    TabsPriceSpringEntrust = addPage(PageId::PriceTriggerEntry, PageControlEntrust,
+                                     "TabsPriceSpringEntrust", "行情触发单");
+    TabsBusinSpringEntrust = addPage(PageId::FillTriggerEntry, PageControlEntrust,
+                                     "TabsBusinSpringEntrust", "成交触发单");
+    TabsArbitrageEntrust =
+        addPage(PageId::ArbitrageEntry, PageControlEntrust, "TabsArbitrageEntrust", "套利单");
+    TabsBatchEntrust =
+        addPage(PageId::BatchEntry, PageControlEntrust, "TabsBatchEntrust", "批量委托");
 
     // The settings page.
     auto* configLayout = new QVBoxLayout(TabSConfig);
@@ -264,7 +345,7 @@ void TfrmMain::buildUi() {
     PageControlConfig = new QTabWidget(TabSConfig);
     PageControlConfig->setObjectName(QStringLiteral("PageControlConfig"));
     configLayout->addWidget(PageControlConfig);
-    TabSLogin = AddPage(PageControlConfig, "TabSLogin", "登录信息");
+    TabSLogin = addPage(PageId::LoginInfo, PageControlConfig, "TabSLogin", "登录信息");
     {
         auto* grid = new QGridLayout(TabSLogin);
         const std::pair<const char*, QLabel**> rows[] = {
@@ -289,23 +370,31 @@ void TfrmMain::buildUi() {
         grid->setColumnStretch(1, 1);
         grid->setRowStretch(row, 1);
     }
-    TabSNormalConfig = AddPage(PageControlConfig, "TabSNormalConfig", "一般设置");
+    TabSNormalConfig =
+        addPage(PageId::GeneralSettings, PageControlConfig, "TabSNormalConfig", "一般设置");
     {
         // The tabs of "一般设置": each settings page adds its own.
         auto* layout = new QVBoxLayout(TabSNormalConfig);
         layout->setContentsMargins(2, 2, 2, 2);
         PageControlNormalConfig = new QTabWidget(TabSNormalConfig);
         PageControlNormalConfig->setObjectName(QStringLiteral("PageControlNormalConfig"));
+        pages_->setTabs(PageId::GeneralSettings, PageControlNormalConfig);
         layout->addWidget(PageControlNormalConfig);
     }
-    TabsEntrustOrder = AddPage(PageControlConfig, "TabsEntrustOrder", "委托设置");
-    TabsBail = AddPage(PageControlConfig, "TabsBail", "合约信息");
-    TabSSelectPriceCode = AddPage(PageControlConfig, "TabSSelectPriceCode", "自选行情");
-    TabSCombineEntrustConfig = AddPage(PageControlConfig, "TabSCombineEntrustConfig", "代理委托");
-    TabSStopEntrustConfig = AddPage(PageControlConfig, "TabSStopEntrustConfig", "止损止赢");
-    TabSAutoUpgrade = AddPage(PageControlConfig, "TabSAutoUpgrade", "在线升级");
-    TabSCharacterLink = AddPage(PageControlConfig, "TabSCharacterLink", "个性化链接");
-    TabSNewCombine = AddPage(PageControlConfig, "TabSNewCombine", "组合行情设置");
+    TabsEntrustOrder =
+        addPage(PageId::EntryOrderSettings, PageControlConfig, "TabsEntrustOrder", "委托设置");
+    TabsBail = addPage(PageId::ContractInfo, PageControlConfig, "TabsBail", "合约信息");
+    TabSSelectPriceCode =
+        addPage(PageId::OwnQuoteSettings, PageControlConfig, "TabSSelectPriceCode", "自选行情");
+    TabSCombineEntrustConfig =
+        addPage(PageId::AgentSettings, PageControlConfig, "TabSCombineEntrustConfig", "代理委托");
+    TabSStopEntrustConfig =
+        addPage(PageId::StopSettings, PageControlConfig, "TabSStopEntrustConfig", "止损止赢");
+    TabSAutoUpgrade = addPage(PageId::Upgrade, PageControlConfig, "TabSAutoUpgrade", "在线升级");
+    TabSCharacterLink =
+        addPage(PageId::Links, PageControlConfig, "TabSCharacterLink", "个性化链接");
+    TabSNewCombine = addPage(PageId::CombinationQuoteSettings, PageControlConfig, "TabSNewCombine",
+                             "组合行情设置");
 
     // Status bar: connection word, status line, trade site, display mode, clock.
     PnlStatus = new QFrame(pnlTrade);
@@ -337,6 +426,12 @@ void TfrmMain::buildUi() {
     connect(TimrReconnect, &QTimer::timeout, this, &TfrmMain::TimrReconnectTimer);
     connect(PageControlLumbrook, &QTabWidget::currentChanged, this,
             &TfrmMain::PageControlLumbrookChange);
+    for (QTabWidget* control :
+         {PageControlLumbrook, PageControlEntrust, PageControlConfig, PageControlPrice})
+        connect(control, &QTabWidget::currentChanged, this, [this, control] {
+            if (const std::optional<PageId> page = pages_->idOf(control->currentWidget()))
+                Q_EMIT pageChanged(*page);
+        });
 }
 
 void TfrmMain::SetPageShown(QWidget* page, bool shown) {
@@ -354,6 +449,10 @@ bool TfrmMain::PageShown(const QWidget* page) const {
         if (index >= 0) return control->isTabVisible(index);
     }
     return false;
+}
+
+bool TfrmMain::QuoteAreaShown() const {
+    return pnlPriceList && !pnlPriceList->isHidden();
 }
 
 void TfrmMain::warning(const char* utf8) {
@@ -382,8 +481,7 @@ bool TfrmMain::FormCreate() {
     SetPageShown(TabSCombineEntrustConfig, false);
     op.AgentNo = 0;
 
-    RequestPage = TabsEntrust;
-    RequestSubPage = TabsNormalEntrust;
+    dispatcher_.setWayBack(PageId::NormalEntry);
 
     // The quote lists and the returns list, before the pages that hook into them.
     if (!quoteIntake_) {

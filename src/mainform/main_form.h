@@ -23,12 +23,15 @@
 #include <string>
 #include <vector>
 
+#include "common/common_fields.h"
 #include "common/operator_record.h"
+#include "common/request_body.h"
 #include "common/ui/input_registry.h"
 #include "mainform/answer_dispatcher.h"
 #include "mainform/client_options.h"
-#include "mainform/common_fields.h"
-#include "mainform/request_body.h"
+#include "mainform/page_host.h"
+#include "mainform/page_services.h"
+#include "mainform/request_sender.h"
 #include "mainform/system_timer.h"
 #include "mainform/udp_channel.h"
 
@@ -86,7 +89,7 @@ struct MainEnvironment {
 // clicks. Mouse moves and the wheel do not count.
 bool ResetsIdleCount(const QEvent& event);
 
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public RequestSender {
     Q_OBJECT
 
 public:
@@ -108,12 +111,13 @@ public:
     void FormActivate();
 
     // ---- Request sending and the trade connection ----
-    // The pages' one way to send: writes the request's function and body, frees the request slot
-    // first when `force` (the senders that go back to back), and sends. True when it left. A body
-    // with a typed field that holds '|', CR or LF is refused with a warning naming the field, and
-    // nothing is sent.
-    bool Send(const std::string& function, const RequestBody& body, bool force = true);
-    // Sends RequestFunction/RequestBody; true when the request left.
+    // The one writer of a request (RequestSender): sets the answers' way back from `from` (the
+    // RequestPage and RequestSubPage of the dispatcher's answers), writes the request's function
+    // and body, frees the request slot first when the mode forces it, and sends, with the
+    // mode's record count when it gives one. True when it left.
+    bool Send(const std::string& function, const RequestBody& body, Origin from,
+              SendMode mode = {}) override;
+    // Sends RequestFunction/RequestBody as Send wrote them; true when the request left.
     bool SendRequest();
     // The same with the packet's record count.
     bool SendRequestWithCount(int count);
@@ -124,13 +128,16 @@ public:
     // The reconnect countdown's one-second tick.
     void TimrReconnectTimer();
     int ReconnectTag() const { return reconnectTag_; }
-    const std::string& LastSentFunction() const { return lastSentFunction_; }
+    const std::string& LastSentFunction() const override { return lastSentFunction_; }
 
     // ---- Status line, page change, screen lock ----
     void ShowStatusHint();
     // Refreshes the page shown (by its registered refresh action).
     void mnuFlashClick();
     void PageControlLumbrookChange(int index);
+    // The query throttle at a part of its interval (the page change uses a quarter of it): a
+    // refusal warns and changes nothing.
+    bool PassQueryThrottle(int64_t divisor = 1);
     void btnLockScreenClick();
     // Double click on the trade-server panel: after a Yes, the window closes and the program
     // starts again, for a login on another server.
@@ -181,15 +188,22 @@ public:
     // Runs at the first activation, after the page controls are on their first pages.
     void AddActivateStep(std::function<void()> step);
     AnswerDispatcher& Dispatcher() { return dispatcher_; }
-    // The 200 ms system timer's duties; pages fill its hooks.
+    // The 200 ms system timer's duties; pages add their steps.
     SystemTimer& Timer() { return *systemTimer_; }
     MainEnvironment& Environment() { return env_; }
+    // The pages of the window by name.
+    PageHost& Pages();
+    // What the pages work with (made during start-up, for the pages' constructors).
+    PageServices Services();
 
     // The tab at `index` in the highlight colour, the others plain.
     static void HighlightTab(QTabWidget* control, int index);
     // Shows or hides the tab of `page` in whichever page control holds it.
     void SetPageShown(QWidget* page, bool shown);
     bool PageShown(const QWidget* page) const;
+
+    // The quote area above the pages shows.
+    bool QuoteAreaShown() const;
 
     UdpChannel* WSocketRealBack() const { return returns_.get(); }
     UdpChannel* WSocketPrice() const { return quotes_.get(); }
@@ -212,8 +226,6 @@ public:
 
     // ---- Window state ----
     std::vector<std::string> ClientAccounts;  // client|name|password
-    QWidget* RequestPage = nullptr;
-    QWidget* RequestSubPage = nullptr;
     int64_t MinQueryIntervalMs = 1000;
     int64_t LastQueryTimeMs = 0;
     bool HasQueried = false;  // LastQueryTimeMs holds a time
@@ -319,6 +331,8 @@ Q_SIGNALS:
     void entryPageChosen();
     // The server closed the trade connection (the reconnect countdown starts).
     void connectionClosed();
+    // `page` became the current page of its control.
+    void pageChanged(PageId page);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -331,12 +345,14 @@ private:
         enum class Kind { Closed, Error } kind;
         int error;
     };
+    class PageTable;
     struct ChainInput {
         QString group;  // suffix
         QPointer<QWidget> control;
         TInputCheckEvent check;
     };
 
+    QWidget* addPage(PageId id, QTabWidget* control, const char* name, const char* caption);
     void buildUi();
     void buildPopupMenu();
     void setUpSystemTimer();
@@ -353,16 +369,16 @@ private:
     void readLockOptions();
     void setTitles();
     bool sendPacked(const int* count);
-    bool sendText(const std::string& function, std::string body);
+    bool sendText(const std::string& function, std::string body, SendMode mode = {});
     void handleLoss(const Loss& loss);
     void setSocketWord(bool connected);
     void reloginClients();
     void warning(const char* utf8);
     void saveOnClose();
     void applyWindowPlace();
-    bool passPageThrottle(int64_t divisor);
 
     MainEnvironment& env_;
+    std::unique_ptr<PageTable> pages_;
     AnswerDispatcher dispatcher_;
     std::unique_ptr<SystemTimer> systemTimer_;
     std::unique_ptr<UdpChannel> returns_;

@@ -32,27 +32,26 @@ std::string ReloginBody(const std::string& client, const std::string& password,
 
 }  // namespace
 
-bool TfrmMain::Send(const std::string& function, const RequestBody& body, bool force) {
+bool TfrmMain::Send(const std::string& function, const RequestBody& body, Origin from,
+                    SendMode mode) {
+    if (from.routes()) dispatcher_.setWayBack(from.page());
     if (!body.refusedField().empty()) {
         MsgBoxCentered(env_.messages,
                        QString::fromStdString(body.refusedField()) + QString::fromUtf8("不能含有“|”或换行符！"),
                        MessageKind::Warning);
         return false;
     }
-    TROperator& op = env_.ctx.Operator;
-    op.RequestFunction = function;
-    op.RequestBody = body.text();
-    if (force) op.MaySend = true;
-    return SendRequest();
+    return sendText(function, body.text(), mode);
 }
 
-// The shell's own requests whose body does not start with the common fields (the login again).
-bool TfrmMain::sendText(const std::string& function, std::string body) {
+// Writes the request and sends it; the shell's own requests whose body does not start with the
+// common fields (the login again) come here directly.
+bool TfrmMain::sendText(const std::string& function, std::string body, SendMode mode) {
     TROperator& op = env_.ctx.Operator;
     op.RequestFunction = function;
     op.RequestBody = std::move(body);
-    op.MaySend = true;
-    return SendRequest();
+    if (mode.force) op.MaySend = true;
+    return mode.recordCount ? SendRequestWithCount(*mode.recordCount) : SendRequest();
 }
 
 bool TfrmMain::SendRequest() {

@@ -80,8 +80,7 @@ void TfrmMain::mnuFlashClick() {
     if (it != refresh_.end() && it->second) it->second();
 }
 
-// The query throttle at a part of its interval: a refusal warns and changes nothing.
-bool TfrmMain::passPageThrottle(int64_t divisor) {
+bool TfrmMain::PassQueryThrottle(int64_t divisor) {
     const int64_t now = env_.clock.nowMs();
     if (HasQueried && MinQueryIntervalMs / divisor > now - LastQueryTimeMs) {
         warning("你查询的频率太快了，请减慢按键速度！");
@@ -93,14 +92,15 @@ bool TfrmMain::passPageThrottle(int64_t divisor) {
 }
 
 void TfrmMain::PageControlLumbrookChange(int) {
-    if (!started_ || pageByMenu_ || !passPageThrottle(4)) return;
+    if (!started_ || pageByMenu_ || !PassQueryThrottle(4)) return;
 
     if (PageControlLumbrook->currentWidget() == TabsEntrust) {
         Q_EMIT entryPageChosen();
         TROperator& op = env_.ctx.Operator;
         if (AgentDataPending) {
             AgentDataPending = false;
-            if (op.Rights.find('1') != std::string::npos) Send("5420", RequestBody(op));
+            if (op.Rights.find('1') != std::string::npos)
+                Send("5420", RequestBody(op), Origin::Unrouted());
         }
     }
     mnuFlashClick();

@@ -85,7 +85,7 @@ void TfrmMain::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TfrmMain::mnuClientReportClick(QAction* sender) {
-    if (!passPageThrottle(3)) return;
+    if (!PassQueryThrottle(3)) return;
 
     auto show = [this](QWidget* page) {
         if (!PageShown(page)) return;

@@ -3,6 +3,7 @@
 #include <QTime>
 #include <QTimer>
 #include <QtGlobal>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -12,13 +13,13 @@
 
 #include "answer_dispatcher.h"
 #include "common/code_tables.h"
+#include "common/common_fields.h"
 #include "common/gbk.h"
 #include "common/net/trade_connection.h"
 #include "common/new_function.h"
 #include "common/packet.h"
 #include "common/scrambler.h"
 #include "common/ui/qt_gbk.h"
-#include "mainform/common_fields.h"
 #include "trading/core/answer_records.h"
 
 namespace {
@@ -393,6 +394,15 @@ void SystemTimer::idleLock() {
 void SystemTimer::registerAnswers(AnswerDispatcher& dispatcher) {
     dispatcher.registerHandler("5506", [this](const Answer& a) { Answer5506(a); });
     dispatcher.registerHandler("5998", [this](const Answer& a) { Answer5998(a); });
+    // Every order answer asks for the exchange clocks while none is known.
+    dispatcher.addTap("5301", [this](const Answer&) { askExchangeClocks(); });
+}
+
+void SystemTimer::askExchangeClocks() {
+    const auto& offsets = state_.ExchangeTimeOffsets;
+    if (!std::all_of(offsets.begin(), offsets.end(), [](int64_t o) { return o == 0; })) return;
+    const TROperator& op = ctx_.Operator;
+    send("5506", CommonFields(op) + op.LoginEcho + "|");
 }
 
 // Exchange time differences: per exchange F1-F4 a correction in ms and the exchange's time of

@@ -156,7 +156,8 @@ public:
     void deferMessage(MessageKind kind, const std::string& gbkText);
     size_t deferredCount() const { return deferred_.size(); }
 
-    // Registers the answers 5506 and 5998 with the dispatcher.
+    // Registers the answers 5506 and 5998 with the dispatcher, and the ask for the exchange
+    // clocks (5506) after every order answer 5301 while all four offsets are still 0.
     void registerAnswers(AnswerDispatcher& dispatcher);
     void Answer5506(const Answer& answer);
     void Answer5998(const Answer& answer);
@@ -217,6 +218,7 @@ Q_SIGNALS:
 
 private:
     bool send(const std::string& function, const std::string& body);
+    void askExchangeClocks();
     void checkTimeout();
     void firstTick();
     void webBill();

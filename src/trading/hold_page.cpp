@@ -16,15 +16,17 @@
 #include <algorithm>
 #include <vector>
 
-#include "trading/core/answer_records.h"
+#include "common/common_fields.h"
 #include "common/gbk.h"
 #include "common/ini_file.h"
 #include "common/new_function.h"
 #include "common/packet.h"
 #include "common/ui/qt_gbk.h"
-#include "mainform/common_fields.h"
+#include "mainform/answer_dispatcher.h"
+#include "mainform/main_form.h"
 #include "normal_entrust_page.h"
 #include "query_support.h"
+#include "trading/core/answer_records.h"
 
 using namespace query_support;
 
@@ -62,8 +64,8 @@ std::string Cell(const TNewList& list, int row, int tag) {
 
 }  // namespace
 
-HoldPage::HoldPage(TfrmMain& form, NormalEntrustPage& entry)
-    : QObject(&form), form_(form), entry_(entry) {
+HoldPage::HoldPage(TfrmMain& form, const PageServices& services, NormalEntrustPage& entry)
+    : QObject(&form), form_(form), s_(services), entry_(entry) {
     setObjectName(QStringLiteral("HoldPage"));
     buildUi();
     form.FillClientBox(*CboQueryHoldClientId);
@@ -75,21 +77,21 @@ HoldPage::HoldPage(TfrmMain& form, NormalEntrustPage& entry)
         if (list) form.RegisterList(list, HoldFieldDefs());
     for (TNewList* list : {lstCombinehold, lstCombineNewListHoldInfo.data()})
         if (list) form.RegisterList(list, CombineHoldFieldDefs());
-    connect(&form.Options(), &ClientOptions::changed, this,
-            [this] { loadOptions(form_.Options().values()); });
-    form.SetPageRefresh(form.TabsHold, [this] {
+    connect(&s_.options, &ClientOptions::changed, this,
+            [this] { loadOptions(s_.options.values()); });
+    form.SetPageRefresh(s_.host.widget(PageId::Funds), [this] {
         if (bshowCombinehold) {
             btnDropOpen->hide();
-            form_.Options().keep(&NormalOptions::ShowDropOpen, false);
+            s_.options.keep(&NormalOptions::ShowDropOpen, false);
         }
         QueryFund();
     });
-    form.Dispatcher().registerHandler("5300", [this](const Answer& a) { Answer5300(a); });
-    form.Dispatcher().registerHandler("5303", [this](const Answer& a) { Answer5303(a); });
+    s_.dispatcher.registerHandler("5300", [this](const Answer& a) { Answer5300(a); });
+    s_.dispatcher.registerHandler("5303", [this](const Answer& a) { Answer5303(a); });
 }
 
 void HoldPage::buildUi() {
-    QWidget* page = form_.TabsHold;
+    QWidget* page = s_.host.widget(PageId::Funds);
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(2, 2, 2, 2);
     outer->setSpacing(2);
@@ -182,7 +184,7 @@ void HoldPage::buildUi() {
     lstCombinehold->hide();
     outer->addWidget(holder, 1);
     // The fund password shows funds only: the funds list fills the page.
-    if (form_.Environment().ctx.Operator.PasswordKind == 3) {
+    if (s_.op().PasswordKind == 3) {
         holder->hide();
         bar->hide();
         dxTreeListQueryFund->setMaximumHeight(QWIDGETSIZE_MAX);
@@ -272,11 +274,10 @@ void HoldPage::connectList(TNewList& list, bool combined) {
 }
 
 void HoldPage::loadOptions(const NormalOptions& options) {
-    bshowCombinehold =
-        form_.Environment().ctx.Operator.ServerKind != "2006" && options.bshowCombinehold;
+    bshowCombinehold = s_.op().ServerKind != "2006" && options.bshowCombinehold;
     chkCombinehold->setChecked(bshowCombinehold);
     // Merged holdings exist on the older servers only; on "2006" the box is not shown.
-    chkCombinehold->setVisible(form_.Environment().ctx.Operator.ServerKind != "2006");
+    chkCombinehold->setVisible(s_.op().ServerKind != "2006");
     showCombined();
     // The reverse-open option ("使用反向开仓功能") offers the button; combined holdings hide it.
     btnDropOpen->setVisible(options.ShowDropOpen && !bshowCombinehold);
@@ -290,14 +291,12 @@ void HoldPage::showCombined() {
 }
 
 std::string HoldPage::QueryClient() const {
-    if (!form_.PageShown(form_.TabsCombineEntrust))
-        return std::to_string(form_.Environment().ctx.Operator.ClientNo);
+    if (!s_.host.isOffered(PageId::AgentEntry)) return std::to_string(s_.op().ClientNo);
     return FirstWord(CboQueryHoldClientId->currentText());
 }
 
 std::string HoldPage::QueryPassword() const {
-    if (!form_.PageShown(form_.TabsCombineEntrust))
-        return form_.Environment().ctx.Operator.Password;
+    if (!s_.host.isOffered(PageId::AgentEntry)) return s_.op().Password;
     const std::string client = QueryClient();
     for (const std::string& line : form_.ClientAccounts)
         if (GetField(line, 0) == client) return GetField(line, 2);
@@ -305,24 +304,24 @@ std::string HoldPage::QueryPassword() const {
 }
 
 bool HoldPage::combinedDue() const {
-    return form_.Environment().ctx.Operator.ServerKind != "2006" && bshowCombinehold;
+    return s_.op().ServerKind != "2006" && bshowCombinehold;
 }
 
 RequestBody HoldPage::holdsBody() const {
-    RequestBody body(form_.Environment().ctx.Operator);
+    RequestBody body(s_.op());
     body.empty(5).field("1").field(QueryClient()).field(QueryPassword());
     return body;
 }
 
 void HoldPage::QueryFund() {
-    const TROperator& op = form_.Environment().ctx.Operator;
-    form_.Send("5300", RequestBody(op).field(QueryClient()).field(QueryPassword()));
+    s_.send("5300", RequestBody(s_.op()).field(QueryClient()).field(QueryPassword()),
+            Origin::Unrouted());
 }
 
 void HoldPage::QueryHolds() {
     RequestBody body = holdsBody();
     if (combinedDue()) body.empty().field("1");
-    form_.Send("5303", body);
+    s_.send("5303", body, Origin::Unrouted());
 }
 
 void HoldPage::CboQueryHoldClientIdChange() {
@@ -332,30 +331,31 @@ void HoldPage::CboQueryHoldClientIdChange() {
 void HoldPage::chkCombineholdClick() {
     bshowCombinehold = chkCombinehold->isChecked();
     QueryHolds();
-    form_.Options().set(&NormalOptions::bshowCombinehold, bshowCombinehold);
+    s_.options.set(&NormalOptions::bshowCombinehold, bshowCombinehold);
     showCombined();
     // Combined holdings offer no reverse open: the option goes off, and with it the item.
     if (bshowCombinehold) {
         btnDropOpen->hide();
-        form_.Options().keep(&NormalOptions::ShowDropOpen, false);
+        s_.options.keep(&NormalOptions::ShowDropOpen, false);
     }
 }
 
 bool HoldPage::dxTreeListHoldsInfoKeyDown(TNewList&, int key) {
-    if (form_.Environment().ctx.Operator.ServerKind != "2006") return false;
-    if (!PassQueryThrottle(form_)) return true;
+    if (s_.op().ServerKind != "2006") return false;
+    if (!form_.PassQueryThrottle()) return true;
     if (key != Qt::Key_Down && key != Qt::Key_PageDown) return false;
     TNewList& list = *dxTreeListHoldsInfo;
     const int selected = SelectedRowOf(list);
     if (selected < 0 || selected != list.RowCount() - 1 || list.Tag() != 0) return false;
     // This request waits its turn: it is refused while an answer is outstanding.
-    if (form_.Send("5303", holdsBody().field(HoldsPositionStr), false)) list.SetTag(10);
+    if (s_.send("5303", holdsBody().field(HoldsPositionStr), Origin::Unrouted(), {.force = false}))
+        list.SetTag(10);
     return true;
 }
 
 void HoldPage::dxTreeListHoldsInfoDblClick(TNewList& list, int tag) {
     const int row = SelectedRowOf(list);
-    if (row < 0 || form_.Environment().ctx.Operator.PasswordKind != 1) return;
+    if (row < 0 || s_.op().PasswordKind != 1) return;
     const auto field = [&](const char* name) { return list.FieldByName(row, name).AsString(); };
     const HoldColumn hit = tag == 3   ? HoldColumn::Today
                            : tag == 4 ? HoldColumn::History
@@ -363,9 +363,9 @@ void HoldPage::dxTreeListHoldsInfoDblClick(TNewList& list, int tag) {
     const ClosePrefill p = HoldClosePrefill(
         field("Code"), field("Bs"), field("TodayOpenEnableAmount"), field("HisOpenEnableAmount"),
         field("TotalEnableAmount"), field("ExchType"), hit);
-    if (p.exchType3) form_.Environment().ctx.Operator.ExchType = "3";
+    if (p.exchType3) s_.op().ExchType = "3";
     if (p.hands == 0) {
-        MsgBoxCentered(form_.Environment().messages, U("没有可平仓量！"), MessageKind::Information);
+        MsgBoxCentered(s_.messages, U("没有可平仓量！"), MessageKind::Information);
         return;
     }
     fillNormalEntry(p, false);
@@ -373,7 +373,7 @@ void HoldPage::dxTreeListHoldsInfoDblClick(TNewList& list, int tag) {
 
 void HoldPage::lstCombineholdDblClick(TNewList& list, int tag) {
     const int row = SelectedRowOf(list);
-    if (row < 0 || form_.Environment().ctx.Operator.PasswordKind != 1) return;
+    if (row < 0 || s_.op().PasswordKind != 1) return;
     const auto field = [&](const char* name) { return list.FieldByName(row, name).AsString(); };
     const CombineColumn hit = tag == 2   ? CombineColumn::TodayBuy
                               : tag == 3 ? CombineColumn::TodaySell
@@ -384,9 +384,9 @@ void HoldPage::lstCombineholdDblClick(TNewList& list, int tag) {
         field("Code"), field("TodayOpenBuyEnableAmount"), field("TodayOpenSellEnableAmount"),
         field("TotalBuyEnableAmount"), field("TotalSellEnableAmount"), field("ExchType"), hit);
     if (!p) return;
-    if (p->exchType3) form_.Environment().ctx.Operator.ExchType = "3";
+    if (p->exchType3) s_.op().ExchType = "3";
     if (p->hands == 0) {
-        MsgBoxCentered(form_.Environment().messages, U("没有可平仓量！"), MessageKind::Information);
+        MsgBoxCentered(s_.messages, U("没有可平仓量！"), MessageKind::Information);
         return;
     }
     fillNormalEntry(*p, false);
@@ -394,7 +394,7 @@ void HoldPage::lstCombineholdDblClick(TNewList& list, int tag) {
 
 void HoldPage::btnDropOpenClick() {
     TNewList& list = *dxTreeListHoldsInfo;
-    MessageService& messages = form_.Environment().messages;
+    MessageService& messages = s_.messages;
     if (list.RowCount() == 0) {
         MsgBoxCentered(messages, U("没有持仓记录！"), MessageKind::Information);
         return;
@@ -419,11 +419,10 @@ void HoldPage::btnDropOpenClick() {
 // the item "5" and keeps the price.
 void HoldPage::fillNormalEntry(const ClosePrefill& p, bool reverseOpen) {
     NormalEntrustPage* entry = &entry_;
-    form_.PageControlLumbrook->setCurrentWidget(form_.TabsEntrust);
-    form_.PageControlEntrust->setCurrentWidget(form_.TabsNormalEntrust);
+    s_.host.show(PageId::NormalEntry);
     QComboBox* code = entry->ComboBoxNormalEntrustCode;
     // Only the Shanghai exchange closes today: its items must be there to be chosen.
-    if (!reverseOpen && p.openClose == G("平今仓")) form_.Environment().ctx.Operator.ExchType = "3";
+    if (!reverseOpen && p.openClose == G("平今仓")) s_.op().ExchType = "3";
     if (!reverseOpen) entry->ComboBoxNormalEntrustCodeEnter(code);
     code->setEditText(QStringFromGbk(p.code));
     SelectBySecondWord(entry->ComboBoxNormalEntrustBs, p.direction);
@@ -453,9 +452,9 @@ void HoldPage::Answer5300(const Answer& a) {
     });
     Q_EMIT drawableFundsRead(
         FormatMoney(FundsRecord(record).number(FundsField::FetchBalance).value_or(0), false));
-    if (form_.PageControlLumbrook->currentWidget() != form_.TabsHold) return;
+    if (!s_.host.isShowing(PageId::Funds)) return;
 
-    const FundsView v = MakeFundsView(record, form_.Environment().ctx.Operator);
+    const FundsView v = MakeFundsView(record, s_.op());
     const auto set = [](QLabel* label, const std::string& text) {
         label->setText(QStringFromGbk(text));
     };
@@ -485,7 +484,7 @@ void HoldPage::Answer5300(const Answer& a) {
     RequestBody body = holdsBody();
     body.empty();
     if (combinedDue()) body.field("1");
-    form_.Send("5303", body, false);
+    s_.send("5303", body, Origin::Unrouted(), {.force = false});
 }
 
 void HoldPage::Answer5303(const Answer& a) {
@@ -495,9 +494,8 @@ void HoldPage::Answer5303(const Answer& a) {
         HoldsReplyText.clear();
         return;
     }
-    QWidget* shown = form_.PageControlLumbrook->currentWidget();
-    const bool entryPage = shown == form_.TabsEntrust;
-    if (!entryPage && shown != form_.TabsHold) return;
+    const bool entryPage = s_.host.isShowing(PageId::Entry);
+    if (!entryPage && !s_.host.isShowing(PageId::Funds)) return;
     TNewList* ordinary = entryPage ? NewListHoldInfo.data() : dxTreeListHoldsInfo;
     TNewList* combined = entryPage ? lstCombineNewListHoldInfo.data() : lstCombinehold;
     if (!ordinary || !combined) return;

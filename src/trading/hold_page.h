@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "mainform/page_services.h"
 #include "trading/core/query_rules.h"
 
 struct Answer;
@@ -30,7 +31,7 @@ class HoldPage : public QObject {
 public:
 
     // Fills the holdings tab under `entry` too.
-    HoldPage(TfrmMain& form, NormalEntrustPage& entry);
+    HoldPage(TfrmMain& form, const PageServices& services, NormalEntrustPage& entry);
 
     // 5300 for the query client.
     void QueryFund();
@@ -104,5 +105,6 @@ private:
     void connectList(TNewList& list, bool combined);
 
     TfrmMain& form_;
+    const PageServices s_;
     NormalEntrustPage& entry_;
 };

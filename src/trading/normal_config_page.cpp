@@ -22,11 +22,11 @@
 #include "common/gbk.h"
 #include "common/ini_file.h"
 #include "common/new_function.h"
+#include "common/request_body.h"
 #include "common/ui/message_service.h"
 #include "common/ui/new_list.h"
 #include "common/ui/qt_gbk.h"
 #include "mainform/main_form.h"
-#include "mainform/request_body.h"
 #include "platform/look_store.h"
 #include "trading/core/entry_field_order.h"
 #include "trading/normal_entrust_page.h"
@@ -70,14 +70,15 @@ bool LockMinutesKeyAccepted(const QKeyEvent& key) {
 
 }  // namespace
 
-NormalConfigPage::NormalConfigPage(TfrmMain& form, NormalEntrustPage& entry)
-    : QObject(&form), form_(form) {
+NormalConfigPage::NormalConfigPage(TfrmMain& form, const PageServices& services,
+                                   NormalEntrustPage& entry)
+    : QObject(&form), form_(form), s_(services) {
     setObjectName(QStringLiteral("NormalConfigPage"));
     buildOptionTabs();
     buildEntrustOrderPage();
 
     // The zero-price rule of the entry holds only while its option is offered here.
-    const ProgramContext& ctx = form.Environment().ctx;
+    const ProgramContext& ctx = s_.ctx;
     const IniFile programIni(ctx.ExeDir + "Kestrion.ini");
     chkShdlshijia->setVisible(
         programIni.ReadBool("Param", G("显示上海大连输入0转换涨跌停价格"), false));
@@ -87,14 +88,15 @@ NormalConfigPage::NormalConfigPage(TfrmMain& form, NormalEntrustPage& entry)
 
     form.RegisterList(dxTreeListEntrustOrder, {"Key|ftString"});
     dxTreeListEntrustOrder->SetNoOrderFields({"Key"});
-    connect(&form.Options(), &ClientOptions::loaded, this,
-            [this] { startValues_ = form_.Options().values(); });
-    connect(&form.Options(), &ClientOptions::changed, this,
-            [this] { loadOptions(form_.Options().values()); });
+    connect(&s_.options, &ClientOptions::loaded, this,
+            [this] { startValues_ = s_.options.values(); });
+    connect(&s_.options, &ClientOptions::changed, this,
+            [this] { loadOptions(s_.options.values()); });
     // Page changes before the first activation are the start-up's own, not the user's.
     form.AddActivateStep([this] { active_ = true; });
-    connect(form.PageControlConfig, &QTabWidget::currentChanged, this,
-            &NormalConfigPage::PageControlConfigChange);
+    connect(&form, &TfrmMain::pageChanged, this, [this](PageId page) {
+        if (ParentPage(page) == PageId::Settings) PageControlConfigChange(page);
+    });
 }
 
 // ---- Making ---------------------------------------------------------------------------------
@@ -120,13 +122,13 @@ void NormalConfigPage::buildQuickBoxes(QWidget* tab, QVBoxLayout* layout) {
     for (const OptionBox& b : quickBoxes_) {
         const auto member = b.member;
         connect(b.box, &QCheckBox::clicked, this,
-                [this, member](bool on) { form_.Options().keep(member, on); });
+                [this, member](bool on) { s_.options.keep(member, on); });
     }
     form_.AddCloseStep([this] { stageOnClose(); });
 }
 
 void NormalConfigPage::stageOnClose() {
-    ClientOptions& options = form_.Options();
+    ClientOptions& options = s_.options;
     for (const OptionBox& b : quickBoxes_) {
         const bool openClose = b.box == CheckBoxShowDropOpen || b.box == CheckBoxShowDropTodayDrop;
         if (openClose && !b.box->isEnabled()) {
@@ -140,13 +142,12 @@ void NormalConfigPage::stageOnClose() {
 }
 
 void NormalConfigPage::buildOptionTabs() {
-    QTabWidget* tabs = form_.PageControlNormalConfig;
-    TabsCommonConfig = new QWidget(tabs);
+    TabsCommonConfig = new QWidget;
     TabsCommonConfig->setObjectName(QStringLiteral("TabsCommonConfig"));
-    TabsExtraConfig = new QWidget(tabs);
+    TabsExtraConfig = new QWidget;
     TabsExtraConfig->setObjectName(QStringLiteral("TabsExtraConfig"));
-    tabs->addTab(TabsCommonConfig, U("常用设置"));
-    tabs->addTab(TabsExtraConfig, U("附加设置"));
+    s_.host.addTab(PageId::GeneralSettings, TabsCommonConfig, U("常用设置"));
+    s_.host.addTab(PageId::GeneralSettings, TabsExtraConfig, U("附加设置"));
 
     QWidget* common = TabsCommonConfig;
     auto* c = new QVBoxLayout(common);
@@ -266,7 +267,7 @@ void NormalConfigPage::buildLockControls(QWidget* tab) {
 }
 
 void NormalConfigPage::buildEntrustOrderPage() {
-    QWidget* page = form_.TabsEntrustOrder;
+    QWidget* page = s_.host.widget(PageId::EntryOrderSettings);
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(8, 6, 8, 6);
 
@@ -307,7 +308,7 @@ void NormalConfigPage::buildEntrustOrderPage() {
     CheckBoxCombinePrice =
         new QCheckBox(U("行情关联(点击买价、买量、卖价、卖量是否传递到委托界面)"), page);
     CheckBoxCombinePrice->setObjectName(QStringLiteral("CheckBoxCombinePrice"));
-    CheckBoxCombinePrice->setEnabled(form_.Environment().ctx.Operator.QuotesOn);
+    CheckBoxCombinePrice->setEnabled(s_.op().QuotesOn);
     outer->addWidget(CheckBoxCombinePrice);
     outer->addStretch(1);
 
@@ -382,19 +383,17 @@ void NormalConfigPage::loadOptions(const NormalOptions& o) {
 }
 
 void NormalConfigPage::showWriteError(const std::string& error) {
-    MsgBoxCentered(form_.Environment().messages, QString::fromLocal8Bit(error.c_str()),
-                   MessageKind::Error);
+    MsgBoxCentered(s_.messages, QString::fromLocal8Bit(error.c_str()), MessageKind::Error);
 }
 
 void NormalConfigPage::writeOption(bool NormalOptions::*member, bool value) {
     std::string error;
-    if (!form_.Options().set(member, value, &error)) showWriteError(error);
+    if (!s_.options.set(member, value, &error)) showWriteError(error);
 }
 
 void NormalConfigPage::rbFundJourClick() {
     std::string error;
-    if (!form_.Options().set(&O::sQueryMode, std::string(rbFundJour->isChecked() ? "1" : "0"),
-                             &error))
+    if (!s_.options.set(&O::sQueryMode, std::string(rbFundJour->isChecked() ? "1" : "0"), &error))
         showWriteError(error);
 }
 
@@ -412,9 +411,8 @@ int NormalConfigPage::checkedLockMinutes() {
     for (QChar ch : text) whole = whole && ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
     const int minutes = whole ? text.toInt() : 0;
     if (minutes > 0) return minutes;
-    if (form_.playAlert) form_.playAlert(6);
-    MsgBoxCentered(form_.Environment().messages, U("时间必须是整数并且大于0"),
-                   MessageKind::Warning);
+    s_.alert(6);
+    MsgBoxCentered(s_.messages, U("时间必须是整数并且大于0"), MessageKind::Warning);
     edtLockTime->setFocus();
     return 0;
 }
@@ -434,7 +432,7 @@ void NormalConfigPage::btnSaveLockScreenClick() {
     if (minutes == 0) return;
     const bool on = chkLockScreenFlag->isChecked();
     std::string error;
-    ClientOptions& options = form_.Options();
+    ClientOptions& options = s_.options;
     if (!options.set(&O::LockScreenFlag, on, &error) ||
         (on && !options.set(&O::LockTime, minutes * 60, &error))) {
         showWriteError(error);
@@ -445,7 +443,7 @@ void NormalConfigPage::btnSaveLockScreenClick() {
     form_.LockScreenFlag = on && static_cast<bool>(form_.showLockDialog);
     if (on) form_.LockTime = minutes * 60;
     if (form_.LockScreenFlag && !wasOn) form_.IdleTicks = 0;
-    MsgBoxCentered(form_.Environment().messages, U("保存成功！"), MessageKind::Information);
+    MsgBoxCentered(s_.messages, U("保存成功！"), MessageKind::Information);
 }
 
 bool NormalConfigPage::eventFilter(QObject* watched, QEvent* event) {
@@ -502,7 +500,7 @@ void NormalConfigPage::btnSaveEntrustOrderClick() {
     const std::string order = EntryFieldOrderText(EntryFieldRows());
     const bool combinePrice = CheckBoxCombinePrice->isChecked();
     std::string error;
-    ClientOptions& options = form_.Options();
+    ClientOptions& options = s_.options;
     // The rows and the box are what the options now hold: they are not set again.
     shownOrder_ = order;
     shownCombinePrice_ = combinePrice;
@@ -521,13 +519,12 @@ bool NormalConfigPage::EntrustStyleHorizontal() const {
 // ---- Restore defaults -----------------------------------------------------------------------
 
 void NormalConfigPage::mnuDefaultClick() {
-    MainEnvironment& env = form_.Environment();
-    if (MsgBoxCentered(env.messages, U("恢复系统默认设置程序必须重新登录，是否继续？"),
+    if (MsgBoxCentered(s_.messages, U("恢复系统默认设置程序必须重新登录，是否继续？"),
                        MessageKind::Question, MessageButtons::YesNo) != MessageButton::Yes)
         return;
     std::string error;
-    if (!env.looks.DeleteTree(LookRoot(), &error)) showWriteError(error);
-    if (!form_.Options().set(&O::Order, std::string(), &error)) showWriteError(error);
+    if (!s_.looks.DeleteTree(LookRoot(), &error)) showWriteError(error);
+    if (!s_.options.set(&O::Order, std::string(), &error)) showWriteError(error);
     // The closing window keeps the looks deleted.
     form_.SaveListLooks = false;
     form_.CloseAndStartAgain();
@@ -535,11 +532,12 @@ void NormalConfigPage::mnuDefaultClick() {
 
 // ---- Settings page change -------------------------------------------------------------------
 
-void NormalConfigPage::PageControlConfigChange(int index) {
+void NormalConfigPage::PageControlConfigChange(PageId page) {
     if (!active_) return;
-    TfrmMain::HighlightTab(form_.PageControlConfig, index);
+    s_.host.highlight(page);
     if (!form_.AgentDataPending) return;
     form_.AgentDataPending = false;
-    const TROperator& op = form_.Environment().ctx.Operator;
-    if (op.Rights.find('1') != std::string::npos) form_.Send("5420", RequestBody(op));
+    const TROperator& op = s_.op();
+    if (op.Rights.find('1') != std::string::npos)
+        s_.send("5420", RequestBody(op), Origin::Unrouted());
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mainform/client_options.h"
+#include "mainform/page_services.h"
 
 struct NormalOptions;
 class QAction;
@@ -35,7 +36,7 @@ public:
     static constexpr int kMaxLockMinutes = 999;
 
     // `entry` learns which box decides its zero-price rule.
-    NormalConfigPage(TfrmMain& form, NormalEntrustPage& entry);
+    NormalConfigPage(TfrmMain& form, const PageServices& services, NormalEntrustPage& entry);
 
     // ---- Option boxes ----
     // "资金流水"/"全部流水": sQueryMode "1" or "0" (the fund-flow page asks again).
@@ -63,7 +64,7 @@ public:
     void mnuDefaultClick();
 
     // ---- Settings page change ----
-    void PageControlConfigChange(int index);
+    void PageControlConfigChange(PageId page);
 
     // Controls of "常用设置" and "附加设置".
     QWidget* TabsCommonConfig = nullptr;
@@ -140,6 +141,7 @@ private:
     void moveSelectedRows(int step);
 
     TfrmMain& form_;
+    const PageServices s_;
     std::vector<OptionBox> boxes_;
     std::vector<OptionBox> quickBoxes_;  // written at the close
     NormalOptions startValues_;          // as read at start

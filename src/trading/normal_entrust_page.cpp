@@ -41,6 +41,7 @@
 #include "trading/core/order_log_lines.h"
 #include "trading/core/price_rules.h"
 #include "trading/core/query_rules.h"
+#include "trading/page_steps.h"
 
 namespace {
 
@@ -99,7 +100,8 @@ QToolButton* Arrow(QWidget* parent, const char* name, Qt::ArrowType arrow) {
 // ---- Making
 // ---------------------------------------------------------------------------------------
 
-NormalEntrustPage::NormalEntrustPage(TfrmMain& form) : QObject(&form), form_(form) {
+NormalEntrustPage::NormalEntrustPage(TfrmMain& form, const PageServices& services)
+    : QObject(&form), form_(form), s_(services) {
     setObjectName(QStringLiteral("NormalEntrustPage"));
     localTime = &LocalTimeNow;
     buildUi();
@@ -111,22 +113,27 @@ NormalEntrustPage::NormalEntrustPage(TfrmMain& form) : QObject(&form), form_(for
                             [this](QWidget* s, bool& a) { CheckBsSelected(s, a); });
     form.RegisterChainInput(suffix, EdtNormalEntrustPrice,
                             [this](QWidget* s, bool& a) { QueryMaxAmount(s, a); });
-    connect(&form.Options(), &ClientOptions::changed, this,
-            [this] { loadOptions(form_.Options().values()); });
+    connect(&s_.options, &ClientOptions::changed, this,
+            [this] { loadOptions(s_.options.values()); });
     // The checks the inputs sent when the focus reached 确认 answer after a click's refusal: the
     // refusal stays the last word on the status line.
     // The contract data asked from the normal entry (or while the order query shows); the other
     // entry pages route their own.
-    form.Dispatcher().addRoute("5200", {[this](const Answer&) { return OwnsContractAnswer(); },
-                                        [this](const Answer& a) {
-                                            Answer5200(a);
-                                            showHeldRefusal();
-                                        }});
-    form.Dispatcher().registerHandler("5201", [this](const Answer& a) {
-        Answer5201(a);
-        showHeldRefusal();
-    });
-    form.Dispatcher().registerHandler("5202", [this](const Answer& a) { Answer5202(a); });
+    AnswerDispatcher& answers = s_.dispatcher;
+    answers.addRoute("5200", {[this](const Answer& a) { return OwnsContractAnswer(a); },
+                              [this](const Answer& a) {
+                                  Answer5200(a);
+                                  showHeldRefusal();
+                              }});
+    answers.addRoute("5201", {[this](const Answer& a) { return OwnsEntryAnswer(a); },
+                              [this](const Answer& a) {
+                                  Answer5201(a);
+                                  showHeldRefusal();
+                              }});
+    answers.registerHandler("5201", [this](const Answer&) { showHeldRefusal(); });
+    answers.addRoute("5202", {[this](const Answer& a) { return OwnsEntryAnswer(a); },
+                              [this](const Answer& a) { Answer5202(a); }});
+    answers.registerHandler("5202", [this](const Answer& a) { OtherOrderAnswered(a); });
 
     // Quotes of the entry's contract and the closing orders of opening fills.
     if (MainQuoteIntake* quotes = form.Quotes())
@@ -138,18 +145,18 @@ NormalEntrustPage::NormalEntrustPage(TfrmMain& form) : QObject(&form), form_(for
                 &NormalEntrustPage::PrefillClosingOrder);
     }
     connect(&form, &TfrmMain::entryPageChosen, this, [this] {
-        if (!form_.Options().values().showDefaultBS) ComboBoxNormalEntrustBs->setCurrentIndex(-1);
+        if (!s_.options.values().showDefaultBS) ComboBoxNormalEntrustBs->setCurrentIndex(-1);
     });
     connect(&form, &TfrmMain::normalEntryClearAsked, this,
             &NormalEntrustPage::BrnNormalEntrustCancelClick);
-    form.SetPageRefresh(form.TabsNormalEntrust, [this] { RefreshNormalPage(); });
+    form.SetPageRefresh(s_.host.widget(PageId::NormalEntry), [this] { RefreshNormalPage(); });
     form.AddActivateStep([this] { focusFirstInput(); });
     connect(PageControlEntrustHold, &QTabWidget::currentChanged, this,
             [this] { PageControlEntrustHoldChange(); });
     // The first tick without system information starts on the orders under the entry.
     connect(&form, &TfrmMain::ordersUnderEntryAsked, this, [this] {
-        if (PageControlEntrustHold->currentWidget() != TabsEntrustHoldEntrust)
-            PageControlEntrustHold->setCurrentWidget(TabsEntrustHoldEntrust);  // runs the change
+        if (!shows(UnderEntry::Orders))
+            showUnder(UnderEntry::Orders);  // runs the change
         else
             PageControlEntrustHoldChange();
     });
@@ -169,7 +176,7 @@ NormalEntrustPage::NormalEntrustPage(TfrmMain& form) : QObject(&form), form_(for
     });
 
     // The system timer gives the order button back after its pause and after a time-out.
-    SystemTimer& timer = form.Timer();
+    SystemTimer& timer = s_.timer;
     connect(&timer, &SystemTimer::enableNormalEntrust, this, [this] { enableOrderButton(); });
     connect(&timer, &SystemTimer::requestTimedOut, this, [this] {
         orderSentAtMs_.reset();
@@ -185,7 +192,7 @@ NormalEntrustPage::NormalEntrustPage(TfrmMain& form) : QObject(&form), form_(for
 }
 
 void NormalEntrustPage::buildUi() {
-    QWidget* page = form_.TabsNormalEntrust;
+    QWidget* page = s_.host.widget(PageId::NormalEntry);
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(2, 2, 2, 2);
     outer->setSpacing(2);
@@ -340,10 +347,10 @@ void NormalEntrustPage::buildUi() {
     // Enter and the arrows move between the five inputs; the page's own key handling is
     // installed after, so it sees a key before the move.
     for (QWidget* w : inputs()) {
-        form_.Environment().inputs.WatchKeys(w);
+        s_.inputs.WatchKeys(w);
         w->installEventFilter(this);
     }
-    form_.Environment().inputs.WatchKeys(chkEntrustHedge);
+    s_.inputs.WatchKeys(chkEntrustHedge);
     BtnNormalEntrust->installEventFilter(this);
     // Enter on a focused button presses it, as Space does.
     BtnNormalEntrust->setAutoDefault(true);
@@ -424,14 +431,12 @@ int NormalEntrustPage::TabOrderOf(const QWidget* control) const {
 
 // ---- Small helpers ------------------------------------------------------------------------------
 
-ProgramContext& NormalEntrustPage::ctx() const {
-    return form_.Environment().ctx;
+bool NormalEntrustPage::shows(UnderEntry tab) const {
+    return PageControlEntrustHold->currentIndex() == static_cast<int>(tab);
 }
 
-void NormalEntrustPage::setStatus(char kind, const std::string& gbkText) {
-    ctx().StatusDisplay.Kind = kind;
-    ctx().StatusDisplay.Text = gbkText;
-    form_.ShowStatusHint();
+void NormalEntrustPage::showUnder(UnderEntry tab) {
+    PageControlEntrustHold->setCurrentIndex(static_cast<int>(tab));
 }
 
 void NormalEntrustPage::redStatus(const char* utf8) {
@@ -447,11 +452,11 @@ void NormalEntrustPage::showHeldRefusal() {
 }
 
 void NormalEntrustPage::alert() {
-    if (form_.playAlert) form_.playAlert(6);
+    s_.alert(6);
 }
 
 void NormalEntrustPage::warn(const QString& text) {
-    MsgBoxCentered(form_.Environment().messages, text, MessageKind::Warning);
+    MsgBoxCentered(s_.messages, text, MessageKind::Warning);
 }
 
 QString NormalEntrustPage::chainGroup() const {
@@ -459,25 +464,19 @@ QString NormalEntrustPage::chainGroup() const {
 }
 
 void NormalEntrustPage::markChanged(QWidget* control) {
-    form_.Environment().inputs.MarkInputChanged(chainGroup(), control);
+    s_.inputs.MarkInputChanged(chainGroup(), control);
 }
 
-bool NormalEntrustPage::send(const std::string& function, const RequestBody& body) {
-    return form_.Send(function, body);
+bool NormalEntrustPage::send(const std::string& function, const RequestBody& body, Origin from) {
+    return s_.send(function, body, from);
 }
 
-bool NormalEntrustPage::sendContractCheck(const std::string& code) {
-    return send("5200", RequestBody(ctx().Operator).typed(code, "合约代码"));
-}
-
-void NormalEntrustPage::setRoutingHere() {
-    form_.RequestPage = form_.TabsEntrust;
-    form_.RequestSubPage = form_.TabsNormalEntrust;
+bool NormalEntrustPage::sendContractCheck(const std::string& code, Origin from) {
+    return send("5200", ContractCheckBody(ctx().Operator, code), from);
 }
 
 bool NormalEntrustPage::NormalPageActive() const {
-    return form_.PageControlLumbrook->currentWidget() == form_.TabsEntrust &&
-           form_.PageControlEntrust->currentWidget() == form_.TabsNormalEntrust;
+    return s_.host.isShowing(PageId::NormalEntry);
 }
 
 std::tm NormalEntrustPage::now() const {
@@ -486,10 +485,7 @@ std::tm NormalEntrustPage::now() const {
 }
 
 void NormalEntrustPage::writeLog(const std::string& record) {
-    std::string error;
-    const TROperator& op = ctx().Operator;
-    if (!AppendOrderLog(ctx().ExeDir, op.ClientNo, record, ctx().Protocol.logMask, now(), error))
-        setStatus('1', G("写委托日志失败：") + error);
+    WriteOrderLogOrSay(s_, record, now());
 }
 
 void NormalEntrustPage::focusFirstInput() {
@@ -518,8 +514,7 @@ void NormalEntrustPage::colourInputs(const QColor& color) {
 
 void NormalEntrustPage::QueryCodeInfo(QWidget*, bool& accept) {
     const std::string code = QStringToGbk(ComboBoxNormalEntrustCode->currentText());
-    if (RefuseBodySeparator(form_.Environment().messages, ComboBoxNormalEntrustCode,
-                            U("合约代码"))) {
+    if (RefuseBodySeparator(s_.messages, ComboBoxNormalEntrustCode, U("合约代码"))) {
         alert();
         markChanged(ComboBoxNormalEntrustCode);
         accept = false;
@@ -532,14 +527,13 @@ void NormalEntrustPage::QueryCodeInfo(QWidget*, bool& accept) {
         accept = false;
         return;
     }
-    const bool sent = sendContractCheck(code);
+    const bool sent = sendContractCheck(code, Origin::Page(PageId::NormalEntry));
     LastCheckedCode = TrimStr(code);
     if (!sent) {
         accept = false;
         alert();
         markChanged(ComboBoxNormalEntrustCode);
     }
-    setRoutingHere();
     StatMaxAmount->clear();
 }
 
@@ -590,21 +584,22 @@ void NormalEntrustPage::QueryMaxAmount(QWidget* sender, bool& accept) {
 
     const std::string hd = ItemWord(QStringToGbk(ComboBoxNormalEntrustHd->currentText()), 0);
     if (hd == "5" || hd == "6") return;
-    const std::string bs = ItemWord(QStringToGbk(ComboBoxNormalEntrustBs->currentText()), 0);
-    RequestBody body(op);
-    body.field(op.ExchType).typed(QStringToGbk(ComboBoxNormalEntrustCode->currentText()), "合约代码");
-    body.field(hd).field(bs).field(price).field(chkEntrustHedge->isChecked() ? "0" : "1");
-    if (!send("5201", body)) {
+    OrderTicket ticket;
+    ticket.code = QStringToGbk(ComboBoxNormalEntrustCode->currentText());
+    ticket.openClose = hd;
+    ticket.buySell = ItemWord(QStringToGbk(ComboBoxNormalEntrustBs->currentText()), 0);
+    ticket.price = price;
+    ticket.hedge = chkEntrustHedge->isChecked();
+    if (!send("5201", PriceCheckBody(op, ticket), Origin::Page(PageId::NormalEntry))) {
         accept = false;
         markChanged(EdtNormalEntrustPrice);
         alert();
     }
-    setRoutingHere();
 }
 
 void NormalEntrustPage::RefreshCodeInfo() {
     const std::string code = QStringToGbk(ComboBoxNormalEntrustCode->currentText());
-    if (!TrimView(code).empty()) sendContractCheck(code);
+    if (!TrimView(code).empty()) sendContractCheck(code, Origin::Unrouted());
 }
 
 // ---- Quotes and returns -------------------------------------------------------------------------
@@ -660,8 +655,8 @@ void NormalEntrustPage::PickQuote(const QuotePick& pick) {
     if (pick.kind == QuotePick::Kind::None) return;
     if (bAutoOrderToHold) {
         form_.KeepFailHintOnce = true;
-        if (PageControlEntrustHold->currentWidget() != TabsEntrustHoldHold)
-            PageControlEntrustHold->setCurrentWidget(TabsEntrustHoldHold);  // asks the holdings
+        if (!shows(UnderEntry::Holdings))
+            showUnder(UnderEntry::Holdings);  // asks the holdings
         else
             Q_EMIT holdingsAsked();
     }
@@ -749,7 +744,7 @@ void NormalEntrustPage::RebuildOpenCloseItems() {
 void NormalEntrustPage::ComboBoxNormalEntrustCodeEnter(QWidget* sender) {
     RebuildOpenCloseItems();
     if (sender == EdtNormalEntrustPrice) markChanged(EdtNormalEntrustPrice);
-    form_.Environment().inputs.ValidateInputsBefore(chainGroup(), sender);
+    s_.inputs.ValidateInputsBefore(chainGroup(), sender);
 }
 
 void NormalEntrustPage::ComboBoxNormalEntrustCodeChange(QWidget* sender) {
@@ -793,10 +788,10 @@ void NormalEntrustPage::ComboBoxNormalEntrustBsKeyPress(char key) {
 
 void NormalEntrustPage::ComboBoxNormalEntrustCodeKeyPress(int key) {
     if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
-    form_.Timer().state().QuoteSubscribeDirty = true;
+    s_.timer.state().QuoteSubscribeDirty = true;
     if (bAutoOrderToHold) {
         form_.KeepFailHintOnce = true;
-        PageControlEntrustHold->setCurrentWidget(TabsEntrustHoldHold);
+        showUnder(UnderEntry::Holdings);
         Q_EMIT holdingsAsked();
     }
 }
@@ -857,23 +852,23 @@ void NormalEntrustPage::UpDownAmountClick(bool up) {
 
 void NormalEntrustPage::N4Click() {
     if (!NormalPageActive()) return;
-    PageControlEntrustHold->setCurrentWidget(TabsEntrustHoldEntrust);
+    showUnder(UnderEntry::Orders);
     if (OrderList) OrderList->setFocus();
     TfrmMain::HighlightTab(PageControlEntrustHold, PageControlEntrustHold->currentIndex());
 }
 
 void NormalEntrustPage::N5Click() {
     if (!NormalPageActive()) return;
-    PageControlEntrustHold->setCurrentWidget(TabsEntrustHoldHold);
+    showUnder(UnderEntry::Holdings);
     if (HoldingsList) HoldingsList->setFocus();
     TfrmMain::HighlightTab(PageControlEntrustHold, PageControlEntrustHold->currentIndex());
 }
 
 void NormalEntrustPage::PageControlEntrustHoldChange() {
     TfrmMain::HighlightTab(PageControlEntrustHold, PageControlEntrustHold->currentIndex());
-    if (PageControlEntrustHold->currentWidget() == TabsEntrustHoldEntrust) {
+    if (shows(UnderEntry::Orders)) {
         Q_EMIT entrustListRefreshAsked();
-    } else if (PageControlEntrustHold->currentWidget() == TabsEntrustHoldHold) {
+    } else if (shows(UnderEntry::Holdings)) {
         Q_EMIT holdingsAsked();
     }
 }
@@ -881,8 +876,7 @@ void NormalEntrustPage::PageControlEntrustHoldChange() {
 void NormalEntrustPage::enableOrderButton() {
     // An order whose answer is still awaited keeps the button blocked, up to the request
     // time-out: a second click would send it twice.
-    if (orderSentAtMs_ &&
-        form_.Environment().clock.nowMs() - *orderSentAtMs_ < SystemTimer::kRequestTimeoutMs)
+    if (orderSentAtMs_ && s_.clock.nowMs() - *orderSentAtMs_ < SystemTimer::kRequestTimeoutMs)
         return;
     orderSentAtMs_.reset();
     BtnNormalEntrust->setEnabled(true);
@@ -891,7 +885,7 @@ void NormalEntrustPage::enableOrderButton() {
 void NormalEntrustPage::RefreshNormalPage() {
     focusFirstInput();
     enableOrderButton();
-    if (PageControlEntrustHold->currentWidget() == TabsEntrustHoldEntrust) {
+    if (shows(UnderEntry::Orders)) {
         Q_EMIT entrustListRefreshAsked();
     } else {
         Q_EMIT holdingsAsked();
@@ -901,10 +895,7 @@ void NormalEntrustPage::RefreshNormalPage() {
 void NormalEntrustPage::tmrRecvMessageTimer() {
     tmrRecvMessage->stop();
     if (++RecvMessageTag > 7) {
-        if (form_.PageControlLumbrook->currentWidget() == form_.TabsEntrust &&
-            form_.PageControlEntrust->currentWidget() == form_.TabsNormalEntrust &&
-            PageControlEntrustHold->currentWidget() == TabsEntrustHoldEntrust)
-            Q_EMIT entrustListRefreshAsked();
+        if (NormalPageActive() && shows(UnderEntry::Orders)) Q_EMIT entrustListRefreshAsked();
         RecvMessageTag = 0;
     }
     tmrRecvMessage->start();
@@ -914,7 +905,7 @@ bool NormalEntrustPage::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::FocusIn:
             if (watched == BtnNormalEntrust) {
-                form_.Environment().inputs.ValidateInputsBefore(chainGroup(), BtnNormalEntrust);
+                s_.inputs.ValidateInputsBefore(chainGroup(), BtnNormalEntrust);
             } else if (watched == ComboBoxNormalEntrustBs || watched == ComboBoxNormalEntrustHd) {
                 ComboBoxNormalEntrustCodeEnter(static_cast<QWidget*>(watched));
             } else {
@@ -976,35 +967,29 @@ bool NormalEntrustPage::findHolding(bool buying, HoldingRow& out) const {
     return false;
 }
 
-bool NormalEntrustPage::sendOrders(const std::vector<Order>& orders, const std::string& code,
-                                   const std::string& price, bool hedge) {
+bool NormalEntrustPage::sendOrders(const std::vector<OrderTicket>& orders) {
     const TROperator& op = ctx().Operator;
-    const std::string bs = ItemWord(QStringToGbk(ComboBoxNormalEntrustBs->currentText()), 0);
-    for (const Order& o : orders) {
-        const std::string hands = std::to_string(o.hands);
-        RequestBody body(op);
-        body.empty(2).typed(code, "合约代码").field(o.hd).field(bs).field(price).field(hands);
-        body.field("0").field(hedge ? "0" : "1").field("2").lastField("1");
-        if (!send("5202", body)) return false;
-        orderSentAtMs_ = form_.Environment().clock.nowMs();
+    for (const OrderTicket& o : orders) {
+        if (!send("5202", NewOrderBody(op, o), Origin::Page(PageId::NormalEntry))) return false;
+        orderSentAtMs_ = s_.clock.nowMs();
         NormalOrderLogInput in;
         in.clientNo = op.ClientNo;
         in.account = QStringToGbk(lblAccount->text());
         in.exchType = op.ExchType;
-        in.code = code;
+        in.code = o.code;
         in.enteredOpenClose = QStringToGbk(ComboBoxNormalEntrustHd->currentText());
-        in.sentOpenClose = o.hd;
+        in.sentOpenClose = o.openClose;
         in.buySell = QStringToGbk(ComboBoxNormalEntrustBs->currentText());
-        in.hedge = hedge;
-        in.price = price;
-        in.hands = hands;
+        in.hedge = o.hedge;
+        in.price = o.price;
+        in.hands = std::to_string(o.hands);
         writeLog(NormalOrderLogRecord(now(), in));
     }
     return true;
 }
 
 void NormalEntrustPage::BtnNormalEntrustClick(QObject* sender) {
-    MessageService& messages = form_.Environment().messages;
+    MessageService& messages = s_.messages;
     const TROperator& op = ctx().Operator;
     if (bEntrustHint && MsgBoxCentered(messages, U("确认下单？"), MessageKind::Question,
                                        MessageButtons::YesNo) != MessageButton::Yes)
@@ -1080,13 +1065,22 @@ void NormalEntrustPage::BtnNormalEntrustClick(QObject* sender) {
         return;
     }
 
-    PageControlEntrustHold->setCurrentWidget(TabsEntrustHoldEntrust);
-    const bool hedge = chkEntrustHedge->isChecked();
-    const std::string code = QStringToGbk(ComboBoxNormalEntrustCode->currentText());
+    showUnder(UnderEntry::Orders);
+    OrderTicket ticket;
+    ticket.code = QStringToGbk(ComboBoxNormalEntrustCode->currentText());
+    ticket.buySell = ItemWord(bsItem, 0);
+    ticket.hedge = chkEntrustHedge->isChecked();
+    ticket.price = price;
+    const auto order = [&ticket](const std::string& openClose, long long hands) {
+        OrderTicket o = ticket;
+        o.openClose = openClose;
+        o.hands = hands;
+        return o;
+    };
 
-    std::vector<Order> orders;
+    std::vector<OrderTicket> orders;
     if (hd == "1" || hd == "2" || hd == "4") {
-        orders.push_back({hd, amount});
+        orders.push_back(order(hd, amount));
     } else {
         HoldingRow holding;
         if (!findHolding(buying, holding) || holding.totalEnable < amount) {
@@ -1094,21 +1088,20 @@ void NormalEntrustPage::BtnNormalEntrustClick(QObject* sender) {
             return;
         }
         if (holding.exchType != "3") {
-            orders.push_back({"2", amount});
+            orders.push_back(order("2", amount));
         } else if (holding.todayOpenEnable < amount) {
-            if (holding.todayOpenEnable > 0) orders.push_back({"4", holding.todayOpenEnable});
-            orders.push_back({"2", amount - std::max(0LL, holding.todayOpenEnable)});
+            if (holding.todayOpenEnable > 0) orders.push_back(order("4", holding.todayOpenEnable));
+            orders.push_back(order("2", amount - std::max(0LL, holding.todayOpenEnable)));
         } else {
-            orders.push_back({"4", amount});
+            orders.push_back(order("4", amount));
         }
-        if (hd == "5") orders.push_back({"1", amount});
+        if (hd == "5") orders.push_back(order("1", amount));
     }
 
     // The button waits for the answer. It is disabled once the orders are out: disabling the
     // focused button moves the focus, whose handlers would hold the order back. A refused send
     // stops the click and leaves it enabled, as no answer will come for it.
-    if (sendOrders(orders, code, price, hedge)) BtnNormalEntrust->setEnabled(false);
-    setRoutingHere();
+    if (sendOrders(orders)) BtnNormalEntrust->setEnabled(false);
     RecvMessageTag = 0;
     tmrRecvMessage->start();
     OrderSentRefresh = true;
@@ -1122,16 +1115,18 @@ void NormalEntrustPage::clearEntryCaptions() {
         l->clear();
 }
 
-bool NormalEntrustPage::OwnsContractAnswer() const {
-    return (form_.RequestPage == form_.TabsEntrust &&
-            form_.RequestSubPage == form_.TabsNormalEntrust && NormalPageActive()) ||
-           form_.PageControlLumbrook->currentWidget() == form_.TabsQueryEntrust;
+bool NormalEntrustPage::OwnsContractAnswer(const Answer& a) const {
+    return OwnsEntryAnswer(a) || s_.host.isShowing(PageId::OrderQuery);
+}
+
+bool NormalEntrustPage::OwnsEntryAnswer(const Answer& a) const {
+    return a.origin == PageId::NormalEntry && NormalPageActive();
 }
 
 void NormalEntrustPage::Answer5200(const Answer& a) {
     TROperator& op = ctx().Operator;
     if (!a.ok()) {
-        if (form_.PageControlEntrust->currentWidget() != form_.TabsNormalEntrust) return;
+        if (!s_.host.isCurrent(PageId::NormalEntry)) return;
         markChanged(ComboBoxNormalEntrustCode);
         if (ComboBoxNormalEntrustCode->isEnabled()) ComboBoxNormalEntrustCode->setFocus();
         EdtNormalEntrustPrice->setToolTip(QString());
@@ -1169,7 +1164,7 @@ void NormalEntrustPage::Answer5200(const Answer& a) {
                                                       ? UpperCaseAscii(code)
                                                       : LowerCaseAscii(code)));
     }
-    form_.Timer().state().QuoteSubscribeDirty = true;
+    s_.timer.state().QuoteSubscribeDirty = true;
     StatAccount->setText(lblAccount->text());
     StatEnableBala->setText(funds);
     StatLastPrice->setText(QStringFromGbk(trimmed(ContractField::LastPrice)));
@@ -1177,7 +1172,7 @@ void NormalEntrustPage::Answer5200(const Answer& a) {
         QStringFromGbk(trimmed(ContractField::LowerLimit) + "~" + trimmed(ContractField::UpperLimit)));
     UpDownPriceTag = TickHundredths(contract.number(ContractField::PriceTick).value_or(0));
     UpDownAmountTag = IntDef(contract.text(ContractField::MinOpenHands), 0);
-    if (form_.pnlPriceList && form_.pnlPriceList->isHidden()) {
+    if (!form_.QuoteAreaShown()) {
         EdtNormalEntrustPrice->setText(QStringFromGbk(TrimZeros(trimmed(ContractField::LastPrice))));
         EdtNormalEntrustPrice->selectAll();
         priceSelectionKept_ = true;
@@ -1193,9 +1188,6 @@ void NormalEntrustPage::Answer5200(const Answer& a) {
 }
 
 void NormalEntrustPage::Answer5201(const Answer& a) {
-    if (form_.RequestPage != form_.TabsEntrust || form_.RequestSubPage != form_.TabsNormalEntrust ||
-        !NormalPageActive())
-        return;
     if (!a.ok()) {
         markChanged(EdtNormalEntrustPrice);
         return;
@@ -1215,71 +1207,56 @@ void NormalEntrustPage::Answer5201(const Answer& a) {
     }
 }
 
-void NormalEntrustPage::Answer5202(const Answer& a) {
+std::string NormalEntrustPage::orderAnswered() {
     orderSentAtMs_.reset();
     BtnNormalEntrust->setEnabled(true);
-    const std::string status = ctx().StatusDisplay.Text;
-    std::string tail;
-    if (!bNotClearLastOrderData && !form_.Options().values().showDefaultBS)
+    if (!bNotClearLastOrderData && !s_.options.values().showDefaultBS)
         ComboBoxNormalEntrustBs->setCurrentIndex(-1);
-    const TROperator& op = ctx().Operator;
+    return ctx().StatusDisplay.Text;
+}
 
-    if (form_.RequestPage == form_.TabsEntrust && form_.RequestSubPage == form_.TabsNormalEntrust &&
-        NormalPageActive()) {
-        if (a.ok()) {
-            Q_EMIT entrustListRefreshAsked();
-            tail = OrderSentText(OrderConfirmRecord(a.text).trimmed(OrderConfirmField::EntrustNo));
-            if (bNotClearLastOrderData) {
-                EdtNormalEntrustPrice->setFocus();
-            } else {
-                EdtNormalEntrustPrice->clear();
-                EdtNormalEntrustAmount->clear();
-                clearEntryCaptions();
-                focusFirstInput();
-            }
-            if (!op.SkipMaxAmountCheck) {
-                const std::string code = QStringToGbk(ComboBoxNormalEntrustCode->currentText());
-                LastCheckedCode = TrimStr(code);
-                if (!sendContractCheck(code)) {
-                    ComboBoxNormalEntrustCode->setFocus();
-                    markChanged(ComboBoxNormalEntrustCode);
-                }
-                setRoutingHere();
-            }
-            // Last, so that the waiting texts of the requests just sent do not cover it.
-            setStatus('2', tail);
+void NormalEntrustPage::OtherOrderAnswered(const Answer&) {
+    writeLog(OrderAnswerLogRecord(now(), orderAnswered()));
+}
+
+void NormalEntrustPage::Answer5202(const Answer& a) {
+    const std::string status = orderAnswered();
+    std::string tail;
+    const TROperator& op = ctx().Operator;
+    if (a.ok()) {
+        Q_EMIT entrustListRefreshAsked();
+        tail = OrderSentText(OrderConfirmRecord(a.text).trimmed(OrderConfirmField::EntrustNo));
+        if (bNotClearLastOrderData) {
+            EdtNormalEntrustPrice->setFocus();
         } else {
-            setStatus('1', FunctionName(5202) + G("失败：") + a.errorText);
-            bool priceFirst =
-                TabOrderOf(EdtNormalEntrustPrice) < TabOrderOf(EdtNormalEntrustAmount);
-            if (op.ServerKind == "2006") {
-                const size_t close = a.errorText.find(']');
-                const std::string number =
-                    close != std::string::npos && close > 1 ? a.errorText.substr(1, close - 1) : "";
-                priceFirst = number == "251018";
-                (priceFirst ? EdtNormalEntrustPrice : EdtNormalEntrustAmount)->setFocus();
-            } else {
-                (priceFirst ? EdtNormalEntrustAmount : EdtNormalEntrustPrice)->setFocus();
+            EdtNormalEntrustPrice->clear();
+            EdtNormalEntrustAmount->clear();
+            clearEntryCaptions();
+            focusFirstInput();
+        }
+        if (!op.SkipMaxAmountCheck) {
+            const std::string code = QStringToGbk(ComboBoxNormalEntrustCode->currentText());
+            LastCheckedCode = TrimStr(code);
+            if (!sendContractCheck(code, Origin::Page(PageId::NormalEntry))) {
+                ComboBoxNormalEntrustCode->setFocus();
+                markChanged(ComboBoxNormalEntrustCode);
             }
         }
-        if (PageControlEntrustHold->currentWidget() == TabsEntrustHoldHold) Q_EMIT holdingsAsked();
-    } else if (form_.RequestPage == form_.TabsPreEntrust && !form_.RequestSubPage) {
-        if (a.ok()) {
-            tail = OrderSentText(OrderConfirmRecord(a.text).trimmed(OrderConfirmField::EntrustNo));
-            setStatus('2', tail);
-            const size_t line = a.text.find("\r\n");
-            long long parked = 0;
-            if (line == std::string::npos || !TryParseInt(a.text.substr(line + 2, 3), parked)) {
-                setStatus('1', tail + G("，预埋单号不是数字，预埋单状态未更新"));
-            } else {
-                Q_EMIT parkedOrderAnswered(static_cast<int>(parked), a);
-            }
+        // Last, so that the waiting texts of the requests just sent do not cover it.
+        setStatus('2', tail);
+    } else {
+        setStatus('1', FunctionName(5202) + G("失败：") + a.errorText);
+        bool priceFirst = TabOrderOf(EdtNormalEntrustPrice) < TabOrderOf(EdtNormalEntrustAmount);
+        if (op.ServerKind == "2006") {
+            const size_t close = a.errorText.find(']');
+            const std::string number =
+                close != std::string::npos && close > 1 ? a.errorText.substr(1, close - 1) : "";
+            priceFirst = number == "251018";
+            (priceFirst ? EdtNormalEntrustPrice : EdtNormalEntrustAmount)->setFocus();
         } else {
-            tail = a.errorText.substr(0, a.errorText.find("\r\n"));
-            if (tail.empty()) tail = a.errorText;
-            setStatus('1', tail);
-            Q_EMIT parkedOrderAnswered(-1, a);
+            (priceFirst ? EdtNormalEntrustAmount : EdtNormalEntrustPrice)->setFocus();
         }
     }
+    if (shows(UnderEntry::Holdings)) Q_EMIT holdingsAsked();
     writeLog(OrderAnswerLogRecord(now(), status, tail));
 }

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "mainform/page_services.h"
+#include "trading/core/order_ticket.h"
 #include "trading/quote_pick_page.h"
 
 struct Answer;
@@ -47,7 +49,7 @@ public:
     static constexpr const char* kChain = "NormalEntrust";
     static constexpr int kRecvMessageIntervalMs = 1000;
 
-    explicit NormalEntrustPage(TfrmMain& form);
+    NormalEntrustPage(TfrmMain& form, const PageServices& services);
 
     // ---- Validators of the chain ----
     void QueryCodeInfo(QWidget* sender, bool& accept);
@@ -107,10 +109,16 @@ public:
     // ---- Answers ----
     // The 5200 answer is this page's: asked from the normal entry while it shows, or while the
     // order query page shows.
-    bool OwnsContractAnswer() const;
+    bool OwnsContractAnswer(const Answer& answer) const;
+    // The 5201 and 5202 answers are this page's when asked from the normal entry while it shows.
+    bool OwnsEntryAnswer(const Answer& answer) const;
     void Answer5200(const Answer& answer);
     void Answer5201(const Answer& answer);
+    // An order answer of this page's own orders.
     void Answer5202(const Answer& answer);
+    // An order answer of any other order (the reprice queue's): the order button is free again
+    // and the answer's status goes into the order log.
+    void OtherOrderAnswered(const Answer& answer);
 
     // True while the order page and its normal sub-page are the pages shown.
     bool NormalPageActive() const;
@@ -189,8 +197,6 @@ Q_SIGNALS:
     void entrustListRefreshAsked();
     // The holdings under the entry are due again (5303 into NewListHoldInfo).
     void holdingsAsked();
-    // A parked order's answer: its parked number (-1 when the answer holds none) and the answer.
-    void parkedOrderAnswered(int parkedNo, const Answer& answer);
     // The code was changed by the user (typed, or picked from the drop-down), after the price
     // was cleared: the quick-code expansion runs on it.
     void codeEdited(QComboBox* combo);
@@ -204,29 +210,30 @@ private:
         long long totalEnable = 0;
         long long todayOpenEnable = 0;
     };
-    // One order of a click.
-    struct Order {
-        std::string hd;  // the code sent: "1", "2" or "4"
-        long long hands = 0;
-    };
+    // The tabs under the entry, in their order.
+    enum class UnderEntry { Orders, Holdings };
 
     void buildUi();
     void loadOptions(const NormalOptions& options);
     // The five inputs in the order a stored [EntrustOrder] Order gives.
     void applyFieldOrder(const std::string& stored);
-    ProgramContext& ctx() const;
-    void setStatus(char kind, const std::string& gbkText);
+    ProgramContext& ctx() const { return s_.ctx; }
+    bool shows(UnderEntry tab) const;
+    void showUnder(UnderEntry tab);
+    void setStatus(char kind, const std::string& gbkText) { s_.status(kind, gbkText); }
     void redStatus(const char* utf8);
     void alert();
     void warn(const QString& text);
     QString chainGroup() const;
     void markChanged(QWidget* control);
-    bool send(const std::string& function, const RequestBody& body);
-    bool sendContractCheck(const std::string& code);
-    void setRoutingHere();
+    bool send(const std::string& function, const RequestBody& body, Origin from);
+    bool sendContractCheck(const std::string& code, Origin from);
     bool findHolding(bool buying, HoldingRow& out) const;
-    bool sendOrders(const std::vector<Order>& orders, const std::string& code,
-                    const std::string& price, bool hedge);
+    // The orders of one click, each with its order-log line.
+    bool sendOrders(const std::vector<OrderTicket>& orders);
+    // The order button is free again, the buy/sell choice cleared unless kept; gives the status
+    // text the dispatcher has just shown.
+    std::string orderAnswered();
     void writeLog(const std::string& record);
     std::tm now() const;
     void focusFirstInput();
@@ -239,6 +246,7 @@ private:
     std::vector<QWidget*> inputs() const;
 
     TfrmMain& form_;
+    const PageServices s_;
     std::vector<QWidget*> fieldOrder_;  // the five inputs in the user's order
     bool priceSelectionKept_ = false;   // whole price selected, while the box has no focus
     std::optional<int64_t> orderSentAtMs_;  // an order (5202) left and is not answered yet

@@ -25,9 +25,10 @@
 #include "mainform/answer_dispatcher.h"
 #include "mainform/main_form.h"
 #include "mainform/return_intake.h"
-#include "trading/normal_entrust_page.h"
 #include "trading/core/order_log_lines.h"
 #include "trading/core/order_record.h"
+#include "trading/normal_entrust_page.h"
+#include "trading/page_steps.h"
 #include "trading/query_support.h"
 #include "trading/stepped_fill.h"
 
@@ -70,27 +71,27 @@ std::vector<std::string> OrderListPage::FieldDefs() {
             "weave_type|ftString"};
 }
 
-OrderListPage::OrderListPage(TfrmMain& form, NormalEntrustPage& entry)
-    : QObject(&form), form_(form), entry_(entry) {
+OrderListPage::OrderListPage(TfrmMain& form, const PageServices& services, NormalEntrustPage& entry)
+    : QObject(&form), form_(form), s_(services), entry_(entry) {
     setObjectName(QStringLiteral("OrderListPage"));
     localTime = &LocalTimeNow;
     buildUi();
     entry.OrderList = dxTreeListEntrust;
     form.RegisterList(dxTreeListEntrust, FieldDefs());
     // "显示可撤" as the client left it; loading refreshes nothing (the buttons are blocked).
-    connect(&form.Options(), &ClientOptions::loaded, this, [this] {
-        CheckBoxEntrustEnter->setChecked(form_.Options().values().NormalListPartShown);
-    });
+    connect(&s_.options, &ClientOptions::loaded, this,
+            [this] { CheckBoxEntrustEnter->setChecked(s_.options.values().NormalListPartShown); });
     form.AddCloseStep([this] {
-        form_.Options().stage(&NormalOptions::NormalListPartShown,
-                              CheckBoxEntrustEnter->isChecked());
+        s_.options.stage(&NormalOptions::NormalListPartShown, CheckBoxEntrustEnter->isChecked());
     });
-    connect(&form.Options(), &ClientOptions::changed, this, [this] {
-        DoubleClickWithdrw = form_.Options().values().DoubleClickWithdrw;
-        WithdrwEntrust = form_.Options().values().WithdrwEntrust;
+    connect(&s_.options, &ClientOptions::changed, this, [this] {
+        DoubleClickWithdrw = s_.options.values().DoubleClickWithdrw;
+        WithdrwEntrust = s_.options.values().WithdrwEntrust;
     });
-    form.Dispatcher().registerHandler("5301", [this](const Answer& a) { Answer5301(a); });
-    form.Dispatcher().registerHandler("5203", [this](const Answer& a) { Answer5203(a); });
+    // The order queries of this list, asked while the normal entry shows.
+    s_.dispatcher.addRoute("5301", {[this](const Answer& a) { return entry_.OwnsEntryAnswer(a); },
+                                    [this](const Answer& a) { Answer5301(a); }});
+    s_.dispatcher.registerHandler("5203", [this](const Answer& a) { Answer5203(a); });
     connect(&entry_, &NormalEntrustPage::entrustListRefreshAsked, this, [this] {
         RefreshEntrustList();
         dxTreeListEntrust->scrollToTop();
@@ -173,18 +174,8 @@ void OrderListPage::buildUi() {
     dxTreeListEntrust->installEventFilter(this);
 }
 
-ProgramContext& OrderListPage::ctx() const {
-    return form_.Environment().ctx;
-}
-
-void OrderListPage::setStatus(char kind, const std::string& gbkText) {
-    ctx().StatusDisplay.Kind = kind;
-    ctx().StatusDisplay.Text = gbkText;
-    form_.ShowStatusHint();
-}
-
-bool OrderListPage::send(const std::string& function, const RequestBody& body) {
-    return form_.Send(function, body);
+bool OrderListPage::send(const std::string& function, const RequestBody& body, Origin from) {
+    return s_.send(function, body, from);
 }
 
 std::tm OrderListPage::now() const {
@@ -196,10 +187,7 @@ bool OrderListPage::normalPageActive() const {
 }
 
 void OrderListPage::writeLog(const std::string& record) {
-    std::string error;
-    if (!AppendOrderLog(ctx().ExeDir, ctx().Operator.ClientNo, record, ctx().Protocol.logMask,
-                        now(), error))
-        setStatus('1', G("写委托日志失败：") + error);
+    WriteOrderLogOrSay(s_, record, now());
 }
 
 // ---- Requests -----------------------------------------------------------------------------------
@@ -217,9 +205,7 @@ RequestBody OrderListPage::body5301(const std::string& position, bool firstPage)
 
 void OrderListPage::RefreshEntrustList() {
     dxTreeListEntrust->SetTag(0);
-    send("5301", body5301("99999999", true));
-    form_.RequestPage = form_.TabsEntrust;
-    form_.RequestSubPage = form_.TabsNormalEntrust;
+    send("5301", body5301("99999999", true), Origin::Page(PageId::NormalEntry));
 }
 
 void OrderListPage::CheckBoxEntrustEnterClick() {
@@ -232,18 +218,12 @@ void OrderListPage::dxTreeListEntrustKeyDown(int key) {
         const int row = FirstSelected(list);
         // No next page is asked for while a long answer's rows are still coming.
         if (filling_ || row < 0 || row != list.RowCount() - 1) return;
-        const int64_t nowMs = form_.Environment().clock.nowMs();
-        if (form_.HasQueried && nowMs - form_.LastQueryTimeMs < form_.MinQueryIntervalMs) {
-            MsgBoxCentered(form_.Environment().messages, U("你查询的频率太快了，请减慢按键速度！"),
-                           MessageKind::Warning);
-            return;
-        }
-        form_.LastQueryTimeMs = nowMs;
-        form_.HasQueried = true;
+        if (!form_.PassQueryThrottle()) return;
         const std::string position =
             list.RowCount() == 0 || LastEntrustPosition.empty() ? "99999999" : LastEntrustPosition;
         // The mark goes on only for a request that left: a refused send leaves the list fresh.
-        if (send("5301", body5301(position, false))) list.SetTag(10);
+        // The answer goes back where the first page's went.
+        if (send("5301", body5301(position, false), Origin::Unrouted())) list.SetTag(10);
     } else if (key == Qt::Key_Delete) {
         WithdrawSelected(list, true);
     }
@@ -271,13 +251,14 @@ void OrderListPage::dxTreeListEntrustClick() {
 bool OrderListPage::withdrawRow(TNewList& list, int row, bool writeLog, bool& sendFailed) {
     const std::string status = TrimStr(RowField(list, row, "Status"));
     if (!IsWithdrawableStatus(status)) {
-        MsgBoxCentered(form_.Environment().messages,
+        MsgBoxCentered(s_.messages,
                        U("您选的一笔委托状态为[") + QStringFromGbk(status) + U("]时不可撤单！"),
                        MessageKind::Warning);
         return false;
     }
     const TROperator& op = ctx().Operator;
-    if (!send("5203", RequestBody(op).field(RowField(list, row, "EntrustNo")))) {
+    if (!send("5203", RequestBody(op).field(RowField(list, row, "EntrustNo")),
+              Origin::Unrouted())) {
         sendFailed = true;
         return false;
     }
@@ -301,8 +282,8 @@ bool OrderListPage::withdrawRow(TNewList& list, int row, bool writeLog, bool& se
 void OrderListPage::WithdrawSelected(TNewList& list, bool writeLog) {
     const std::vector<int> rows = list.SelectedRows();
     if (rows.empty() || ctx().Operator.PasswordKind != 1) return;
-    if (MsgBoxCentered(form_.Environment().messages, U("真的要撤消所选的委托单吗？"),
-                       MessageKind::Information, MessageButtons::YesNo) != MessageButton::Yes)
+    if (MsgBoxCentered(s_.messages, U("真的要撤消所选的委托单吗？"), MessageKind::Information,
+                       MessageButtons::YesNo) != MessageButton::Yes)
         return;
     bool failed = false;
     for (int row : rows) {
@@ -314,8 +295,8 @@ void OrderListPage::WithdrawSelected(TNewList& list, bool writeLog) {
 
 void OrderListPage::WithdrawAll(TNewList& list, bool writeLog) {
     if (ctx().Operator.PasswordKind != 1) return;
-    if (MsgBoxCentered(form_.Environment().messages, U("真的要撤消全部委托单吗？"),
-                       MessageKind::Information, MessageButtons::YesNo) != MessageButton::Yes)
+    if (MsgBoxCentered(s_.messages, U("真的要撤消全部委托单吗？"), MessageKind::Information,
+                       MessageButtons::YesNo) != MessageButton::Yes)
         return;
     bool failed = false;
     for (int row = 0; row < list.RowCount() && !failed; ++row) {
@@ -341,7 +322,7 @@ void OrderListPage::dxTreeListEntrustDblClick() {
 void OrderListPage::WithdrawFocused(TNewList& list) {
     const int row = list.currentIndex().row();
     if (ctx().Operator.PasswordKind != 1 || row < 0 || list.SelectedRows().empty()) return;
-    MessageService& messages = form_.Environment().messages;
+    MessageService& messages = s_.messages;
     if (DoubleClickWithdrw &&
         MsgBoxCentered(messages, U("真的要撤消所选的委托单吗？"), MessageKind::Information,
                        MessageButtons::YesNo) != MessageButton::Yes)
@@ -363,11 +344,10 @@ void OrderListPage::mnuEntrustDelClick() {
         return;
     }
     TNewList* query = queryList_;
-    if (query && form_.PageControlLumbrook->currentWidget() == form_.TabsQueryEntrust &&
-        query->hasFocus()) {
+    if (query && s_.host.isShowing(PageId::OrderQuery) && query->hasFocus()) {
         if (query->SelectedRows().empty() || ctx().Operator.PasswordKind != 1) return;
         if (queryHistory_ && queryHistory_->isChecked()) {
-            MsgBoxCentered(form_.Environment().messages, U("正在查询历史委托纪录，不能撤单！"),
+            MsgBoxCentered(s_.messages, U("正在查询历史委托纪录，不能撤单！"),
                            MessageKind::Warning);
             return;
         }
@@ -376,7 +356,7 @@ void OrderListPage::mnuEntrustDelClick() {
 }
 
 void OrderListPage::mnuEntrustDelAllClick() {
-    if (form_.PageControlLumbrook->currentWidget() == form_.TabsQueryEntrust) {
+    if (s_.host.isShowing(PageId::OrderQuery)) {
         if (queryList_) WithdrawAll(*queryList_, false);
         return;
     }
@@ -385,26 +365,11 @@ void OrderListPage::mnuEntrustDelAllClick() {
 
 // ---- Answers ------------------------------------------------------------------------------------
 
+// A long answer's rows join the list in steps; the selection, the held return and the signal
+// come once its last row is in. Records are read one at a time: a long answer is never held a
+// second time as records.
 void OrderListPage::Answer5301(const Answer& a) {
-    if (a.ok()) {
-        // Records are read one at a time: a long answer is never held a second time as records.
-        if (!form_.RequestPage && !form_.RequestSubPage) {
-            ForEachRecord(a.text, [&](std::string_view line) {
-                Q_EMIT orderRecordRead(OrderRecord(line));
-            });
-        } else if (form_.RequestPage == form_.TabsEntrust &&
-                   form_.RequestSubPage == form_.TabsNormalEntrust && normalPageActive()) {
-            listOrders(a);
-            return;
-        }
-        Q_EMIT orderAnswerRead(a);
-    }
-    askExchangeClocks();
-}
-
-// The normal page's list: a long answer's rows join it in steps; the selection, the held return
-// and the signals come once its last row is in.
-void OrderListPage::listOrders(const Answer& a) {
+    if (!a.ok()) return;
     TNewList& list = *dxTreeListEntrust;
     const int selected = FirstSelected(list);
     const int top = list.verticalScrollBar()->value();
@@ -420,8 +385,7 @@ void OrderListPage::listOrders(const Answer& a) {
         rows.push_back(row.text());
         LastEntrustPosition = r.text(OrderField::PositionStr);
     };
-    const auto answer = std::make_shared<const Answer>(a);
-    const auto done = [this, selected, top, answer] {
+    const auto done = [this, selected, top] {
         filling_ = false;
         TNewList& list = *dxTreeListEntrust;
         if (list.RowCount() > 0 && entry_.OrderSentRefresh) {
@@ -435,18 +399,9 @@ void OrderListPage::listOrders(const Answer& a) {
             list.SelectRow(selected >= 0 && selected < list.RowCount() ? selected : 0);
             list.verticalScrollBar()->setValue(top);
         }
-        Q_EMIT orderAnswerRead(*answer);
-        askExchangeClocks();
+        Q_EMIT ordersListed();
     };
-    stepped_fill::Fill(*this, form_.Dispatcher(), list, a.text, rowOf, done);
-}
-
-// The exchange clocks are asked for while all four offsets are still 0.
-void OrderListPage::askExchangeClocks() {
-    const TROperator& op = ctx().Operator;
-    const auto& offsets = form_.Timer().state().ExchangeTimeOffsets;
-    if (std::all_of(offsets.begin(), offsets.end(), [](int64_t o) { return o == 0; }))
-        send("5506", RequestBody(op).field(op.LoginEcho));
+    stepped_fill::Fill(*this, s_.dispatcher, list, a.text, rowOf, done);
 }
 
 bool OrderListPage::UpdateEntrustRow(const std::string& orderNo, const std::string& hands,
@@ -487,11 +442,8 @@ bool OrderListPage::UpdateEntrustRow(const std::string& orderNo, const std::stri
 void OrderListPage::Answer5203(const Answer& a) {
     writeLog(WithdrawAnswerLogRecord(now(), ctx().StatusDisplay.Text));
     if (!a.ok()) return;
-    setStatus('2', G("撤单委托发送成功"));
-    const bool queryShown = form_.PageControlLumbrook->currentWidget() == form_.TabsQueryEntrust;
+    s_.status('2', G("撤单委托发送成功"));
     const bool normalShown = normalPageActive();
-    if (normalShown || queryShown) entry_.RefreshCodeInfo();
-    if (queryShown)
-        QTimer::singleShot(kRefreshDelayMs, this, [this] { Q_EMIT orderQueryAsked(); });
+    if (normalShown || s_.host.isShowing(PageId::OrderQuery)) entry_.RefreshCodeInfo();
     if (normalShown) QTimer::singleShot(kRefreshDelayMs, this, [this] { RefreshEntrustList(); });
 }

@@ -4,15 +4,17 @@
 // all rows (5203) with their order-log lines, the 5203 answer, the refill of the entry from a
 // withdrawn row, the row colours and the row hint.
 //
-// The list keeps its own paging position; the order query page keeps its own. The 5301 answer
-// is shared with the order query page and the cancel-and-reprice queue: they get their part
-// through the signals below.
+// The list keeps its own paging position; the order query page keeps its own. The 5301 answers
+// of its own requests are this list's; the order query page and the cancel-and-reprice queue
+// route or tap theirs.
 #include <QObject>
 #include <QPointer>
 #include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "mainform/page_services.h"
 
 struct Answer;
 class IniFile;
@@ -36,7 +38,7 @@ public:
     static constexpr int kRefreshDelayMs = 100;
 
     // Fills the orders tab of `entry`.
-    OrderListPage(TfrmMain& form, NormalEntrustPage& entry);
+    OrderListPage(TfrmMain& form, const PageServices& services, NormalEntrustPage& entry);
 
     // The order query's list and its history box: the withdrawal menu works on that list too
     // while the order query page shows.
@@ -64,6 +66,7 @@ public:
     // Withdraws every withdrawable row of `list`, top to bottom, after asking.
     void WithdrawAll(TNewList& list, bool writeLog);
 
+    // The answer of the list's own order query: its rows join the list.
     void Answer5301(const Answer& answer);
     void Answer5203(const Answer& answer);
 
@@ -89,12 +92,10 @@ public:
     QAction* mnuEntrustDelAll = nullptr;
 
 Q_SIGNALS:
-    // Each order record of a successful 5301 answer (the cancel-and-reprice queue's update).
+    // Each order record of an answer listed here (the cancel-and-reprice queue's update).
     void orderRecordRead(const OrderRecord& record);
-    // A successful 5301 answer, after the list took its part (the order query page's part).
-    void orderAnswerRead(const Answer& answer);
-    // The order query is due again (a withdrawal answered while the order query page shows).
-    void orderQueryAsked();
+    // The rows of an answer are all in the list (a long answer's after its last step).
+    void ordersListed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -103,12 +104,9 @@ private:
     QPointer<TNewList> queryList_;
     QPointer<QCheckBox> queryHistory_;
     void buildUi();
-    ProgramContext& ctx() const;
-    void setStatus(char kind, const std::string& gbkText);
-    bool send(const std::string& function, const RequestBody& body);
+    ProgramContext& ctx() const { return s_.ctx; }
+    bool send(const std::string& function, const RequestBody& body, Origin from);
     RequestBody body5301(const std::string& position, bool firstPage) const;
-    void listOrders(const Answer& answer);
-    void askExchangeClocks();
     bool withdrawRow(TNewList& list, int row, bool writeLog, bool& sendFailed);
     void writeLog(const std::string& record);
     void refillEntry(TNewList& list, int row);
@@ -116,6 +114,7 @@ private:
     bool normalPageActive() const;
 
     TfrmMain& form_;
+    const PageServices s_;
     NormalEntrustPage& entry_;
     bool filling_ = false;  // a long answer's rows are still joining the list
 };

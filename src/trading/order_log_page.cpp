@@ -21,10 +21,11 @@ const std::string kFirstLineMark = "#13#10";
 
 }  // namespace
 
-OrderLogPage::OrderLogPage(TfrmMain& form) : QObject(&form), form_(form) {
+OrderLogPage::OrderLogPage(TfrmMain& form, const PageServices& services)
+    : QObject(&form), s_(services) {
     setObjectName(QStringLiteral("OrderLogPage"));
     today = [] { return QDate::currentDate(); };
-    QWidget* page = form.tsSeeOperator;
+    QWidget* page = s_.host.widget(PageId::OrderLog);
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(2, 2, 2, 2);
     auto* line = new QHBoxLayout;
@@ -46,7 +47,7 @@ OrderLogPage::OrderLogPage(TfrmMain& form) : QObject(&form), form_(form) {
 
     connect(BitBtnQueryOrderLog, &QPushButton::clicked, this,
             &OrderLogPage::BitBtnQueryOrderLogClick);
-    form.SetPageRefresh(form.tsSeeOperator, [this] { Refresh(); });
+    form.SetPageRefresh(s_.host.widget(PageId::OrderLog), [this] { Refresh(); });
 }
 
 void OrderLogPage::Refresh() {
@@ -60,8 +61,8 @@ void OrderLogPage::BitBtnQueryOrderLogClick() {
 
 void OrderLogPage::load(const QDate& day, bool missingMessage) {
     mmoOrder->clear();
-    MessageService& messages = form_.Environment().messages;
-    const ProgramContext& ctx = form_.Environment().ctx;
+    MessageService& messages = s_.messages;
+    const ProgramContext& ctx = s_.ctx;
     const QString dayText = day.toString(QStringLiteral("yyyyMMdd"));
     std::tm t{};
     t.tm_year = day.year() - 1900;

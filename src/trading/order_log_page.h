@@ -5,6 +5,8 @@
 #include <QObject>
 #include <functional>
 
+#include "mainform/page_services.h"
+
 class QDateEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -14,8 +16,7 @@ class OrderLogPage : public QObject {
     Q_OBJECT
 
 public:
-
-    explicit OrderLogPage(TfrmMain& form);
+    OrderLogPage(TfrmMain& form, const PageServices& services);
 
     // The page's refresh: today's log, without a message when there is none.
     void Refresh();
@@ -33,5 +34,5 @@ private:
     // client's, with `missingMessage` deciding whether a missing log is said.
     void load(const QDate& day, bool missingMessage);
 
-    TfrmMain& form_;
+    const PageServices s_;
 };

@@ -175,8 +175,8 @@ void TfrmPriceList::ShowValues(const PriceListValues& v) {
 
 // ---- PriceListPage ------------------------------------------------------------------------------
 
-PriceListPage::PriceListPage(TfrmMain& form, QuotePickPage& entries)
-    : QObject(&form), form_(form), entries_(entries) {
+PriceListPage::PriceListPage(TfrmMain& form, const PageServices& services, QuotePickPage& entries)
+    : QObject(&form), form_(form), s_(services), entries_(entries) {
     setObjectName(QStringLiteral("PriceListPage"));
     mnuPriceList = new QAction(U("行情盘口"), &form);
     mnuPriceList->setObjectName(QStringLiteral("mnuPriceList"));
@@ -188,17 +188,15 @@ PriceListPage::PriceListPage(TfrmMain& form, QuotePickPage& entries)
 
     if (MainQuoteIntake* quotes = form.Quotes())
         connect(quotes, &MainQuoteIntake::entryQuote, this, &PriceListPage::ApplyQuote);
-    form.Timer().setPriceWindow(
+    s_.timer.setPriceWindow(
         {[this] {
              return window_ ? UpdatePriceListForm(entries_.GetActiveEntryCode()) : std::string();
          },
-         [this] {
-             return window_ && window_->hasContract() ? window_->code() : std::string();
-         }});
+         [this] { return window_ && window_->hasContract() ? window_->code() : std::string(); }});
 }
 
 void PriceListPage::mnuPriceListClick() {
-    if (!form_.Environment().ctx.Operator.QuotesOn) return;
+    if (!s_.op().QuotesOn) return;
     if (window_) {
         window_->close();
         return;
@@ -207,7 +205,7 @@ void PriceListPage::mnuPriceListClick() {
     // Closed, it is forgotten at once (it frees itself later) and the subscription is due.
     connect(window_, &TfrmPriceList::closed, this, [this] {
         window_ = nullptr;
-        form_.Timer().state().QuoteSubscribeDirty = true;
+        s_.timer.state().QuoteSubscribeDirty = true;
     });
     window_->adjustSize();
     // Beside the main window, at the height of the trade area.
@@ -223,9 +221,7 @@ void PriceListPage::mnuPriceListClick() {
 }
 
 std::string PriceListPage::UpdatePriceListForm(const std::string& code) {
-    if (code.empty() || !form_.Environment().ctx.Operator.QuotesOn || !window_ ||
-        window_->code() == code)
-        return {};
+    if (code.empty() || !s_.op().QuotesOn || !window_ || window_->code() == code) return {};
     if (MainQuoteIntake* quotes = form_.Quotes()) {
         for (int p = 0; p < kQuotePageCount; ++p) {
             const QuotePage page = static_cast<QuotePage>(p);

@@ -10,6 +10,8 @@
 #include <array>
 #include <string>
 
+#include "mainform/page_services.h"
+
 class QAction;
 class QCloseEvent;
 class QKeyEvent;
@@ -73,7 +75,7 @@ class PriceListPage : public QObject {
     Q_OBJECT
 
 public:
-    PriceListPage(TfrmMain& form, QuotePickPage& entries);
+    PriceListPage(TfrmMain& form, const PageServices& services, QuotePickPage& entries);
 
     // The menu item: nothing while quotes are off; closes the window when it is open, else
     // opens it beside the main window (moving the main window left when the screen is too
@@ -92,6 +94,7 @@ public:
 
 private:
     TfrmMain& form_;
+    const PageServices s_;
     QuotePickPage& entries_;
     QPointer<TfrmPriceList> window_;
 };

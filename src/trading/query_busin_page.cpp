@@ -14,15 +14,17 @@
 #include <QVBoxLayout>
 #include <vector>
 
-#include "trading/core/answer_records.h"
+#include "common/common_fields.h"
 #include "common/ini_file.h"
 #include "common/new_function.h"
 #include "common/packet.h"
 #include "common/ui/qt_gbk.h"
 #include "common/ui/typed_fields.h"
-#include "mainform/common_fields.h"
+#include "mainform/answer_dispatcher.h"
+#include "mainform/main_form.h"
 #include "query_support.h"
 #include "stepped_fill.h"
+#include "trading/core/answer_records.h"
 
 using namespace query_support;
 
@@ -32,30 +34,31 @@ constexpr const char* kFirstPosition = "99999999";
 
 }  // namespace
 
-QueryBusinPage::QueryBusinPage(TfrmMain& form) : QObject(&form), form_(form) {
+QueryBusinPage::QueryBusinPage(TfrmMain& form, const PageServices& services)
+    : QObject(&form), form_(form), s_(services) {
     setObjectName(QStringLiteral("QueryBusinPage"));
     today = [] { return QDate::currentDate(); };
     buildUi();
     form.FillClientBox(*CboQueryBusinClientId);
     // The fee column only for the servers that send fees.
     form.SetColumnShown("dxTreeListQueryBusin", "dxTreeListQueryBusinColumn12",
-                        form.Environment().ctx.Operator.ShowFee == "1");
+                        s_.op().ShowFee == "1");
     form.RegisterList(dxTreeListQueryBusin, QueryBusinFieldDefs());
-    form.SetPageRefresh(form.TabsQueryReal, [this] { QueryBusins(); });
+    form.SetPageRefresh(s_.host.widget(PageId::FillQuery), [this] { QueryBusins(); });
     connect(&form, &TfrmMain::entryPageChosen, this,
             [this] { dxTreeListQueryBusin->setEnabled(true); });
-    connect(&form.Options(), &ClientOptions::changed, this, [this] {
-        ShowTotal = form_.Options().values().ShowTotal;
+    connect(&s_.options, &ClientOptions::changed, this, [this] {
+        ShowTotal = s_.options.values().ShowTotal;
         dxTreeListQueryBusin->SetShowFooter(ShowTotal);
     });
-    form.Dispatcher().registerHandler("5302", [this](const Answer& a) { Answer5302(a); });
+    s_.dispatcher.registerHandler("5302", [this](const Answer& a) { Answer5302(a); });
     // A next page whose answer never came must not leave the list disabled.
-    connect(&form.Timer(), &SystemTimer::requestTimedOut, this,
+    connect(&s_.timer, &SystemTimer::requestTimedOut, this,
             [this] { dxTreeListQueryBusin->setEnabled(true); });
 }
 
 void QueryBusinPage::buildUi() {
-    QWidget* page = form_.TabsQueryReal;
+    QWidget* page = s_.host.widget(PageId::FillQuery);
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(2, 2, 2, 2);
     outer->setSpacing(2);
@@ -149,7 +152,7 @@ std::string QueryBusinPage::SummaryMode() const {
 }
 
 RequestBody QueryBusinPage::body(bool firstPage) const {
-    const TROperator& op = form_.Environment().ctx.Operator;
+    const TROperator& op = s_.op();
     const std::string day = DateText(today());
     const std::string start = history() ? DateText(DateTimeQueryBusinStart->date()) : day;
     std::string end = history() ? DateText(DateTimeQueryBusinEnd->date()) : day;
@@ -162,8 +165,8 @@ RequestBody QueryBusinPage::body(bool firstPage) const {
         if (history()) end = list.FieldByName(last, "BusinDate").AsString();
     }
     const QueryClientPart part = MakeQueryClientPart(
-        form_.PageShown(form_.TabsCombineEntrust),
-        QStringToGbk(CboQueryBusinClientId->currentText()), form_.ClientAccounts, op);
+        s_.host.isOffered(PageId::AgentEntry), QStringToGbk(CboQueryBusinClientId->currentText()),
+        form_.ClientAccounts, op);
     RequestBody b(op);
     b.typed(QStringToGbk(EdtQueryBusinCode->text().toLower()), "合约代码");
     b.field(start).field(end).field(position).field("2").field(part.client).field(SummaryMode());
@@ -172,16 +175,16 @@ RequestBody QueryBusinPage::body(bool firstPage) const {
 }
 
 void QueryBusinPage::QueryBusins() {
-    if (RefuseBodySeparator(form_.Environment().messages, EdtQueryBusinCode, U("合约代码"))) return;
+    if (RefuseBodySeparator(s_.messages, EdtQueryBusinCode, U("合约代码"))) return;
     dxTreeListQueryBusin->SetTag(0);
-    form_.Send("5302", body(true));
+    s_.send("5302", body(true), Origin::Unrouted());
 }
 
 void QueryBusinPage::BtnQueryBusinClick() {
-    if (!PassHistoryRange(form_, DateTimeQueryBusinStart->date(), DateTimeQueryBusinEnd->date(),
-                          today(), "查询时间不能超过30天"))
+    if (!PassHistoryRange(s_.messages, DateTimeQueryBusinStart->date(),
+                          DateTimeQueryBusinEnd->date(), today(), "查询时间不能超过30天"))
         return;
-    if (!PassQueryThrottle(form_)) return;
+    if (!form_.PassQueryThrottle()) return;
     QueryBusins();
 }
 
@@ -216,10 +219,10 @@ bool QueryBusinPage::dxTreeListQueryBusinKeyDown(int key) {
     TNewList& list = *dxTreeListQueryBusin;
     const int selected = SelectedRowOf(list);
     if (selected < 0 || selected != list.RowCount() - 1 || list.Tag() != 0) return false;
-    if (!PassQueryThrottle(form_)) return false;
-    if (RefuseBodySeparator(form_.Environment().messages, EdtQueryBusinCode, U("合约代码"))) return true;
+    if (!form_.PassQueryThrottle()) return false;
+    if (RefuseBodySeparator(s_.messages, EdtQueryBusinCode, U("合约代码"))) return true;
     list.setEnabled(false);
-    if (form_.Send("5302", body(false)))
+    if (s_.send("5302", body(false), Origin::Unrouted()))
         list.SetTag(10);
     else
         list.setEnabled(true);  // no answer will come to enable it
@@ -238,7 +241,7 @@ void QueryBusinPage::Answer5302(const Answer& a) {
     }
     // No next page is asked for while a long answer's rows are still coming.
     list.SetTag(10);
-    const bool showFee = form_.Environment().ctx.Operator.ShowFee == "1";
+    const bool showFee = s_.op().ShowFee == "1";
     const auto rowOf = [this, showFee](std::string_view r, std::vector<std::string>& rows) {
         rows.push_back(QueryBusinRow(r, showFee));
         const FillRecord fill(r);
@@ -255,7 +258,7 @@ void QueryBusinPage::Answer5302(const Answer& a) {
         list.viewport()->update();
         list.setFocus();
     };
-    stepped_fill::Fill(*this, form_.Dispatcher(), list, a.text, rowOf, done);
+    stepped_fill::Fill(*this, s_.dispatcher, list, a.text, rowOf, done);
 }
 
 bool QueryBusinPage::eventFilter(QObject* watched, QEvent* event) {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "mainform/page_services.h"
+
 struct Answer;
 class QCheckBox;
 class QComboBox;
@@ -24,8 +26,7 @@ class QueryBusinPage : public QObject {
     Q_OBJECT
 
 public:
-
-    explicit QueryBusinPage(TfrmMain& form);
+    QueryBusinPage(TfrmMain& form, const PageServices& services);
 
     // First page (not throttled).
     void QueryBusins();
@@ -69,4 +70,5 @@ private:
     bool history() const;
 
     TfrmMain& form_;
+    const PageServices s_;
 };

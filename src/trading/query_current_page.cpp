@@ -9,16 +9,19 @@
 #include <QVBoxLayout>
 #include <vector>
 
-#include "trading/core/answer_records.h"
+#include "common/common_fields.h"
 #include "common/ini_file.h"
 #include "common/new_function.h"
 #include "common/packet.h"
-#include "mainform/common_fields.h"
+#include "mainform/answer_dispatcher.h"
+#include "mainform/main_form.h"
 #include "query_support.h"
+#include "trading/core/answer_records.h"
 
 using namespace query_support;
 
-QueryCurrentPage::QueryCurrentPage(TfrmMain& form) : QObject(&form), form_(form) {
+QueryCurrentPage::QueryCurrentPage(TfrmMain& form, const PageServices& services)
+    : QObject(&form), form_(form), s_(services) {
     setObjectName(QStringLiteral("QueryCurrentPage"));
     today = [] { return QDate::currentDate(); };
     buildUi();
@@ -31,9 +34,9 @@ QueryCurrentPage::QueryCurrentPage(TfrmMain& form) : QObject(&form), form_(form)
         if (name != "position_str") unsorted.push_back(name);
     }
     dxTreeListQueryCurrent->SetNoOrderFields(std::move(unsorted));
-    connect(&form.Options(), &ClientOptions::changed, this, [this] {
-        if (form_.Environment().ctx.Operator.ServerKind != "2006") return;
-        const std::string& mode = form_.Options().values().sQueryMode;
+    connect(&s_.options, &ClientOptions::changed, this, [this] {
+        if (s_.op().ServerKind != "2006") return;
+        const std::string& mode = s_.options.values().sQueryMode;
         if (mode == sQueryMode) return;
         sQueryMode = mode;
         // Flows shown were asked in the other mode: they are asked again in the new one.
@@ -43,11 +46,11 @@ QueryCurrentPage::QueryCurrentPage(TfrmMain& form) : QObject(&form), form_(form)
             QueryCurrents();
         }
     });
-    form.Dispatcher().registerHandler("5304", [this](const Answer& a) { Answer5304(a); });
+    s_.dispatcher.registerHandler("5304", [this](const Answer& a) { Answer5304(a); });
 }
 
 void QueryCurrentPage::buildUi() {
-    QWidget* page = form_.TabsCurrent;
+    QWidget* page = s_.host.widget(PageId::FundFlow);
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(2, 2, 2, 2);
     outer->setSpacing(2);
@@ -93,7 +96,7 @@ void QueryCurrentPage::buildUi() {
 }
 
 RequestBody QueryCurrentPage::body(bool firstPage) const {
-    const TROperator& op = form_.Environment().ctx.Operator;
+    const TROperator& op = s_.op();
     const TNewList& list = *dxTreeListQueryCurrent;
     std::string start = DateText(DateTimeQueryCurrentStart->date());
     std::string position = "0";
@@ -102,7 +105,7 @@ RequestBody QueryCurrentPage::body(bool firstPage) const {
         position = LastCurrentPosition;
     }
     std::string clients;
-    if (form_.PageShown(form_.TabsCombineEntrust)) {
+    if (s_.host.isOffered(PageId::AgentEntry)) {
         clients = "0,";
         for (size_t i = 0; i < form_.ClientAccounts.size(); ++i) {
             if (i) clients += ',';
@@ -117,14 +120,14 @@ RequestBody QueryCurrentPage::body(bool firstPage) const {
 }
 
 void QueryCurrentPage::QueryCurrents() {
-    form_.Send("5304", body(true));
+    s_.send("5304", body(true), Origin::Unrouted());
 }
 
 void QueryCurrentPage::BtnQueryCurrentClick() {
-    if (!PassHistoryRange(form_, DateTimeQueryCurrentStart->date(), DateTimeQueryCurrentEnd->date(),
-                          today(), "查询时间不能超过30天"))
+    if (!PassHistoryRange(s_.messages, DateTimeQueryCurrentStart->date(),
+                          DateTimeQueryCurrentEnd->date(), today(), "查询时间不能超过30天"))
         return;
-    if (!PassQueryThrottle(form_)) return;
+    if (!form_.PassQueryThrottle()) return;
     dxTreeListQueryCurrent->ClearRows();
     dxTreeListQueryCurrent->SetTag(0);
     QueryCurrents();
@@ -135,8 +138,8 @@ void QueryCurrentPage::dxTreeListQueryCurrentKeyDown(int key) {
     TNewList& list = *dxTreeListQueryCurrent;
     const int selected = SelectedRowOf(list);
     if (selected < 0 || selected != list.RowCount() - 1) return;
-    if (!PassQueryThrottle(form_)) return;
-    if (form_.Send("5304", body(false))) list.SetTag(10);
+    if (!form_.PassQueryThrottle()) return;
+    if (s_.send("5304", body(false), Origin::Unrouted())) list.SetTag(10);
 }
 
 void QueryCurrentPage::Answer5304(const Answer& a) {
@@ -145,7 +148,7 @@ void QueryCurrentPage::Answer5304(const Answer& a) {
     const int selected = SelectedRowOf(list);
     const int top = list.verticalScrollBar()->value();
     if (list.Tag() == 0) list.ClearRows();
-    const std::string& serverKind = form_.Environment().ctx.Operator.ServerKind;
+    const std::string& serverKind = s_.op().ServerKind;
     std::vector<std::string> lines;
     ForEachRecord(a.ok() ? std::string_view(a.text) : std::string_view(), [&](std::string_view r) {
         lines.push_back(QueryCurrentRow(r));

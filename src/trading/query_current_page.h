@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "mainform/page_services.h"
+
 struct Answer;
 class IniFile;
 class QDateEdit;
@@ -18,8 +20,7 @@ class QueryCurrentPage : public QObject {
     Q_OBJECT
 
 public:
-
-    explicit QueryCurrentPage(TfrmMain& form);
+    QueryCurrentPage(TfrmMain& form, const PageServices& services);
 
     // First page (not throttled).
     void QueryCurrents();
@@ -46,4 +47,5 @@ private:
     RequestBody body(bool firstPage) const;
 
     TfrmMain& form_;
+    const PageServices s_;
 };

@@ -11,19 +11,22 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <vector>
 
+#include "common/common_fields.h"
 #include "common/ini_file.h"
 #include "common/new_function.h"
 #include "common/ui/qt_gbk.h"
 #include "common/ui/typed_fields.h"
-#include "mainform/common_fields.h"
+#include "mainform/answer_dispatcher.h"
+#include "mainform/main_form.h"
 #include "mainform/return_intake.h"
 #include "order_list_page.h"
-#include "trading/core/order_record.h"
 #include "query_support.h"
 #include "stepped_fill.h"
+#include "trading/core/order_record.h"
 
 using namespace query_support;
 
@@ -33,15 +36,21 @@ constexpr const char* kFirstPosition = "99999999";
 
 }  // namespace
 
-QueryEntrustPage::QueryEntrustPage(TfrmMain& form, OrderListPage& orders)
-    : QObject(&form), form_(form), orders_(orders) {
+QueryEntrustPage::QueryEntrustPage(TfrmMain& form, const PageServices& services,
+                                   OrderListPage& orders)
+    : QObject(&form), form_(form), s_(services), orders_(orders) {
     setObjectName(QStringLiteral("QueryEntrustPage"));
     today = [] { return QDate::currentDate(); };
     buildUi();
     pmDel = orders.pmDel;
     orders.AttachQueryList(dxTreeListQueryEntrust, chkboxEntrustHis);
-    connect(&orders, &OrderListPage::orderAnswerRead, this, &QueryEntrustPage::QueryEntrustAnswer);
-    connect(&orders, &OrderListPage::orderQueryAsked, this, &QueryEntrustPage::QueryEntrusts);
+    s_.dispatcher.addRoute("5301", {[](const Answer& a) { return a.origin == PageId::OrderQuery; },
+                                    [this](const Answer& a) { QueryEntrustAnswer(a); }});
+    // A withdrawal answered while this page shows: the orders are asked again a little later.
+    s_.dispatcher.addTap("5203", [this](const Answer& a) {
+        if (a.ok() && s_.host.isShowing(PageId::OrderQuery))
+            QTimer::singleShot(OrderListPage::kRefreshDelayMs, this, [this] { QueryEntrusts(); });
+    });
     form.FillClientBox(*CboQueryEntrustClientId);
     // The clients of the client box are kept connected, and their returns are this window's.
     const auto clientItems = [this] {
@@ -50,33 +59,33 @@ QueryEntrustPage::QueryEntrustPage(TfrmMain& form, OrderListPage& orders)
             items.push_back(QStringToGbk(CboQueryEntrustClientId->itemText(i)));
         return items;
     };
-    form.Timer().hooks.queryClientItems = clientItems;
+    s_.timer.hooks.queryClientItems = clientItems;
     if (MainReturnIntake* returns = form.Returns()) {
         connect(returns, &MainReturnIntake::queryEntrustsAsked, this,
                 &QueryEntrustPage::QueryEntrusts);
         returns->hooks.clientItems = clientItems;
     }
     form.RegisterList(dxTreeListQueryEntrust, QueryEntrustFieldDefs());
-    form.SetPageRefresh(form.TabsQueryEntrust, [this] { QueryEntrusts(); });
+    form.SetPageRefresh(s_.host.widget(PageId::OrderQuery), [this] { QueryEntrusts(); });
     connect(&form, &TfrmMain::entryPageChosen, this,
             [this] { dxTreeListQueryEntrust->setEnabled(true); });
     // The hide boxes as the client left them (loading asks nothing: the buttons are blocked).
-    connect(&form.Options(), &ClientOptions::loaded, this, [this] {
-        CheckBoxHideWitdrw->setChecked(form_.Options().values().QueryHideWithdrawn);
-        CheckBoxHideBusin->setChecked(form_.Options().values().QueryHideFilled);
+    connect(&s_.options, &ClientOptions::loaded, this, [this] {
+        CheckBoxHideWitdrw->setChecked(s_.options.values().QueryHideWithdrawn);
+        CheckBoxHideBusin->setChecked(s_.options.values().QueryHideFilled);
     });
     form.AddCloseStep([this] {
-        form_.Options().stage(&NormalOptions::QueryHideWithdrawn, CheckBoxHideWitdrw->isChecked());
-        form_.Options().stage(&NormalOptions::QueryHideFilled, CheckBoxHideBusin->isChecked());
+        s_.options.stage(&NormalOptions::QueryHideWithdrawn, CheckBoxHideWitdrw->isChecked());
+        s_.options.stage(&NormalOptions::QueryHideFilled, CheckBoxHideBusin->isChecked());
     });
-    connect(&form.Options(), &ClientOptions::changed, this, [this] {
-        ShowTotal = form_.Options().values().ShowTotal;
+    connect(&s_.options, &ClientOptions::changed, this, [this] {
+        ShowTotal = s_.options.values().ShowTotal;
         dxTreeListQueryEntrust->SetShowFooter(ShowTotal);
     });
 }
 
 void QueryEntrustPage::buildUi() {
-    QWidget* page = form_.TabsQueryEntrust;
+    QWidget* page = s_.host.widget(PageId::OrderQuery);
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(2, 2, 2, 2);
     outer->setSpacing(2);
@@ -194,7 +203,7 @@ std::string QueryEntrustPage::StatusSet() const {
 }
 
 RequestBody QueryEntrustPage::body(bool firstPage) const {
-    const TROperator& op = form_.Environment().ctx.Operator;
+    const TROperator& op = s_.op();
     const std::string day = DateText(today());
     const std::string start = history() ? DateText(DateTimeQueryEntrustStart->date()) : day;
     std::string end = history() ? DateText(DateTimeQueryEntrustEnd->date()) : day;
@@ -205,8 +214,8 @@ RequestBody QueryEntrustPage::body(bool firstPage) const {
         if (history()) end = list.FieldByName(list.RowCount() - 1, "EntrustDate").AsString();
     }
     const QueryClientPart part = MakeQueryClientPart(
-        form_.PageShown(form_.TabsCombineEntrust),
-        QStringToGbk(CboQueryEntrustClientId->currentText()), form_.ClientAccounts, op);
+        s_.host.isOffered(PageId::AgentEntry), QStringToGbk(CboQueryEntrustClientId->currentText()),
+        form_.ClientAccounts, op);
     RequestBody b(op);
     b.typed(QStringToGbk(EdtQueryEntrustCode->text().toLower()), "合约代码");
     b.field(start).field(end).field(position).field("2").field(StatusSet()).empty();
@@ -216,22 +225,20 @@ RequestBody QueryEntrustPage::body(bool firstPage) const {
 }
 
 bool QueryEntrustPage::send(const RequestBody& body) {
-    form_.RequestPage = form_.TabsQueryEntrust;
-    form_.RequestSubPage = nullptr;
-    return form_.Send("5301", body);
+    return s_.send("5301", body, Origin::Page(PageId::OrderQuery));
 }
 
 void QueryEntrustPage::QueryEntrusts() {
-    if (RefuseBodySeparator(form_.Environment().messages, EdtQueryEntrustCode, U("合约代码"))) return;
+    if (RefuseBodySeparator(s_.messages, EdtQueryEntrustCode, U("合约代码"))) return;
     dxTreeListQueryEntrust->SetTag(0);
     send(body(true));
 }
 
 void QueryEntrustPage::btnQueryEntrustClick() {
-    if (!PassHistoryRange(form_, DateTimeQueryEntrustStart->date(), DateTimeQueryEntrustEnd->date(),
-                          today(), "查询时间不能超过30天！"))
+    if (!PassHistoryRange(s_.messages, DateTimeQueryEntrustStart->date(),
+                          DateTimeQueryEntrustEnd->date(), today(), "查询时间不能超过30天！"))
         return;
-    if (!PassQueryThrottle(form_)) return;
+    if (!form_.PassQueryThrottle()) return;
     QueryEntrusts();
 }
 
@@ -251,10 +258,10 @@ void QueryEntrustPage::CheckBoxHideBusinClick() {
 bool QueryEntrustPage::dxTreeListQueryEntrustKeyDown(int key) {
     TNewList& list = *dxTreeListQueryEntrust;
     if (key == Qt::Key_Delete) {
-        const TROperator& op = form_.Environment().ctx.Operator;
+        const TROperator& op = s_.op();
         if (list.SelectedRows().empty() || op.PasswordKind != 1) return false;
         if (history()) {
-            MsgBoxCentered(form_.Environment().messages, U("正在查询历史委托纪录，不能撤单！"),
+            MsgBoxCentered(s_.messages, U("正在查询历史委托纪录，不能撤单！"),
                            MessageKind::Warning);
             return true;
         }
@@ -264,8 +271,8 @@ bool QueryEntrustPage::dxTreeListQueryEntrustKeyDown(int key) {
     if (key != Qt::Key_Down && key != Qt::Key_PageDown) return false;
     const int selected = SelectedRowOf(list);
     if (selected < 0 || selected != list.RowCount() - 1 || list.Tag() != 0) return false;
-    if (!PassQueryThrottle(form_)) return false;
-    if (RefuseBodySeparator(form_.Environment().messages, EdtQueryEntrustCode, U("合约代码"))) return true;
+    if (!form_.PassQueryThrottle()) return false;
+    if (RefuseBodySeparator(s_.messages, EdtQueryEntrustCode, U("合约代码"))) return true;
     // The mark goes on only for a request that left: a refused send leaves the list fresh.
     if (send(body(false))) list.SetTag(10);
     return false;
@@ -290,7 +297,7 @@ void QueryEntrustPage::dxTreeListQueryEntrustClick() {
 }
 
 void QueryEntrustPage::dxTreeListQueryEntrustDblClick() {
-    const TROperator& op = form_.Environment().ctx.Operator;
+    const TROperator& op = s_.op();
     if (op.PasswordKind != 1 || SelectedRowOf(*dxTreeListQueryEntrust) < 0 || history()) return;
     orders_.WithdrawFocused(*dxTreeListQueryEntrust);
 }
@@ -300,7 +307,7 @@ void QueryEntrustPage::btnWidthdrwAllClick() {
 }
 
 void QueryEntrustPage::QueryEntrustAnswer(const Answer& a) {
-    if (form_.RequestPage != form_.TabsQueryEntrust || !a.ok()) return;
+    if (!a.ok()) return;
     TNewList& list = *dxTreeListQueryEntrust;
     const int selected = SelectedRowOf(list);
     const int top = list.verticalScrollBar()->value();
@@ -332,7 +339,7 @@ void QueryEntrustPage::QueryEntrustAnswer(const Answer& a) {
         list.setFocus();
         dxTreeListQueryEntrustClick();
     };
-    stepped_fill::Fill(*this, form_.Dispatcher(), list, a.text, rowOf, done);
+    stepped_fill::Fill(*this, s_.dispatcher, list, a.text, rowOf, done);
 }
 
 bool QueryEntrustPage::eventFilter(QObject* watched, QEvent* event) {

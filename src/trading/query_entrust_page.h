@@ -4,14 +4,15 @@
 // sets), paged by the last record's position, with the footer totals, the focused order's
 // details and the withdrawals from this list.
 //
-// The 5301 answer is shared with the order list: the page that registered for 5301 hands each
-// successful answer to QueryEntrustAnswer, which takes only the answers asked for from here
-// (RequestPage is TabsQueryEntrust). Without such a page this one registers 5301 itself.
+// The 5301 answers of the queries asked from here are this page's (QueryEntrustAnswer); a
+// withdrawal answered while the page shows asks the orders again.
 #include <QDate>
 #include <QObject>
 #include <QPointer>
 #include <functional>
 #include <string>
+
+#include "mainform/page_services.h"
 
 struct Answer;
 class OrderRecord;
@@ -33,7 +34,7 @@ class QueryEntrustPage : public QObject {
 
 public:
     // Reads its part of the order list's 5301 answers; withdraws through the order list.
-    QueryEntrustPage(TfrmMain& form, OrderListPage& orders);
+    QueryEntrustPage(TfrmMain& form, const PageServices& services, OrderListPage& orders);
 
     // First page (not throttled).
     void QueryEntrusts();
@@ -98,5 +99,6 @@ private:
     bool history() const;
 
     TfrmMain& form_;
+    const PageServices s_;
     OrderListPage& orders_;
 };

@@ -1,6 +1,6 @@
 #pragma once
-// Small helpers shared by the query pages and the holdings page: the throttle with its warning,
-// the lists' columns, the day numbers of the date pickers and label colours.
+// Small helpers shared by the query pages and the holdings page: the history range with its
+// warning, the lists' columns, the day numbers of the date pickers and label colours.
 #include <QColor>
 #include <QDate>
 #include <QDateEdit>
@@ -14,30 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "common/steady_clock.h"
 #include "common/ui/date_box.h"
-#include "common/ui/qt_gbk.h"
 #include "common/ui/message_service.h"
 #include "common/ui/new_list.h"
-#include "mainform/main_form.h"
+#include "common/ui/qt_gbk.h"
 #include "trading/core/query_rules.h"
 
 namespace query_support {
 
-// The query throttle of the main window; `divisor` shortens the interval (the page change uses
-// a quarter of it). A refusal shows the warning and sends nothing.
-inline bool PassQueryThrottle(TfrmMain& form, int64_t divisor = 1) {
-    MainEnvironment& env = form.Environment();
-    if (QueryThrottlePasses(env.clock.nowMs(), form.MinQueryIntervalMs / divisor,
-                            form.LastQueryTimeMs, form.HasQueried))
-        return true;
-    MsgBoxCentered(env.messages, U("你查询的频率太快了，请减慢按键速度！"), MessageKind::Warning);
-    return false;
-}
-
 // The date range of a history query against today; a refusal shows its warning. `tooLong` is
 // the page's own wording of the 30-day limit.
-inline bool PassHistoryRange(TfrmMain& form, const QDate& start, const QDate& end,
+inline bool PassHistoryRange(MessageService& messages, const QDate& start, const QDate& end,
                              const QDate& today, const char* tooLong) {
     const char* refusal = nullptr;
     switch (CheckHistoryRange(start.toJulianDay(), end.toJulianDay(), today.toJulianDay())) {
@@ -53,7 +40,7 @@ inline bool PassHistoryRange(TfrmMain& form, const QDate& start, const QDate& en
         case HistoryRangeCheck::Ok:
             return true;
     }
-    MsgBoxCentered(form.Environment().messages, U(refusal), MessageKind::Warning);
+    MsgBoxCentered(messages, U(refusal), MessageKind::Warning);
     return false;
 }
 

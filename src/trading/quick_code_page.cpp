@@ -29,8 +29,8 @@ QuickCodeTexts TextsOf(const std::array<QLineEdit*, 10>& edits) {
 
 }  // namespace
 
-QuickCodePage::QuickCodePage(TfrmMain& form, NormalEntrustPage& entry)
-    : QObject(&form), form_(form), entry_(entry) {
+QuickCodePage::QuickCodePage(TfrmMain& form, const PageServices& services, NormalEntrustPage& entry)
+    : QObject(&form), s_(services), entry_(entry) {
     setObjectName(QStringLiteral("QuickCodePage"));
     TabSQuickCode =
         buildTab("TabSQuickCode", "快捷合约 ", edtQuickCode, "edtQuickCode", btnQucikCodeSave,
@@ -68,25 +68,25 @@ QuickCodePage::QuickCodePage(TfrmMain& form, NormalEntrustPage& entry)
     connect(&entry, &NormalEntrustPage::codeEdited, this,
             [this](QComboBox* combo) { ExpandQuickCodeCombo(combo, "ComboBoxNormalEntrustCode"); });
     // Start-up: the edits from the file, the mode from [Quick], then the entry's list.
-    connect(&form.Options(), &ClientOptions::loaded, this, [this] {
+    connect(&s_.options, &ClientOptions::loaded, this, [this] {
         loadEdits();
-        setMode(form_.Options().values().QuickCode || !form_.Options().values().QuickCodeType);
+        setMode(s_.options.values().QuickCode || !s_.options.values().QuickCodeType);
     });
     form.AddCloseStep([this] {
-        form_.Options().stage(&NormalOptions::QuickCode, mnuQuickCode->isChecked());
-        form_.Options().stage(&NormalOptions::QuickCodeType, mnuQuickCodeType->isChecked());
+        s_.options.stage(&NormalOptions::QuickCode, mnuQuickCode->isChecked());
+        s_.options.stage(&NormalOptions::QuickCodeType, mnuQuickCodeType->isChecked());
     });
     loadEdits();
-    setMode(form.Options().values().QuickCode || !form.Options().values().QuickCodeType);
+    setMode(s_.options.values().QuickCode || !s_.options.values().QuickCodeType);
 }
 
 QWidget* QuickCodePage::buildTab(const char* name, const char* caption,
                                  std::array<QLineEdit*, 10>& edits, const char* editPrefix,
                                  QPushButton*& save, const char* saveName, QCheckBox*& check,
                                  const char* checkName, const char* checkCaption) {
-    auto* tab = new QWidget(form_.PageControlNormalConfig);
+    auto* tab = new QWidget(s_.host.widget(PageId::GeneralSettings));
     tab->setObjectName(QString::fromLatin1(name));
-    form_.PageControlNormalConfig->addTab(tab, U(caption));
+    s_.host.addTab(PageId::GeneralSettings, tab, U(caption));
     auto* outer = new QVBoxLayout(tab);
     auto* grid = new QGridLayout;
     for (int n = 0; n < 10; ++n) {
@@ -98,7 +98,7 @@ QWidget* QuickCodePage::buildTab(const char* name, const char* caption,
         grid->addWidget(label, n % 5, (n / 5) * 2);
         grid->addWidget(edit, n % 5, (n / 5) * 2 + 1);
         edits[static_cast<size_t>(n)] = edit;
-        form_.Environment().inputs.WatchKeys(edit);
+        s_.inputs.WatchKeys(edit);
     }
     outer->addLayout(grid);
     auto* line = new QHBoxLayout;
@@ -119,7 +119,7 @@ QWidget* QuickCodePage::buildTab(const char* name, const char* caption,
 }
 
 void QuickCodePage::loadEdits() {
-    const NormalOptions& o = form_.Options().values();
+    const NormalOptions& o = s_.options.values();
     for (size_t n = 0; n < 10; ++n) {
         edtQuickCode[n]->setText(QStringFromGbk(o.QuickCodes[n]));
         edtQuickCodeType[n]->setText(QStringFromGbk(o.QuickCodeTypes[n]));
@@ -177,7 +177,7 @@ void QuickCodePage::ExpandQuickCodeCombo(QComboBox* combo, const char* expectedN
 
 void QuickCodePage::LoadQuickCodeList() {
     const bool contracts = CheckBoxQiuckCode->isChecked();
-    const NormalOptions& o = form_.Options().values();
+    const NormalOptions& o = s_.options.values();
     const QuickCodeList list =
         BuildQuickCodeList(contracts ? QuickCodeMode::Contracts : QuickCodeMode::Varieties,
                            TextsOf(contracts ? edtQuickCode : edtQuickCodeType),
@@ -188,9 +188,9 @@ void QuickCodePage::LoadQuickCodeList() {
 void QuickCodePage::save(bool varieties) {
     const std::array<QLineEdit*, 10>& edits = varieties ? edtQuickCodeType : edtQuickCode;
     std::string error;
-    if (!form_.Options().setQuickCodes(varieties, TextsOf(edits), &error)) {
-        MsgBoxCentered(form_.Environment().messages,
-                       U("保存快捷代码失败：") + QStringFromGbk(error), MessageKind::Warning);
+    if (!s_.options.setQuickCodes(varieties, TextsOf(edits), &error)) {
+        MsgBoxCentered(s_.messages, U("保存快捷代码失败：") + QStringFromGbk(error),
+                       MessageKind::Warning);
         return;
     }
     (varieties ? btnQucikCodeTypeSave : btnQucikCodeSave)->setEnabled(false);

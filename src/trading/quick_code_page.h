@@ -9,6 +9,8 @@
 #include <array>
 #include <string>
 
+#include "mainform/page_services.h"
+
 class NormalEntrustPage;
 class QAction;
 class QCheckBox;
@@ -22,7 +24,7 @@ class QuickCodePage : public QObject {
     Q_OBJECT
 
 public:
-    QuickCodePage(TfrmMain& form, NormalEntrustPage& entry);
+    QuickCodePage(TfrmMain& form, const PageServices& services, NormalEntrustPage& entry);
 
     // Expands a single digit in `combo` when its objectName is `expectedName`.
     void ExpandQuickCodeCombo(QComboBox* combo, const char* expectedName);
@@ -59,6 +61,6 @@ private:
     void loadEdits();
     void save(bool varieties);
 
-    TfrmMain& form_;
+    const PageServices s_;
     NormalEntrustPage& entry_;
 };

@@ -36,7 +36,8 @@ QuotePick QuotePickOf(std::string_view line, const QString& caption, bool combin
     return pick;
 }
 
-QuotePickPage::QuotePickPage(TfrmMain& form) : QObject(&form), form_(form) {
+QuotePickPage::QuotePickPage(TfrmMain& form, const PageServices& services)
+    : QObject(&form), form_(form), s_(services) {
     setObjectName(QStringLiteral("QuotePickPage"));
     MainQuoteIntake* quotes = form.Quotes();
     if (!quotes) return;
@@ -68,20 +69,16 @@ std::string QuotePickPage::GetActiveEntryCode() const {
 }
 
 void QuotePickPage::showEntryPage() {
-    QWidget* page = form_.PageControlLumbrook->currentWidget();
-    if (page != form_.TabsEntrust && page != form_.TabsPreEntrust) {
-        form_.PageControlLumbrook->setCurrentWidget(form_.TabsEntrust);
-        page = form_.TabsEntrust;
-    }
-    if (page != form_.TabsEntrust) return;
-    QWidget* sub = form_.PageControlEntrust->currentWidget();
-    if (sub != form_.TabsNormalEntrust && sub != form_.TabsCombineEntrust &&
-        sub != form_.TabsBatchEntrust)
-        form_.PageControlEntrust->setCurrentWidget(form_.TabsNormalEntrust);
+    PageHost& host = s_.host;
+    if (!host.isShowing(PageId::Entry) && !host.isShowing(PageId::Parked)) host.show(PageId::Entry);
+    if (!host.isShowing(PageId::Entry)) return;
+    if (!host.isCurrent(PageId::NormalEntry) && !host.isCurrent(PageId::AgentEntry) &&
+        !host.isCurrent(PageId::BatchEntry))
+        host.show(PageId::NormalEntry);
 }
 
 void QuotePickPage::dxTreeListPriceSelectedClick(TNewList& list, int column) {
-    if (form_.Options().values().bcheckDoubleClickPickPrice) {
+    if (s_.options.values().bcheckDoubleClickPickPrice) {
         if (!DoubleClickPending) return;
         DoubleClickPending = false;
     }
@@ -89,13 +86,13 @@ void QuotePickPage::dxTreeListPriceSelectedClick(TNewList& list, int column) {
     const int row = list.SelectedRow();
     if (row < 0 || row >= list.RowCount()) return;
     const QuotePick pick = QuotePickOf(list.DataLines()[row], list.ColumnCaption(column),
-                                       form_.Options().values().CombinePrice);
+                                       s_.options.values().CombinePrice);
     if (pick.kind == QuotePick::Kind::None) return;
     if (QuoteEntryTarget* target = ActiveTarget()) target->PickQuote(pick);
 }
 
 void QuotePickPage::dxTreeListPriceSelectedDblClick(TNewList& list, int column) {
-    if (form_.Options().values().bcheckDoubleClickPickPrice) {
+    if (s_.options.values().bcheckDoubleClickPickPrice) {
         DoubleClickPending = true;
         TNewList* active = form_.Quotes() ? form_.Quotes()->activeList() : nullptr;
         dxTreeListPriceSelectedClick(active ? *active : list, column);

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "mainform/page_services.h"
+
 class TNewList;
 class TfrmMain;
 
@@ -47,7 +49,7 @@ class QuotePickPage : public QObject {
     Q_OBJECT
 
 public:
-    explicit QuotePickPage(TfrmMain& form);
+    QuotePickPage(TfrmMain& form, const PageServices& services);
 
     // Targets are asked in the order added.
     void AddEntryTarget(QuoteEntryTarget* target);
@@ -66,6 +68,7 @@ private:
     void showEntryPage();
 
     TfrmMain& form_;
+    const PageServices s_;
     std::vector<QuoteEntryTarget*> targets_;
     bool DoubleClickPending = false;
 };

@@ -15,12 +15,13 @@
 #include "common/ui/qt_gbk.h"
 #include "mainform/answer_dispatcher.h"
 #include "mainform/main_form.h"
+#include "trading/core/order_record.h"
 #include "trading/modi_price_dialog.h"
 #include "trading/normal_entrust_page.h"
 #include "trading/order_list_page.h"
-#include "trading/core/order_record.h"
-#include "trading/query_support.h"
+#include "trading/page_steps.h"
 #include "trading/query_entrust_page.h"
+#include "trading/query_support.h"
 
 namespace {
 
@@ -33,9 +34,9 @@ long long Hands(std::string_view text) {
 
 }  // namespace
 
-RepricePage::RepricePage(TfrmMain& form, NormalEntrustPage& entry, OrderListPage& orders,
-                         QueryEntrustPage& query)
-    : QObject(&form), form_(form), entry_(entry), orders_(orders), query_(query) {
+RepricePage::RepricePage(TfrmMain& form, const PageServices& services, NormalEntrustPage& entry,
+                         OrderListPage& orders, QueryEntrustPage& query)
+    : QObject(&form), form_(form), s_(services), entry_(entry), orders_(orders), query_(query) {
     setObjectName(QStringLiteral("RepricePage"));
     mnuEntrustModiPrice = orders.pmDel->addAction(U("撤单改价"));
     mnuEntrustModiPrice->setObjectName(QStringLiteral("mnuEntrustModiPrice"));
@@ -52,16 +53,20 @@ RepricePage::RepricePage(TfrmMain& form, NormalEntrustPage& entry, OrderListPage
             [this](const OrderRecord& r) { queue_.update(r); });
 
     // The contract answers that the normal entry would take are the dialog's while it is open.
-    form.Dispatcher().addFirstRoute(
-        "5200", {[this](const Answer&) { return frmModiPrice && entry_.OwnsContractAnswer(); },
+    s_.dispatcher.addFirstRoute(
+        "5200", {[this](const Answer& a) { return frmModiPrice && entry_.OwnsContractAnswer(a); },
                  [this](const Answer& a) {
                      if (a.ok() && frmModiPrice) frmModiPrice->SetContract(ContractRecord(a.text));
                  }});
-    form.Timer().setRepriceStep([this](int64_t nowMs) { return RepriceStep(nowMs); });
-}
-
-ProgramContext& RepricePage::ctx() const {
-    return form_.Environment().ctx;
+    // The queue's own status queries go back to no page: their records update the queue only.
+    s_.dispatcher.addRoute("5301", {[](const Answer& a) { return !a.origin; },
+                                    [this](const Answer& a) {
+                                        if (!a.ok()) return;
+                                        ForEachRecord(a.text, [this](std::string_view line) {
+                                            queue_.update(OrderRecord(line));
+                                        });
+                                    }});
+    s_.timer.setRepriceStep([this](int64_t nowMs) { return RepriceStep(nowMs); });
 }
 
 std::tm RepricePage::now() const {
@@ -70,15 +75,14 @@ std::tm RepricePage::now() const {
 
 TNewList* RepricePage::shownList() const {
     if (entry_.NormalPageActive()) return orders_.dxTreeListEntrust;
-    if (form_.PageControlLumbrook->currentWidget() == form_.TabsQueryEntrust)
-        return query_.dxTreeListQueryEntrust;
+    if (s_.host.isShowing(PageId::OrderQuery)) return query_.dxTreeListQueryEntrust;
     return nullptr;
 }
 
 void RepricePage::mnuEntrustModiPriceClick() {
     TNewList* list = shownList();
     if (!list || frmModiPrice) return;
-    MessageService& messages = form_.Environment().messages;
+    MessageService& messages = s_.messages;
     if (list->RowCount() == 0) {
         MsgBoxCentered(messages, U("没有委托纪录"), MessageKind::Warning);
         return;
@@ -132,8 +136,7 @@ void RepricePage::mnuEntrustModiPriceClick() {
     log.price = field("Price");
     log.entrustAmount = field("EntrustAmount");
 
-    auto* dialog = new TfrmModiPrice(form_.Environment().messages, form_.Environment().inputs,
-                                     form_.playAlert, &form_);
+    auto* dialog = new TfrmModiPrice(s_.messages, s_.inputs, s_.alert, &form_);
     frmModiPrice = dialog;
     dialog->edtCode->setText(QStringFromGbk(line.code));
     dialog->edtBs->setText(QStringFromGbk(field("Bs")));
@@ -145,11 +148,8 @@ void RepricePage::mnuEntrustModiPriceClick() {
 
     if (!fromQuery) {
         // The contract's limits and steps for the dialog.
-        const TROperator& op = ctx().Operator;
-        form_.Send("5200", RequestBody(op).typed(line.code, "合约代码"));
+        s_.send("5200", ContractCheckBody(s_.op(), line.code), Origin::Page(PageId::NormalEntry));
         entry_.LastCheckedCode = TrimStr(line.code);
-        form_.RequestPage = form_.TabsEntrust;
-        form_.RequestSubPage = form_.TabsNormalEntrust;
     }
     // Modal without a nested event loop: the outcome comes with finished().
     dialog->open();
@@ -165,19 +165,13 @@ void RepricePage::dialogClosed(bool accepted) {
     line.price = QStringToGbk(dialog->edtPrice->text().trimmed());
     line.hands = Hands(QStringToGbk(dialog->edtAmount->text()));
 
-    TROperator& op = ctx().Operator;
-    const RequestBody body = RequestBody(op).field(line.entrustNo);
+    const RequestBody body = RequestBody(s_.op()).field(line.entrustNo);
     if (!chosen_.fromQuery) {
-        std::string error;
-        if (!AppendOrderLog(ctx().ExeDir, op.ClientNo, WithdrawLogRecord(now(), chosen_.log),
-                            ctx().Protocol.logMask, now(), error)) {
-            ctx().StatusDisplay.Kind = '1';
-            ctx().StatusDisplay.Text = G("写委托日志失败：") + error;
-            form_.ShowStatusHint();
-        }
+        const std::tm t = now();
+        WriteOrderLogOrSay(s_, WithdrawLogRecord(t, chosen_.log), t);
     }
-    if (!form_.Send("5203", body)) return;
-    line.queuedMs = form_.Environment().clock.nowMs();
+    if (!s_.send("5203", body, Origin::Unrouted())) return;
+    line.queuedMs = s_.clock.nowMs();
     line.seqNo = std::to_string(ctx().RequestSeqNo);
     queue_.add(std::move(line));
 }
@@ -190,10 +184,10 @@ bool RepricePage::RepriceStep(int64_t nowMs) {
     for (const RepriceQueue::Decision& d : queue_.step(nowMs, ctx().Operator.ServerKind)) {
         switch (d.action) {
             case RepriceQueue::Action::TimedOut:
-                form_.Timer().deferMessage(MessageKind::Warning,
-                                           G("[撤单改价]"
-                                             "等待原委托撤单状态超时，发送新委托取消，请手工查询委"
-                                             "托进行相应的委托操作！"));
+                s_.timer.deferMessage(MessageKind::Warning,
+                                      G("[撤单改价]"
+                                        "等待原委托撤单状态超时，发送新委托取消，请手工查询委"
+                                        "托进行相应的委托操作！"));
                 break;
             case RepriceQueue::Action::SendNew:
                 if (!sendNewOrder(d.line)) return false;
@@ -227,46 +221,39 @@ bool RepricePage::sendNewOrder(const RepriceLine& line) {
         }
     }
     entry_.ComboBoxNormalEntrustCode->setEditText(QStringFromGbk(line.code));
-    RequestBody body(who);
-    body.field(line.exchType).field(line.account).typed(line.code, "合约代码");
-    body.field(OpenCloseCode(line.hd)).field(BuySellCode(line.bs));
-    body.typed(line.price, "委托价格").field(std::to_string(line.handsToOrder()));
-    // The normal layout's hedge flag: "0" hedging, "1" speculation.
-    body.field("0").field(line.hedge == "2" ? "0" : "1").field("2").lastField("1");
+    OrderTicket ticket;
+    ticket.exchType = line.exchType;
+    ticket.account = line.account;
+    ticket.code = line.code;
+    ticket.openClose = OpenCloseCode(line.hd);
+    ticket.buySell = BuySellCode(line.bs);
+    ticket.price = line.price;
+    ticket.hands = line.handsToOrder();
+    ticket.hedge = line.hedge == "2";
+    const RequestBody body = NewOrderBody(who, ticket);
     if (!body.refusedField().empty()) {
-        form_.Timer().deferMessage(MessageKind::Information,
-                                   body.refusedField() + G("不能含有“|”或换行符！"));
+        s_.timer.deferMessage(MessageKind::Information,
+                              body.refusedField() + G("不能含有“|”或换行符！"));
         return false;
     }
     if (own) {
-        std::string error;
-        if (!AppendOrderLog(ctx().ExeDir, op.ClientNo,
-                            RepriceOrderLogRecord(now(), op.ClientNo, line), ctx().Protocol.logMask,
-                            now(), error)) {
-            ctx().StatusDisplay.Kind = '1';
-            ctx().StatusDisplay.Text = G("写委托日志失败：") + error;
-            form_.ShowStatusHint();
-        }
+        const std::tm t = now();
+        WriteOrderLogOrSay(s_, RepriceOrderLogRecord(t, op.ClientNo, line), t);
     }
-    form_.Send("5202", body);
+    s_.send("5202", body, Origin::Unrouted());
     if (entry_.NormalPageActive())
         orders_.RefreshEntrustList();
-    else if (form_.PageControlLumbrook->currentWidget() == form_.TabsQueryEntrust)
+    else if (s_.host.isShowing(PageId::OrderQuery))
         query_.QueryEntrusts();
     return true;
 }
 
 void RepricePage::askStatus() {
-    TROperator& op = ctx().Operator;
+    const TROperator& op = s_.op();
     const std::string today = std::to_string(TodayAsInt(now()));
     RequestBody body(op);
     body.empty().field(today).field(today).field("99999999").field("2").field("123456789ABCEF");
     body.field("0.00").field(std::to_string(op.ClientNo)).field(op.Password);
-    op.RequestFunction = "5301";
-    op.RequestBody = body.text();
-    op.MaySend = true;
-    form_.SendRequestWithCount(1);
     // The answer only updates the queue.
-    form_.RequestPage = nullptr;
-    form_.RequestSubPage = nullptr;
+    s_.send("5301", body, Origin::Nobody(), {.recordCount = 1});
 }

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <string>
 
+#include "mainform/page_services.h"
 #include "trading/core/order_log_lines.h"
 #include "trading/core/reprice_queue.h"
 
@@ -31,8 +32,8 @@ class RepricePage : public QObject {
     Q_OBJECT
 
 public:
-    RepricePage(TfrmMain& form, NormalEntrustPage& entry, OrderListPage& orders,
-                QueryEntrustPage& query);
+    RepricePage(TfrmMain& form, const PageServices& services, NormalEntrustPage& entry,
+                OrderListPage& orders, QueryEntrustPage& query);
 
     // The menu action: on the normal page or the order query page, the focused order.
     void mnuEntrustModiPriceClick();
@@ -53,7 +54,7 @@ private:
         WithdrawLogInput log;  // the withdrawal's order-log line (normal page)
     };
 
-    ProgramContext& ctx() const;
+    ProgramContext& ctx() const { return s_.ctx; }
     TNewList* shownList() const;
     void dialogClosed(bool accepted);
     bool sendNewOrder(const RepriceLine& line);
@@ -61,6 +62,7 @@ private:
     std::tm now() const;
 
     TfrmMain& form_;
+    const PageServices s_;
     NormalEntrustPage& entry_;
     OrderListPage& orders_;
     QueryEntrustPage& query_;

@@ -49,18 +49,19 @@ std::vector<int> SortedSelection(const TNewList& list) {
 
 }  // namespace
 
-SelectPriceCodePage::SelectPriceCodePage(TfrmMain& form) : QObject(&form), form_(form) {
+SelectPriceCodePage::SelectPriceCodePage(TfrmMain& form, const PageServices& services)
+    : QObject(&form), form_(form), s_(services) {
     setObjectName(QStringLiteral("SelectPriceCodePage"));
     localTime = &LocalTimeNow;
     buildUi();
     form.RegisterList(dxTreeListUnSelectPriceCode, CodeFieldDefs());
     form.RegisterList(dxTreeListSelectPriceCode, CodeFieldDefs());
-    form.Dispatcher().registerHandler("5308", [this](const Answer& a) { Answer5308(a); });
+    s_.dispatcher.registerHandler("5308", [this](const Answer& a) { Answer5308(a); });
     loadSelected();
 }
 
 void SelectPriceCodePage::buildUi() {
-    QWidget* page = form_.TabSSelectPriceCode;
+    QWidget* page = s_.host.widget(PageId::OwnQuoteSettings);
     auto* outer = new QHBoxLayout(page);
     outer->setContentsMargins(4, 4, 4, 4);
 
@@ -128,7 +129,7 @@ void SelectPriceCodePage::buildUi() {
 }
 
 std::string SelectPriceCodePage::FilePath() const {
-    return form_.Environment().clientFolder() + kFileName;
+    return s_.clientFolder() + kFileName;
 }
 
 void SelectPriceCodePage::loadSelected() {
@@ -201,7 +202,7 @@ void SelectPriceCodePage::Answer5308(const Answer& answer) {
 }
 
 bool SelectPriceCodePage::refuseEmpty(const TNewList& list, bool needSelection) {
-    MessageService& messages = form_.Environment().messages;
+    MessageService& messages = s_.messages;
     if (list.RowCount() == 0) {
         MsgBoxCentered(messages, U("没有记录！"), MessageKind::Information);
         return true;
@@ -298,12 +299,12 @@ void SelectPriceCodePage::btnPriceSaveClick() {
         file.write(content.data(), static_cast<qint64>(content.size())) !=
             static_cast<qint64>(content.size()) ||
         !file.commit()) {
-        MsgBoxCentered(form_.Environment().messages,
+        MsgBoxCentered(s_.messages,
                        U("保存自选行情失败：") + QString::fromLocal8Bit(FilePath().c_str()),
                        MessageKind::Warning);
         return;
     }
     btnPriceSave->setEnabled(false);
     showOwnQuotes();
-    form_.Timer().state().QuoteSubscribeDirty = true;
+    s_.timer.state().QuoteSubscribeDirty = true;
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "mainform/page_services.h"
+
 struct Answer;
 class QPushButton;
 class TNewList;
@@ -22,7 +24,7 @@ class SelectPriceCodePage : public QObject {
 public:
     static constexpr const char* kFileName = "SelectPriceCode.ini";
 
-    explicit SelectPriceCodePage(TfrmMain& form);
+    SelectPriceCodePage(TfrmMain& form, const PageServices& services);
 
     // The contract codes, once per run after the login (only an answer with return code "0").
     void Answer5308(const Answer& answer);
@@ -62,4 +64,5 @@ private:
     void showOwnQuotes();
 
     TfrmMain& form_;
+    const PageServices s_;
 };

@@ -63,13 +63,13 @@ void Check(QButtonGroup* group, int id) {
 
 }  // namespace
 
-SoundConfigPage::SoundConfigPage(TfrmMain& form, SoundAlerts& sounds)
-    : QObject(&form), form_(form), sounds_(sounds) {
+SoundConfigPage::SoundConfigPage(TfrmMain& form, const PageServices& services, SoundAlerts& sounds)
+    : QObject(&form), s_(services), sounds_(sounds) {
     setObjectName(QStringLiteral("SoundConfigPage"));
-    const std::string exeDir = Utf8ToGbk(form.Environment().ctx.ExeDir);
+    const std::string exeDir = Utf8ToGbk(s_.ctx.ExeDir);
     // The window is made before the options are loaded: the files' defaults are in time.
     for (const SoundRow& row : kRows)
-        form.Options().setDefault(row.member, exeDir + G("sound/") + G(row.key) + ".WAV");
+        s_.options.setDefault(row.member, exeDir + G("sound/") + G(row.key) + ".WAV");
 
     chooseFile = [](QWidget* parent, const QString& file, const QString& folder,
                     const QString& filter) {
@@ -83,9 +83,9 @@ SoundConfigPage::SoundConfigPage(TfrmMain& form, SoundAlerts& sounds)
         return dialog.selectedFiles().front();
     };
 
-    TabSSound = new QWidget(form.PageControlNormalConfig);
+    TabSSound = new QWidget(s_.host.widget(PageId::GeneralSettings));
     TabSSound->setObjectName(QStringLiteral("TabSSound"));
-    form.PageControlNormalConfig->addTab(TabSSound, U("声音提醒"));
+    s_.host.addTab(PageId::GeneralSettings, TabSSound, U("声音提醒"));
     auto* outer = new QVBoxLayout(TabSSound);
 
     RadioGroupSoundType = new QGroupBox(U("声音来源"), TabSSound);
@@ -136,7 +136,7 @@ SoundConfigPage::SoundConfigPage(TfrmMain& form, SoundAlerts& sounds)
     outer->addStretch(1);
 
     // Loading fills the tab with its handlers held off; from then on every change is written.
-    connect(&form.Options(), &ClientOptions::changed, this, [this] { fill(); });
+    connect(&s_.options, &ClientOptions::changed, this, [this] { fill(); });
     connect(soundTypeButtons, &QButtonGroup::idClicked, this, [this] { SoundTypeClick(); });
     connect(soundStatusButtons, &QButtonGroup::idClicked, this, [this] { SoundStatusClick(); });
     for (QLineEdit* editor : editors)
@@ -160,7 +160,7 @@ SoundSettings SoundConfigPage::Settings() const {
 }
 
 void SoundConfigPage::fill() {
-    const NormalOptions& o = form_.Options().values();
+    const NormalOptions& o = s_.options.values();
     {
         const QSignalBlocker type(soundTypeButtons);
         const QSignalBlocker status(soundStatusButtons);
@@ -186,7 +186,7 @@ void SoundConfigPage::SaveSoundSettings() {
         {&NormalOptions::SoundStatus, s.status},
     };
     for (size_t k = 0; k < kRows.size(); ++k) changes.push_back({kRows[k].member, s.files[k]});
-    form_.Options().setAll(changes);
+    s_.options.setAll(changes);
     // The layer follows the tab even when the file could not be written.
     sounds_.Configure(s);
 }
@@ -202,10 +202,9 @@ void SoundConfigPage::SoundStatusClick() {
 
 void SoundConfigPage::SpeedButtonOpenSoundFileClick(int row) {
     QLineEdit* editor = editors.at(static_cast<size_t>(row));
-    const QString folder =
-        QString::fromLocal8Bit(form_.Environment().ctx.ExeDir.c_str()) + QStringLiteral("sound");
-    const QString chosen =
-        chooseFile(&form_, editor->text(), folder, U("声音文件(*.wav *.mp3 *.mid);;所有文件(*)"));
+    const QString folder = QString::fromLocal8Bit(s_.ctx.ExeDir.c_str()) + QStringLiteral("sound");
+    const QString chosen = chooseFile(TabSSound->window(), editor->text(), folder,
+                                      U("声音文件(*.wav *.mp3 *.mid);;所有文件(*)"));
     if (!chosen.isEmpty()) editor->setText(chosen);
 }
 
@@ -222,6 +221,5 @@ void SoundConfigPage::BtnSoundStopClick(int row) {
 }
 
 void SoundConfigPage::showError(const char* utf8Lead, const std::string& error) {
-    MsgBoxCentered(form_.Environment().messages, U(utf8Lead) + QStringFromGbk(error),
-                   MessageKind::Error);
+    MsgBoxCentered(s_.messages, U(utf8Lead) + QStringFromGbk(error), MessageKind::Error);
 }

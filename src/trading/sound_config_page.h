@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 
+#include "mainform/page_services.h"
 #include "platform/sound.h"
 
 class QButtonGroup;
@@ -22,7 +23,7 @@ class SoundConfigPage : public QObject {
     Q_OBJECT
 
 public:
-    SoundConfigPage(TfrmMain& form, SoundAlerts& sounds);
+    SoundConfigPage(TfrmMain& form, const PageServices& services, SoundAlerts& sounds);
     ~SoundConfigPage() override;
 
     // The settings as the tab shows them.
@@ -60,6 +61,6 @@ private:
     void fill();
     void showError(const char* utf8Lead, const std::string& error);
 
-    TfrmMain& form_;
+    const PageServices s_;
     SoundAlerts& sounds_;
 };

@@ -148,12 +148,14 @@ TEST(SendRequest, TypedSeparatorInTheBodyIsRefusedNamingTheField) {
         s.h.base.messages.clear();
         const std::string before = op.RequestBody;
         EXPECT_FALSE(s.h.form->Send(
-            "5999", RequestBody(op).field("1").typed(typed, "合约代码").typed("|", "价格")));
+            "5999", RequestBody(op).field("1").typed(typed, "合约代码").typed("|", "价格"),
+            Origin::Unrouted()));
         ASSERT_EQ(s.h.base.messages.shown.size(), 1u);
         EXPECT_EQ(s.h.base.messages.shown.front().text, U8("合约代码不能含有“|”或换行符！"));
         EXPECT_EQ(op.RequestBody, before) << "nothing was written";
     }
-    ASSERT_TRUE(s.h.form->Send("5999", RequestBody(op).typed("SR705", "合约代码")));
+    ASSERT_TRUE(
+        s.h.form->Send("5999", RequestBody(op).typed("SR705", "合约代码"), Origin::Unrouted()));
     ASSERT_TRUE(PumpUntil([&] { return s.answers == 1; }));
     EXPECT_EQ(s.requests.count("5999"), 1);
 }

@@ -201,8 +201,7 @@ protected:
         ASSERT_TRUE(f.ok) << f.h.shownTexts();
         QObject::connect(f.list, &OrderListPage::orderRecordRead,
                          [this](const OrderRecord&) { seen.push_back('r'); });
-        QObject::connect(f.list, &OrderListPage::orderAnswerRead,
-                         [this](const Answer&) { seen.push_back('a'); });
+        QObject::connect(f.list, &OrderListPage::ordersListed, [this] { seen.push_back('a'); });
         ASSERT_TRUE(idle());
     }
 

@@ -3,32 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <algorithm>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
-#include <QPushButton>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <algorithm>
 
+#include "common/common_fields.h"
 #include "common/gbk.h"
 #include "common/new_function.h"
-#include "mainform/common_fields.h"
 #include "common/order_log.h"
 #include "common/ui/new_list.h"
 #include "platform/process_start.h"
+#include "support/fakes/recording_process_starter.h"
 #include "support/fakes/recording_sound_alerts.h"
 #include "support/qt_app.h"
 #include "trading/normal_entrust_page.h"
 #include "trading/order_list_page.h"
+#include "trading/order_log_page.h"
+#include "trading/order_page_fixture.h"
 #include "trading/query_busin_page.h"
 #include "trading/query_entrust_page.h"
-#include "trading/order_log_page.h"
-#include "support/fakes/recording_process_starter.h"
-#include "trading/order_page_fixture.h"
 
 namespace {
 
@@ -230,25 +230,21 @@ TEST(MainWindowPagesE2e, TypedSeparatorsAreRefusedBeforeAnythingIsSent) {
 namespace {
 
 // Two pages ask for contract data (5200): each gets the answer to its own request, a tap sees
-// both, and an answer no route claims leaves the packet's outcome on the status line.
+// every answer, a request that names no way back leaves it where the last one set it, and an
+// answer no route claims leaves the packet's outcome on the status line.
 TEST(MainWindowPagesE2e, AnswerRoutesGiveEachPageItsOwnAnswer) {
     OrderPageFixture f;
     ASSERT_TRUE(f.ok) << f.h.shownTexts();
     TfrmMain& form = *f.form;
-    QWidget otherPage;  // the origin of the other page's requests
+    const PageId otherPage = PageId::Parked;  // a page with no route of its own yet
     std::vector<std::string> tapped;
     std::vector<std::string> other;
     form.Dispatcher().addTap("5200", [&](const Answer& a) { tapped.push_back(a.text); });
-    form.Dispatcher().addRoute("5200", {[&](const Answer&) { return form.RequestPage == &otherPage; },
+    form.Dispatcher().addRoute("5200", {[&](const Answer& a) { return a.origin == otherPage; },
                                         [&](const Answer& a) { other.push_back(a.text); }});
-    auto ask = [&](const std::string& code) {
-        TROperator& op = f.h.base.ctx.Operator;
-        form.RequestPage = &otherPage;
-        form.RequestSubPage = nullptr;
-        op.RequestFunction = "5200";
-        op.RequestBody = CommonFields(op) + code + "|";
-        op.MaySend = true;
-        return form.SendRequest();
+    const TROperator& op = f.h.base.ctx.Operator;
+    auto ask = [&](const std::string& code, Origin from) {
+        return form.Send("5200", RequestBody(op).typed(code, "合约代码"), from);
     };
 
     ASSERT_TRUE(f.enterCode("SR705"));  // the normal entry's own check
@@ -257,22 +253,26 @@ TEST(MainWindowPagesE2e, AnswerRoutesGiveEachPageItsOwnAnswer) {
     EXPECT_EQ(tapped.size(), 1u);
     EXPECT_TRUE(other.empty());
 
-    ASSERT_TRUE(ask("cu0705"));
+    ASSERT_TRUE(ask("cu0705", Origin::Page(otherPage)));
     ASSERT_TRUE(PumpUntil([&] { return other.size() == 1; }));
     EXPECT_EQ(tapped.size(), 2u);
     EXPECT_EQ(f.page->lblUpLimited->text(), limit) << "the entry kept its own contract";
 
-    // Nobody's: the other page is gone from the routes' view.
-    QWidget stranger;
-    form.RequestPage = &stranger;
-    TROperator& op = f.h.base.ctx.Operator;
-    op.RequestFunction = "5200";
-    op.RequestBody = CommonFields(op) + "cu0705|";
-    op.MaySend = true;
-    ASSERT_TRUE(form.SendRequest());
-    ASSERT_TRUE(PumpUntil([&] { return tapped.size() == 3; }));
-    EXPECT_EQ(other.size(), 1u);
-    EXPECT_EQ(f.hint(), U8("『检查合约代码』返回成功！"));
+    // The entry's own refresh of its contract names no way back: the answer still goes to the
+    // page that asked last.
+    f.page->RefreshCodeInfo();
+    ASSERT_TRUE(PumpUntil([&] { return other.size() == 2; }));
+    EXPECT_EQ(f.page->lblUpLimited->text(), limit);
+
+    // Nobody's: no route claims it.
+    for (Origin from : {Origin::Page(PageId::Transfer), Origin::Nobody()}) {
+        const size_t seen = tapped.size();
+        ASSERT_TRUE(ask("cu0705", from));
+        ASSERT_TRUE(PumpUntil([&] { return tapped.size() == seen + 1; }));
+        EXPECT_EQ(other.size(), 2u);
+        EXPECT_EQ(f.page->lblUpLimited->text(), limit);
+        EXPECT_EQ(f.hint(), U8("『检查合约代码』返回成功！"));
+    }
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ struct SoundTab {
             QDir().mkpath(QString::fromStdString(h.clientFile("")));
             h.base.folder.write("80001/LumbrookNormal.ini", ini);
         }
-        h.env.pages = {[this](TfrmMain& form) { new SoundConfigPage(form, sounds); }};
+        h.env.pages = {
+            [this](TfrmMain& form) { new SoundConfigPage(form, form.Services(), sounds); }};
         open();
     }
     void open() {

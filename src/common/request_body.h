@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "mainform/common_fields.h"
+#include "common/common_fields.h"
 
 class RequestBody {
 public:
