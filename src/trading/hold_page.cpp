@@ -38,25 +38,6 @@ std::string FirstWord(const QString& text) {
     return QStringToGbk(blank < 0 ? t : t.left(blank));
 }
 
-// Selects the item whose second word is `word` (GBK); -1 when none.
-void SelectBySecondWord(QComboBox* box, const std::string& word) {
-    if (!box) return;
-    int found = -1;
-    for (int i = 0; i < box->count() && found < 0; ++i) {
-        const QStringList parts = box->itemText(i).trimmed().split(' ', Qt::SkipEmptyParts);
-        if (parts.size() > 1 && QStringToGbk(parts[1]) == word) found = i;
-    }
-    box->setCurrentIndex(found);
-}
-
-void SelectByFirstWord(QComboBox* box, const std::string& word) {
-    if (!box) return;
-    int found = -1;
-    for (int i = 0; i < box->count() && found < 0; ++i)
-        if (FirstWord(box->itemText(i)) == word) found = i;
-    box->setCurrentIndex(found);
-}
-
 std::string Cell(const TNewList& list, int row, int tag) {
     if (row < 0 || row >= list.RowCount() || tag < 1) return {};
     return GetField(list.DataLines()[static_cast<size_t>(row)], tag - 1, list.MaskChar());
@@ -353,43 +334,55 @@ bool HoldPage::dxTreeListHoldsInfoKeyDown(TNewList&, int key) {
     return true;
 }
 
+const HoldRecord* HoldPage::holdingAt(const TNewList& list, int row) const {
+    const std::vector<HoldRecord>& records =
+        &list == dxTreeListHoldsInfo ? pageHoldings_ : entryHoldings_;
+    const uint32_t key = list.RowKey(row);
+    return key < records.size() ? &records[key] : nullptr;
+}
+
+const CombinedHoldRecord* HoldPage::combinedAt(const TNewList& list, int row) const {
+    const std::vector<CombinedHoldRecord>& records =
+        &list == lstCombinehold ? pageCombined_ : entryCombined_;
+    const uint32_t key = list.RowKey(row);
+    return key < records.size() ? &records[key] : nullptr;
+}
+
 void HoldPage::dxTreeListHoldsInfoDblClick(TNewList& list, int tag) {
     const int row = SelectedRowOf(list);
     if (row < 0 || s_.op().PasswordKind != 1) return;
-    const auto field = [&](const char* name) { return list.FieldByName(row, name).AsString(); };
+    const HoldRecord* holding = holdingAt(list, row);
+    if (!holding) return;
     const HoldColumn hit = tag == 3   ? HoldColumn::Today
                            : tag == 4 ? HoldColumn::History
                                       : HoldColumn::Total;
-    const ClosePrefill p = HoldClosePrefill(
-        field("Code"), field("Bs"), field("TodayOpenEnableAmount"), field("HisOpenEnableAmount"),
-        field("TotalEnableAmount"), field("ExchType"), hit);
+    const ClosePrefill p = HoldClosePrefill(*holding, hit);
     if (p.exchType3) s_.op().ExchType = "3";
     if (p.hands == 0) {
         MsgBoxCentered(s_.messages, U("没有可平仓量！"), MessageKind::Information);
         return;
     }
-    fillNormalEntry(p, false);
+    entry_.Fill(EntryDraft::FromHolding(p));
 }
 
 void HoldPage::lstCombineholdDblClick(TNewList& list, int tag) {
     const int row = SelectedRowOf(list);
     if (row < 0 || s_.op().PasswordKind != 1) return;
-    const auto field = [&](const char* name) { return list.FieldByName(row, name).AsString(); };
+    const CombinedHoldRecord* holding = combinedAt(list, row);
+    if (!holding) return;
     const CombineColumn hit = tag == 2   ? CombineColumn::TodayBuy
                               : tag == 3 ? CombineColumn::TodaySell
                               : tag == 4 ? CombineColumn::TotalBuy
                               : tag == 5 ? CombineColumn::TotalSell
                                          : CombineColumn::Other;
-    const auto p = CombineClosePrefill(
-        field("Code"), field("TodayOpenBuyEnableAmount"), field("TodayOpenSellEnableAmount"),
-        field("TotalBuyEnableAmount"), field("TotalSellEnableAmount"), field("ExchType"), hit);
+    const auto p = CombineClosePrefill(*holding, hit);
     if (!p) return;
     if (p->exchType3) s_.op().ExchType = "3";
     if (p->hands == 0) {
         MsgBoxCentered(s_.messages, U("没有可平仓量！"), MessageKind::Information);
         return;
     }
-    fillNormalEntry(*p, false);
+    entry_.Fill(EntryDraft::FromHolding(*p));
 }
 
 void HoldPage::btnDropOpenClick() {
@@ -404,44 +397,12 @@ void HoldPage::btnDropOpenClick() {
         MsgBoxCentered(messages, U("请选择一条持仓记录！"), MessageKind::Information);
         return;
     }
-    const auto field = [&](const char* name) { return list.FieldByName(row, name).AsString(); };
-    ClosePrefill p = HoldClosePrefill(field("Code"), field("Bs"), "0", "0",
-                                      field("TotalEnableAmount"), "", HoldColumn::Total);
+    const HoldRecord* holding = holdingAt(list, row);
+    if (!holding) return;
+    const ClosePrefill p = HoldReverseOpen(*holding);
     if (p.hands <= 0) return;
-    fillNormalEntry(p, true);
+    entry_.Fill(EntryDraft::FromReverseOpen(p));
     QueryHolds();
-}
-
-// The normal order entry filled with the prefill: the order page shows, the code goes into the
-// code box, the direction and open/close items are chosen with the entry's change handling, the
-// amount is set and the price or the amount box (whichever comes first) gets the focus. A close
-// runs the code box's enter and change handling (the price is cleared); a reverse open picks
-// the item "5" and keeps the price.
-void HoldPage::fillNormalEntry(const ClosePrefill& p, bool reverseOpen) {
-    NormalEntrustPage* entry = &entry_;
-    s_.host.show(PageId::NormalEntry);
-    QComboBox* code = entry->ComboBoxNormalEntrustCode;
-    // Only the Shanghai exchange closes today: its items must be there to be chosen.
-    if (!reverseOpen && p.openClose == G("平今仓")) s_.op().ExchType = "3";
-    if (!reverseOpen) entry->ComboBoxNormalEntrustCodeEnter(code);
-    code->setEditText(QStringFromGbk(p.code));
-    SelectBySecondWord(entry->ComboBoxNormalEntrustBs, p.direction);
-    if (reverseOpen) {
-        entry->ComboBoxNormalEntrustCodeChange(entry->ComboBoxNormalEntrustBs);
-        SelectByFirstWord(entry->ComboBoxNormalEntrustHd, "5");
-        entry->ComboBoxNormalEntrustCodeChange(entry->ComboBoxNormalEntrustHd);
-    } else {
-        SelectBySecondWord(entry->ComboBoxNormalEntrustHd, p.openClose);
-        entry->ComboBoxNormalEntrustCodeChange(entry->ComboBoxNormalEntrustBs);
-        entry->ComboBoxNormalEntrustCodeChange(code);
-    }
-    entry->EdtNormalEntrustAmount->setText(QString::fromStdString(p.amount));
-    QLineEdit* first = entry->TabOrderOf(entry->EdtNormalEntrustPrice) <
-                               entry->TabOrderOf(entry->EdtNormalEntrustAmount)
-                           ? entry->EdtNormalEntrustPrice
-                           : entry->EdtNormalEntrustAmount;
-    first->setFocus();
-    first->selectAll();
 }
 
 void HoldPage::Answer5300(const Answer& a) {
@@ -510,10 +471,19 @@ void HoldPage::Answer5303(const Answer& a) {
     }
 
     std::vector<std::string> lines;
+    std::vector<uint32_t> keys;
     if (merged) {
-        if (combined->Tag() == 0) combined->ClearRows();
-        ForEachRecord(a.text, [&](std::string_view r) { lines.push_back(CombineHoldRow(r)); });
-        combined->AddRows(std::move(lines));
+        std::vector<CombinedHoldRecord>& records = entryPage ? entryCombined_ : pageCombined_;
+        if (combined->Tag() == 0) {
+            combined->ClearRows();
+            records.clear();
+        }
+        ForEachRecord(a.text, [&](std::string_view r) {
+            keys.push_back(static_cast<uint32_t>(records.size()));
+            records.emplace_back(r);
+            lines.push_back(CombineHoldRow(r));
+        });
+        combined->AddRows(std::move(lines), std::move(keys));
         if (combined->RowCount() > 0) {
             combined->SelectRow(remembered < combined->RowCount() ? remembered : 0);
             combined->setFocus();
@@ -523,33 +493,22 @@ void HoldPage::Answer5303(const Answer& a) {
         return;
     }
 
-    if (entryPage || ordinary->Tag() == 0) ordinary->ClearRows();
-    NormalEntrustPage* entry = entryPage ? &entry_ : nullptr;
+    std::vector<HoldRecord>& records = entryPage ? entryHoldings_ : pageHoldings_;
+    if (entryPage || ordinary->Tag() == 0) {
+        ordinary->ClearRows();
+        records.clear();
+    }
     ForEachRecord(a.text, [&](std::string_view r) {
         const HoldRecord hold(r);
+        keys.push_back(static_cast<uint32_t>(records.size()));
+        records.push_back(hold);
         lines.push_back(HoldRow(r));
         if (!entryPage) HoldsPositionStr = hold.text(HoldField::PositionStr);
         HoldsReplyText += HoldReplyLine(r);
         ++HoldsReplyCount;
-        if (entry) {
-            // The hands a reverse or close-holding order of this contract may use.
-            const std::string& side = hold.text(HoldField::BuySell);
-            const std::string closing = side == "2" ? "1" : side == "1" ? "2" : "";
-            if (hold.text(HoldField::Code) ==
-                    QStringToGbk(entry->ComboBoxNormalEntrustCode->currentText()) &&
-                !closing.empty() &&
-                FirstWord(entry->ComboBoxNormalEntrustBs->currentText()) == closing) {
-                const std::string hd = FirstWord(entry->ComboBoxNormalEntrustHd->currentText());
-                if (hd == "5" || hd == "6") {
-                    const QString max = QStringFromGbk(
-                        FormatIntMoney(hold.number(HoldField::TotalEnableAmount).value_or(0)));
-                    if (entry->StatMaxAmount) entry->StatMaxAmount->setText(max);
-                    if (entry->lblMaxAmount) entry->lblMaxAmount->setText(max);
-                }
-            }
-        }
     });
-    ordinary->AddRows(std::move(lines));
+    ordinary->AddRows(std::move(lines), std::move(keys));
+    if (entryPage) entry_.HoldingsListed(entryHoldings_);
     if (ordinary->RowCount() == 0) return;
     HoldsReplyState = 102;
     ordinary->SelectRow(remembered < ordinary->RowCount() ? remembered : 0);

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "mainform/page_services.h"
 #include "trading/core/query_rules.h"
@@ -101,10 +102,15 @@ private:
     RequestBody holdsBody() const;
     bool combinedDue() const;
     void showCombined();
-    void fillNormalEntry(const ClosePrefill& prefill, bool reverseOpen);
+    // The record of a row of a holdings list (of the combined lists); null when it has none.
+    const HoldRecord* holdingAt(const TNewList& list, int row) const;
+    const CombinedHoldRecord* combinedAt(const TNewList& list, int row) const;
     void connectList(TNewList& list, bool combined);
 
     TfrmMain& form_;
     const PageServices s_;
     NormalEntrustPage& entry_;
+    // The records of the rows of the page's lists and of those under the entry.
+    std::vector<HoldRecord> pageHoldings_, entryHoldings_;
+    std::vector<CombinedHoldRecord> pageCombined_, entryCombined_;
 };

@@ -142,7 +142,7 @@ NormalEntrustPage::NormalEntrustPage(TfrmMain& form, const PageServices& service
         connect(returns, &MainReturnIntake::refreshCodeInfoAsked, this,
                 &NormalEntrustPage::RefreshCodeInfo);
         connect(returns, &MainReturnIntake::closingOrderPrefill, this,
-                &NormalEntrustPage::PrefillClosingOrder);
+                [this](const ClosingPrefill& p) { Fill(EntryDraft::FromOpeningFill(p)); });
     }
     connect(&form, &TfrmMain::entryPageChosen, this, [this] {
         if (!s_.options.values().showDefaultBS) ComboBoxNormalEntrustBs->setCurrentIndex(-1);
@@ -651,8 +651,66 @@ void NormalEntrustPage::focusFirstOf(std::initializer_list<QWidget*> candidates)
     if (first && first->isEnabled()) first->setFocus();
 }
 
-void NormalEntrustPage::PickQuote(const QuotePick& pick) {
-    if (pick.kind == QuotePick::Kind::None) return;
+int NormalEntrustPage::itemOfCode(const QComboBox& combo, const std::string& code) {
+    if (code.empty()) return -1;
+    for (int i = 0; i < combo.count(); ++i)
+        if (ItemWord(QStringToGbk(combo.itemText(i)), 0) == code) return i;
+    return -1;
+}
+
+void NormalEntrustPage::Fill(const EntryDraft& d) {
+    const OrderTicket& t = d.ticket;
+    switch (d.from) {
+        case EntryDraft::From::WithdrawnOrder:
+            ComboBoxNormalEntrustCode->setEditText(QStringFromGbk(t.code));
+            ComboBoxNormalEntrustBs->setCurrentIndex(
+                itemOfCode(*ComboBoxNormalEntrustBs, t.buySell));
+            ComboBoxNormalEntrustHd->setCurrentIndex(
+                itemOfCode(*ComboBoxNormalEntrustHd, t.openClose));
+            EdtNormalEntrustAmount->setText(QStringFromGbk(d.amount));
+            return;
+        case EntryDraft::From::Holding:
+        case EntryDraft::From::ReverseOpen:
+            fillFromClose(d);
+            return;
+        case EntryDraft::From::QuoteCode:
+        case EntryDraft::From::QuotePrice:
+            fillFromQuote(d);
+            return;
+        case EntryDraft::From::OpeningFill:
+            break;
+        case EntryDraft::From::QuickCode:
+            ComboBoxNormalEntrustCode->setEditText(QStringFromGbk(t.code));
+            if (d.selectCode)
+                ComboBoxNormalEntrustCode->lineEdit()->selectAll();
+            else
+                ComboBoxNormalEntrustCode->lineEdit()->end(false);
+            return;
+    }
+    // A closing order of an opening fill. A close-today order exists on the Shanghai exchange
+    // only; its items follow the exchange.
+    if (d.shanghai) {
+        ctx().Operator.ExchType = "3";
+        RebuildOpenCloseItems();
+    }
+    const bool sell = t.buySell == "2";
+    ComboBoxNormalEntrustCode->setEditText(QStringFromGbk(t.code));
+    ComboBoxNormalEntrustBs->setCurrentIndex(sell ? 1 : 0);
+    colourInputs(sell ? QColor(0, 128, 0) : QColor(128, 0, 0));
+    const int hd = t.openClose == "4" ? 2 : 1;
+    if (hd < ComboBoxNormalEntrustHd->count()) ComboBoxNormalEntrustHd->setCurrentIndex(hd);
+    EdtNormalEntrustAmount->setText(QStringFromGbk(d.amount));
+    EdtNormalEntrustAmount->selectAll();
+    EdtNormalEntrustPrice->setText(QStringFromGbk(t.price));
+    EdtNormalEntrustPrice->selectAll();
+    priceSelectionKept_ = true;
+    for (QWidget* w : inputs()) markChanged(w);
+    if (EdtNormalEntrustPrice->isEnabled() && EdtNormalEntrustPrice->isVisible())
+        EdtNormalEntrustPrice->setFocus();
+}
+
+void NormalEntrustPage::fillFromQuote(const EntryDraft& d) {
+    const OrderTicket& t = d.ticket;
     if (bAutoOrderToHold) {
         form_.KeepFailHintOnce = true;
         if (!shows(UnderEntry::Holdings))
@@ -660,8 +718,8 @@ void NormalEntrustPage::PickQuote(const QuotePick& pick) {
         else
             Q_EMIT holdingsAsked();
     }
-    ComboBoxNormalEntrustCode->setEditText(QStringFromGbk(pick.code));
-    if (pick.kind == QuotePick::Kind::Code) {
+    ComboBoxNormalEntrustCode->setEditText(QStringFromGbk(t.code));
+    if (d.from == EntryDraft::From::QuoteCode) {
         ComboBoxNormalEntrustCodeChange(ComboBoxNormalEntrustCode);
         ComboBoxNormalEntrustCode->lineEdit()->selectAll();
         // The entry-only third item ("4 平今仓" or "5 反向开仓") goes back to closing.
@@ -672,12 +730,13 @@ void NormalEntrustPage::PickQuote(const QuotePick& pick) {
         return;
     }
     RefreshCodeInfo();
-    const bool sell = pick.kind == QuotePick::Kind::Sell;
-    if (ComboBoxNormalEntrustHd->count() > 0) ComboBoxNormalEntrustHd->setCurrentIndex(0);
+    const bool sell = t.buySell == "2";
+    if (ComboBoxNormalEntrustHd->count() > 0)
+        ComboBoxNormalEntrustHd->setCurrentIndex(itemOfCode(*ComboBoxNormalEntrustHd, t.openClose));
     ComboBoxNormalEntrustBs->setCurrentIndex(sell ? 1 : 0);
     colourInputs(sell ? QColor(0, 128, 0) : QColor(128, 0, 0));
     ComboBoxNormalEntrustCodeChange(ComboBoxNormalEntrustCode);
-    EdtNormalEntrustPrice->setText(QStringFromGbk(pick.price));
+    EdtNormalEntrustPrice->setText(QStringFromGbk(t.price));
     for (QWidget* w : inputs()) markChanged(w);
     // No default amounts: the amount when it comes before the price, else the price selected.
     if (TabOrderOf(EdtNormalEntrustAmount) < TabOrderOf(EdtNormalEntrustPrice)) {
@@ -689,32 +748,42 @@ void NormalEntrustPage::PickQuote(const QuotePick& pick) {
     priceSelectionKept_ = true;
 }
 
+// A holding's close shows the normal page, chooses the direction and open/close items with the
+// entry's change handling, sets the amount and focuses the price or the amount (whichever comes
+// first). A close runs the code's enter and change handling (the price is cleared); a reverse
+// open picks the item "5" and keeps the price.
+void NormalEntrustPage::fillFromClose(const EntryDraft& d) {
+    const OrderTicket& t = d.ticket;
+    const bool reverseOpen = d.from == EntryDraft::From::ReverseOpen;
+    s_.host.show(PageId::NormalEntry);
+    QComboBox* code = ComboBoxNormalEntrustCode;
+    // Only the Shanghai exchange closes today: its items must be there to be chosen.
+    if (!reverseOpen && t.openClose == "4") ctx().Operator.ExchType = "3";
+    if (!reverseOpen) ComboBoxNormalEntrustCodeEnter(code);
+    code->setEditText(QStringFromGbk(t.code));
+    ComboBoxNormalEntrustBs->setCurrentIndex(itemOfCode(*ComboBoxNormalEntrustBs, t.buySell));
+    if (reverseOpen) {
+        ComboBoxNormalEntrustCodeChange(ComboBoxNormalEntrustBs);
+        ComboBoxNormalEntrustHd->setCurrentIndex(itemOfCode(*ComboBoxNormalEntrustHd, t.openClose));
+        ComboBoxNormalEntrustCodeChange(ComboBoxNormalEntrustHd);
+    } else {
+        ComboBoxNormalEntrustHd->setCurrentIndex(itemOfCode(*ComboBoxNormalEntrustHd, t.openClose));
+        ComboBoxNormalEntrustCodeChange(ComboBoxNormalEntrustBs);
+        ComboBoxNormalEntrustCodeChange(code);
+    }
+    EdtNormalEntrustAmount->setText(QString::fromStdString(d.amount));
+    QLineEdit* first = TabOrderOf(EdtNormalEntrustPrice) < TabOrderOf(EdtNormalEntrustAmount)
+                           ? EdtNormalEntrustPrice
+                           : EdtNormalEntrustAmount;
+    first->setFocus();
+    first->selectAll();
+}
+
 void NormalEntrustPage::FocusAfterDoubleClick() {
     if (ComboBoxNormalEntrustCode->currentText().trimmed().isEmpty())
         ComboBoxNormalEntrustCode->setFocus();
     else
         focusFirstOf({EdtNormalEntrustPrice, EdtNormalEntrustAmount});
-}
-
-void NormalEntrustPage::PrefillClosingOrder(const ClosingPrefill& p) {
-    // A close-today order exists on the Shanghai exchange only; its items follow the exchange.
-    if (p.closeToday) {
-        ctx().Operator.ExchType = "3";
-        RebuildOpenCloseItems();
-    }
-    ComboBoxNormalEntrustCode->setEditText(QStringFromGbk(p.code));
-    ComboBoxNormalEntrustBs->setCurrentIndex(p.sell ? 1 : 0);
-    colourInputs(p.sell ? QColor(0, 128, 0) : QColor(128, 0, 0));
-    const int hd = p.closeToday ? 2 : 1;
-    if (hd < ComboBoxNormalEntrustHd->count()) ComboBoxNormalEntrustHd->setCurrentIndex(hd);
-    EdtNormalEntrustAmount->setText(QStringFromGbk(p.amount));
-    EdtNormalEntrustAmount->selectAll();
-    EdtNormalEntrustPrice->setText(QStringFromGbk(p.price));
-    EdtNormalEntrustPrice->selectAll();
-    priceSelectionKept_ = true;
-    for (QWidget* w : inputs()) markChanged(w);
-    if (EdtNormalEntrustPrice->isEnabled() && EdtNormalEntrustPrice->isVisible())
-        EdtNormalEntrustPrice->setFocus();
 }
 
 // ---- Entry handlers -----------------------------------------------------------------------------
@@ -761,7 +830,7 @@ void NormalEntrustPage::ComboBoxNormalEntrustCodeChange(QWidget* sender) {
     ComboBoxNormalEntrustCode->lineEdit()->deselect();
     if (sender == ComboBoxNormalEntrustCode) {
         EdtNormalEntrustPrice->clear();
-        Q_EMIT codeEdited(ComboBoxNormalEntrustCode);
+        Q_EMIT codeEdited();
     }
     if (sender) markChanged(sender);
 }
@@ -943,28 +1012,42 @@ bool NormalEntrustPage::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- The order button ---------------------------------------------------------------------------
 
+// The holding the items 5 and 6 close: of the entry's contract, on the other side, the first
+// in the rows' order under the entry.
 bool NormalEntrustPage::findHolding(bool buying, HoldingRow& out) const {
     const TNewList* list = HoldingsList;
     if (!list) return false;
     const std::string code = QStringToGbk(ComboBoxNormalEntrustCode->currentText());
-    const std::string side = buying ? G("卖") : G("买");
+    const std::string side = buying ? "2" : "1";
     for (int row = 0; row < list->RowCount(); ++row) {
-        try {
-            if (list->FieldByName(row, "Code").AsString() != code) continue;
-            const std::string bs = list->FieldByName(row, "Bs").AsString();
-            if (!HoldsGbk(bs, side)) continue;
-            out.code = code;
-            out.bs = bs;
-            out.exchType = TrimStr(list->FieldByName(row, "ExchType").AsString());
-            out.totalEnable = list->FieldByName(row, "TotalEnableAmount").AsInteger();
-            out.todayOpenEnable = list->FieldByName(row, "TodayOpenEnableAmount").AsInteger();
-            return true;
-        } catch (const std::exception&) {
-            // A row whose figures are no numbers is no holding to close.
-            continue;
-        }
+        const uint32_t key = list->RowKey(row);
+        if (key >= holdings_.size()) continue;
+        const HoldRecord& hold = holdings_[key];
+        if (hold.text(HoldField::Code) != code || hold.text(HoldField::BuySell) != side) continue;
+        out.exchType = hold.trimmed(HoldField::ExchType);
+        out.totalEnable = hold.integer(HoldField::TotalEnableAmount).value_or(0);
+        out.todayOpenEnable = hold.integer(HoldField::TodayEnableAmount).value_or(0);
+        return true;
     }
     return false;
+}
+
+void NormalEntrustPage::HoldingsListed(std::vector<HoldRecord> holdings) {
+    holdings_ = std::move(holdings);
+    // The hands a reverse or close-holding order of the entry's contract may use.
+    const std::string code = QStringToGbk(ComboBoxNormalEntrustCode->currentText());
+    const std::string bs = ItemWord(QStringToGbk(ComboBoxNormalEntrustBs->currentText()), 0);
+    const std::string hd = ItemWord(QStringToGbk(ComboBoxNormalEntrustHd->currentText()), 0);
+    for (const HoldRecord& hold : holdings_) {
+        const std::string& side = hold.text(HoldField::BuySell);
+        const std::string closing = side == "2" ? "1" : side == "1" ? "2" : "";
+        if (hold.text(HoldField::Code) != code || closing.empty() || bs != closing) continue;
+        if (hd != "5" && hd != "6") continue;
+        const QString most =
+            QStringFromGbk(FormatIntMoney(hold.number(HoldField::TotalEnableAmount).value_or(0)));
+        StatMaxAmount->setText(most);
+        lblMaxAmount->setText(most);
+    }
 }
 
 bool NormalEntrustPage::sendOrders(const std::vector<OrderTicket>& orders) {

@@ -19,8 +19,9 @@
 #include <vector>
 
 #include "mainform/page_services.h"
+#include "trading/core/answer_records.h"
 #include "trading/core/order_ticket.h"
-#include "trading/quote_pick_page.h"
+#include "trading/entry_target.h"
 
 struct Answer;
 struct ClosingPrefill;
@@ -42,7 +43,7 @@ class TfrmMain;
 struct ProgramContext;
 class RequestBody;
 
-class NormalEntrustPage : public QObject, public QuoteEntryTarget {
+class NormalEntrustPage : public QObject, public EntryTarget {
     Q_OBJECT
 
 public:
@@ -63,22 +64,28 @@ public:
     // A quote record of the entry's contract while the page shows: the bid and ask labels,
     // the price that follows the quotes while the whole price text is selected, the limits.
     void ApplyQuote(const QuoteFields& q);
-    // The closing order of an opening fill (a return), selected and focused on the price.
-    void PrefillClosingOrder(const ClosingPrefill& prefill);
     // True when the whole price text is selected (an empty price counts). The selection of an
     // unfocused price box is the one it had when it lost the focus or when the program selected
     // it (Qt drops it on focus out; the quotes still follow it); a text set without selecting
     // it ends it.
     bool PriceWholeSelected() const;
 
-    // ---- Quote clicks (an entry target of the quote lists) ----
+    // ---- Fills (the entry target of the other pages) ----
     bool EntryShowing() const override { return NormalPageActive(); }
     std::string EntryCode() const override;
-    // A code pick clears price and amount; a price pick opens at the bid (sell) or the ask
-    // (buy) and sends the contract check. With "bAutoOrderToHold" the holdings show first.
-    void PickQuote(const QuotePick& pick) override;
+    // A withdrawn order: code, direction, open/close and hands, nothing else done. A holding's
+    // close: the page shows, the inputs' enter and change handling runs, the amount and the
+    // price (whichever comes first) is focused and selected; its reverse open the same with the
+    // item "5". A quote's code clears price and amount; its price opens at the bid (sell) or the
+    // ask (buy) and sends the contract check; with "bAutoOrderToHold" the holdings show first.
+    // An opening fill's close: selected and focused on the price. A quick code: the code alone.
+    void Fill(const EntryDraft& draft) override;
     // The code when it is empty, else the price or the amount, whichever comes first.
     void FocusAfterDoubleClick() override;
+    // The holdings listed under the entry, in the order of their answer; the rows of
+    // HoldingsList carry their indexes. The split of the items 5 and 6 reads them, and the
+    // closable hands of the entry's contract show.
+    void HoldingsListed(std::vector<HoldRecord> holdings);
 
     // ---- Handlers of the entry panel ----
     // Sender null: an external order, whose inputs were filled by the caller.
@@ -199,14 +206,14 @@ Q_SIGNALS:
     void holdingsAsked();
     // The code was changed by the user (typed, or picked from the drop-down), after the price
     // was cleared: the quick-code expansion runs on it.
-    void codeEdited(QComboBox* combo);
+    void codeEdited();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct HoldingRow {
-        std::string code, bs, exchType;
+        std::string exchType;
         long long totalEnable = 0;
         long long todayOpenEnable = 0;
     };
@@ -229,6 +236,10 @@ private:
     bool send(const std::string& function, const RequestBody& body, Origin from);
     bool sendContractCheck(const std::string& code, Origin from);
     bool findHolding(bool buying, HoldingRow& out) const;
+    // The item of `combo` whose first word is `code`; -1 when none is (or the code is empty).
+    static int itemOfCode(const QComboBox& combo, const std::string& code);
+    void fillFromQuote(const EntryDraft& draft);
+    void fillFromClose(const EntryDraft& draft);
     // The orders of one click, each with its order-log line.
     bool sendOrders(const std::vector<OrderTicket>& orders);
     // The order button is free again, the buy/sell choice cleared unless kept; gives the status
@@ -251,4 +262,5 @@ private:
     bool priceSelectionKept_ = false;   // whole price selected, while the box has no focus
     std::optional<int64_t> orderSentAtMs_;  // an order (5202) left and is not answered yet
     std::string heldRefusal_;               // GBK; shown again after the outstanding check
+    std::vector<HoldRecord> holdings_;      // the holdings under the entry
 };

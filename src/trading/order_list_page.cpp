@@ -18,6 +18,7 @@
 #include "common/ini_file.h"
 #include "common/new_function.h"
 #include "common/order_log.h"
+#include "common/packet.h"
 #include "common/steady_clock.h"
 #include "common/ui/message_service.h"
 #include "common/ui/new_list.h"
@@ -25,6 +26,7 @@
 #include "mainform/answer_dispatcher.h"
 #include "mainform/main_form.h"
 #include "mainform/return_intake.h"
+#include "trading/core/entry_draft.h"
 #include "trading/core/order_log_lines.h"
 #include "trading/core/order_record.h"
 #include "trading/normal_entrust_page.h"
@@ -40,13 +42,6 @@ using query_support::RowField;
 int FirstSelected(const TNewList& list) {
     const std::vector<int> rows = list.SelectedRows();
     return rows.empty() ? -1 : rows.front();
-}
-
-// The combo's item whose second word equals `word`; -1 when none does.
-int ItemBySecondWord(const QComboBox& combo, const std::string& word) {
-    std::vector<std::string> items;
-    for (int i = 0; i < combo.count(); ++i) items.push_back(QStringToGbk(combo.itemText(i)));
-    return FindLineByField(items, 1, ' ', word);
 }
 
 }  // namespace
@@ -306,20 +301,16 @@ void OrderListPage::WithdrawAll(TNewList& list, bool writeLog) {
     ctx().Operator.MaySend = true;
 }
 
-void OrderListPage::refillEntry(TNewList& list, int row) {
-    entry_.ComboBoxNormalEntrustCode->setEditText(QStringFromGbk(RowField(list, row, "Code")));
-    entry_.ComboBoxNormalEntrustBs->setCurrentIndex(
-        ItemBySecondWord(*entry_.ComboBoxNormalEntrustBs, TrimStr(RowField(list, row, "Bs"))));
-    entry_.ComboBoxNormalEntrustHd->setCurrentIndex(
-        ItemBySecondWord(*entry_.ComboBoxNormalEntrustHd, TrimStr(RowField(list, row, "Hd"))));
-    entry_.EdtNormalEntrustAmount->setText(QStringFromGbk(RowField(list, row, "EntrustAmount")));
+const ListedOrder* OrderListPage::ListedAt(int row) const {
+    const uint32_t key = dxTreeListEntrust->RowKey(row);
+    return key < listed_.size() ? &listed_[key] : nullptr;
 }
 
 void OrderListPage::dxTreeListEntrustDblClick() {
-    WithdrawFocused(*dxTreeListEntrust);
+    WithdrawFocused(*dxTreeListEntrust, ListedAt(dxTreeListEntrust->currentIndex().row()));
 }
 
-void OrderListPage::WithdrawFocused(TNewList& list) {
+void OrderListPage::WithdrawFocused(TNewList& list, const ListedOrder* listed) {
     const int row = list.currentIndex().row();
     if (ctx().Operator.PasswordKind != 1 || row < 0 || list.SelectedRows().empty()) return;
     MessageService& messages = s_.messages;
@@ -328,8 +319,8 @@ void OrderListPage::WithdrawFocused(TNewList& list) {
                        MessageButtons::YesNo) != MessageButton::Yes)
         return;
     bool failed = false;
-    if (withdrawRow(list, row, true, failed) && WithdrwEntrust)
-        refillEntry(list, row);
+    if (withdrawRow(list, row, true, failed) && WithdrwEntrust && listed)
+        entry_.Fill(EntryDraft::FromOrder(*listed));
     ctx().Operator.MaySend = true;
 }
 
@@ -373,16 +364,22 @@ void OrderListPage::Answer5301(const Answer& a) {
     TNewList& list = *dxTreeListEntrust;
     const int selected = FirstSelected(list);
     const int top = list.verticalScrollBar()->value();
-    if (list.Tag() == 0) list.ClearRows();
+    if (list.Tag() == 0) {
+        list.ClearRows();
+        listed_.clear();
+    }
+    listed_.reserve(listed_.size() + CountAnswerRecords(a.text));
     filling_ = true;
-    const auto rowOf = [this](std::string_view line, std::vector<std::string>& rows) {
+    const auto rowOf = [this](std::string_view line, stepped_fill::Rows& rows) {
         const OrderRecord r(line);
         Q_EMIT orderRecordRead(r);
         OrderListRow row = MakeOrderListRow(r);
         // A server that sends no status text: the text of its code in the kind's table.
         std::string& status = row.fields[static_cast<int>(OrderListColumn::Status)];
         if (TrimView(status).empty()) status = r.statusName(ctx().Operator.ServerKind);
-        rows.push_back(row.text());
+        rows.lines.push_back(row.text());
+        rows.keys.push_back(static_cast<uint32_t>(listed_.size()));
+        listed_.push_back(ListedOrder::Of(r));
         LastEntrustPosition = r.text(OrderField::PositionStr);
     };
     const auto done = [this, selected, top] {
@@ -410,15 +407,12 @@ bool OrderListPage::UpdateEntrustRow(const std::string& orderNo, const std::stri
     const std::vector<std::string>& lines = list.DataLines();
     for (int row = 0; row < static_cast<int>(lines.size()); ++row) {
         if (TrimView(GetFieldView(lines[row], 0)) != orderNo) continue;
-        auto number = [&](OrderListColumn c) {
-            long long n = 0;
-            TryParseInt(RemoveCommas(GetFieldView(lines[row], static_cast<int>(c))), n);
-            return n;
-        };
-        long long filled = number(OrderListColumn::BusinAmount);
+        const uint32_t key = list.RowKey(row);
+        if (key >= listed_.size()) return true;
+        ListedOrder& order = listed_[key];
         long long more = 0;
         if (TrimStr(hands) != "0" && TryParseInt(hands, more))
-            filled = std::min(filled + more, number(OrderListColumn::EntrustAmount));
+            order.filled = std::min(order.filled + more, order.hands);
         // The other fields stay as they are: the reprice queue and the hints read them.
         std::vector<std::string> fields;
         for (int f = 0; f < kOrderListColumnCount; ++f)
@@ -426,7 +420,7 @@ bool OrderListPage::UpdateEntrustRow(const std::string& orderNo, const std::stri
         fields[static_cast<int>(OrderListColumn::Status)] =
             EntrustStatusText(status, ctx().Operator.ServerKind);
         fields[static_cast<int>(OrderListColumn::BusinAmount)] =
-            FormatIntMoney(static_cast<double>(filled));
+            FormatIntMoney(static_cast<double>(order.filled));
         std::string line;
         for (const std::string& f : fields) line += f + "|";
         try {

@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "mainform/page_services.h"
+#include "trading/core/order_record.h"
 
 struct Answer;
 class IniFile;
 class OrderRecord;
+struct ListedOrder;
 class NormalEntrustPage;
 class QCheckBox;
 class QMenu;
@@ -61,8 +63,10 @@ public:
     void WithdrawSelected(TNewList& list, bool writeLog);
     // A double click on `list` (the order list or the order query list): the focused row is
     // withdrawn (asked first with "双击委托撤单提示"), its order-log line written, and with
-    // "撤单后自动填单" the row is copied into the normal entry.
-    void WithdrawFocused(TNewList& list);
+    // "撤单后自动填单" the row's order (`listed`, the record of the row) fills the normal entry.
+    void WithdrawFocused(TNewList& list, const ListedOrder* listed);
+    // The record of a row of the list; null when it has none.
+    const ListedOrder* ListedAt(int row) const;
     // Withdraws every withdrawable row of `list`, top to bottom, after asking.
     void WithdrawAll(TNewList& list, bool writeLog);
 
@@ -109,7 +113,6 @@ private:
     RequestBody body5301(const std::string& position, bool firstPage) const;
     bool withdrawRow(TNewList& list, int row, bool writeLog, bool& sendFailed);
     void writeLog(const std::string& record);
-    void refillEntry(TNewList& list, int row);
     std::tm now() const;
     bool normalPageActive() const;
 
@@ -117,4 +120,5 @@ private:
     const PageServices s_;
     NormalEntrustPage& entry_;
     bool filling_ = false;  // a long answer's rows are still joining the list
+    std::vector<ListedOrder> listed_;  // the records of the rows, by their keys
 };

@@ -242,8 +242,8 @@ void QueryBusinPage::Answer5302(const Answer& a) {
     // No next page is asked for while a long answer's rows are still coming.
     list.SetTag(10);
     const bool showFee = s_.op().ShowFee == "1";
-    const auto rowOf = [this, showFee](std::string_view r, std::vector<std::string>& rows) {
-        rows.push_back(QueryBusinRow(r, showFee));
+    const auto rowOf = [this, showFee](std::string_view r, stepped_fill::Rows& rows) {
+        rows.lines.push_back(QueryBusinRow(r, showFee));
         const FillRecord fill(r);
         if (const auto hands = fill.integer(FillField::BusinAmount)) TotalBusinAmount += *hands;
         LastBusinPosition = fill.text(FillField::PositionStr);

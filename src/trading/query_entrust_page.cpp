@@ -18,6 +18,7 @@
 #include "common/common_fields.h"
 #include "common/ini_file.h"
 #include "common/new_function.h"
+#include "common/packet.h"
 #include "common/ui/qt_gbk.h"
 #include "common/ui/typed_fields.h"
 #include "mainform/answer_dispatcher.h"
@@ -299,7 +300,8 @@ void QueryEntrustPage::dxTreeListQueryEntrustClick() {
 void QueryEntrustPage::dxTreeListQueryEntrustDblClick() {
     const TROperator& op = s_.op();
     if (op.PasswordKind != 1 || SelectedRowOf(*dxTreeListQueryEntrust) < 0 || history()) return;
-    orders_.WithdrawFocused(*dxTreeListQueryEntrust);
+    orders_.WithdrawFocused(*dxTreeListQueryEntrust,
+                            ListedAt(dxTreeListQueryEntrust->currentIndex().row()));
 }
 
 void QueryEntrustPage::btnWidthdrwAllClick() {
@@ -313,16 +315,20 @@ void QueryEntrustPage::QueryEntrustAnswer(const Answer& a) {
     const int top = list.verticalScrollBar()->value();
     if (list.Tag() == 0) {
         list.ClearRows();
+        listed_.clear();
         TotalEntrustAmount = 0;
         TotalBusinAmount = 0;
     }
+    listed_.reserve(listed_.size() + CountAnswerRecords(a.text));
     // No next page is asked for while a long answer's rows are still coming.
     list.SetTag(10);
     // Records are read one at a time: a long answer is never held a second time as records.
-    const auto rowOf = [this](std::string_view line, std::vector<std::string>& rows) {
+    const auto rowOf = [this](std::string_view line, stepped_fill::Rows& rows) {
         const OrderRecord r(line);
         Q_EMIT orderRecordRead(r);
-        rows.push_back(QueryEntrustRow(r));
+        rows.lines.push_back(QueryEntrustRow(r));
+        rows.keys.push_back(static_cast<uint32_t>(listed_.size()));
+        listed_.push_back(ListedOrder::Of(r));
         TotalEntrustAmount += r.entrustAmount().value_or(0);
         TotalBusinAmount += r.businAmount().value_or(0);
         LastEntrustPosition = r.text(OrderField::PositionStr);
@@ -340,6 +346,11 @@ void QueryEntrustPage::QueryEntrustAnswer(const Answer& a) {
         dxTreeListQueryEntrustClick();
     };
     stepped_fill::Fill(*this, s_.dispatcher, list, a.text, rowOf, done);
+}
+
+const ListedOrder* QueryEntrustPage::ListedAt(int row) const {
+    const uint32_t key = dxTreeListQueryEntrust->RowKey(row);
+    return key < listed_.size() ? &listed_[key] : nullptr;
 }
 
 bool QueryEntrustPage::eventFilter(QObject* watched, QEvent* event) {

@@ -11,8 +11,10 @@
 #include <QPointer>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "mainform/page_services.h"
+#include "trading/core/order_record.h"
 
 struct Answer;
 class OrderRecord;
@@ -49,6 +51,8 @@ public:
     // "全部撤单": every withdrawable row of the list, after asking.
     void btnWidthdrwAllClick();
     void QueryEntrustAnswer(const Answer& answer);
+    // The record of a row of the list; null when it has none.
+    const ListedOrder* ListedAt(int row) const;
 
     // The status set the hide boxes ask for.
     std::string StatusSet() const;
@@ -101,4 +105,5 @@ private:
     TfrmMain& form_;
     const PageServices s_;
     OrderListPage& orders_;
+    std::vector<ListedOrder> listed_;  // the records of the rows, by their keys
 };

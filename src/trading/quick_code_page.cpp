@@ -65,8 +65,7 @@ QuickCodePage::QuickCodePage(TfrmMain& form, const PageServices& services, Norma
         menu->popup(codeEdit->mapToGlobal(at));
     });
 
-    connect(&entry, &NormalEntrustPage::codeEdited, this,
-            [this](QComboBox* combo) { ExpandQuickCodeCombo(combo, "ComboBoxNormalEntrustCode"); });
+    connect(&entry, &NormalEntrustPage::codeEdited, this, [this] { ExpandQuickCode(entry_); });
     // Start-up: the edits from the file, the mode from [Quick], then the entry's list.
     connect(&s_.options, &ClientOptions::loaded, this, [this] {
         loadEdits();
@@ -160,19 +159,12 @@ void QuickCodePage::CheckBoxQiuckCodeTypeClick() {
     setMode(!CheckBoxQiuckCodeType->isChecked());
 }
 
-void QuickCodePage::ExpandQuickCodeCombo(QComboBox* combo, const char* expectedName) {
-    if (!combo || combo->objectName() != QLatin1String(expectedName)) return;
+void QuickCodePage::ExpandQuickCode(EntryTarget& entry) {
     const bool contracts = ContractsInForce();
-    const std::optional<QuickCodeExpansion> expanded =
-        ExpandQuickCodeText(QStringToGbk(combo->currentText()),
-                            contracts ? QuickCodeMode::Contracts : QuickCodeMode::Varieties,
-                            TextsOf(contracts ? edtQuickCode : edtQuickCodeType));
-    if (!expanded) return;
-    combo->setEditText(QStringFromGbk(expanded->text));
-    if (expanded->selectAll)
-        combo->lineEdit()->selectAll();
-    else
-        combo->lineEdit()->end(false);
+    const std::optional<QuickCodeExpansion> expanded = ExpandQuickCodeText(
+        entry.EntryCode(), contracts ? QuickCodeMode::Contracts : QuickCodeMode::Varieties,
+        TextsOf(contracts ? edtQuickCode : edtQuickCodeType));
+    if (expanded) entry.Fill(EntryDraft::FromQuickCode(expanded->text, expanded->selectAll));
 }
 
 void QuickCodePage::LoadQuickCodeList() {

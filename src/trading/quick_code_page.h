@@ -11,6 +11,7 @@
 
 #include "mainform/page_services.h"
 
+class EntryTarget;
 class NormalEntrustPage;
 class QAction;
 class QCheckBox;
@@ -26,8 +27,8 @@ class QuickCodePage : public QObject {
 public:
     QuickCodePage(TfrmMain& form, const PageServices& services, NormalEntrustPage& entry);
 
-    // Expands a single digit in `combo` when its objectName is `expectedName`.
-    void ExpandQuickCodeCombo(QComboBox* combo, const char* expectedName);
+    // Expands a single digit typed into the code of `entry`.
+    void ExpandQuickCode(EntryTarget& entry);
     // The entry's drop-down items and hint from the saved values of the mode in force.
     void LoadQuickCodeList();
 

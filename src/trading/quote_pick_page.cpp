@@ -53,18 +53,18 @@ QuotePickPage::QuotePickPage(TfrmMain& form, const PageServices& services)
     }
 }
 
-void QuotePickPage::AddEntryTarget(QuoteEntryTarget* target) {
+void QuotePickPage::AddEntryTarget(EntryTarget* target) {
     if (target) targets_.push_back(target);
 }
 
-QuoteEntryTarget* QuotePickPage::ActiveTarget() const {
-    for (QuoteEntryTarget* target : targets_)
+EntryTarget* QuotePickPage::ActiveTarget() const {
+    for (EntryTarget* target : targets_)
         if (target->EntryShowing()) return target;
     return nullptr;
 }
 
 std::string QuotePickPage::GetActiveEntryCode() const {
-    const QuoteEntryTarget* target = ActiveTarget();
+    const EntryTarget* target = ActiveTarget();
     return target ? target->EntryCode() : std::string();
 }
 
@@ -88,7 +88,7 @@ void QuotePickPage::dxTreeListPriceSelectedClick(TNewList& list, int column) {
     const QuotePick pick = QuotePickOf(list.DataLines()[row], list.ColumnCaption(column),
                                        s_.options.values().CombinePrice);
     if (pick.kind == QuotePick::Kind::None) return;
-    if (QuoteEntryTarget* target = ActiveTarget()) target->PickQuote(pick);
+    if (EntryTarget* target = ActiveTarget()) target->Fill(EntryDraft::FromQuote(pick));
 }
 
 void QuotePickPage::dxTreeListPriceSelectedDblClick(TNewList& list, int column) {
@@ -98,5 +98,5 @@ void QuotePickPage::dxTreeListPriceSelectedDblClick(TNewList& list, int column) 
         dxTreeListPriceSelectedClick(active ? *active : list, column);
         return;
     }
-    if (QuoteEntryTarget* target = ActiveTarget()) target->FocusAfterDoubleClick();
+    if (EntryTarget* target = ActiveTarget()) target->FocusAfterDoubleClick();
 }

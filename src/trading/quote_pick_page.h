@@ -5,45 +5,21 @@
 // a buy at the ask; any other column nothing. With "双击拾取价格" a row is picked by a double
 // click only; otherwise a double click only moves the focus in the entry.
 //
-// Entry pages take part as entry targets; the first target that shows is filled. The same
-// targets give the contract of the active entry, which the five-level price window follows.
+// Entry pages take part as entry targets; the first target that shows is filled.
 #include <QObject>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "mainform/page_services.h"
+#include "trading/entry_target.h"
 
 class TNewList;
 class TfrmMain;
 
-// What a click on a quote cell carries.
-struct QuotePick {
-    enum class Kind { None, Code, Sell, Buy };
-    Kind kind = Kind::None;
-    std::string code;   // GBK
-    std::string price;  // NoQuoteToZero of the bid (sell) or the ask (buy)
-};
-
 // The pick of a quote row line (the 33 fields of a quote list) clicked in the column with
 // `caption`. `combinePrice`: the bid and ask columns carry a price.
 QuotePick QuotePickOf(std::string_view line, const QString& caption, bool combinePrice);
-
-// An entry page that quote clicks fill.
-class QuoteEntryTarget {
-public:
-    // The page is the one the user works on.
-    virtual bool EntryShowing() const = 0;
-    // The text of the page's code input (GBK).
-    virtual std::string EntryCode() const = 0;
-    // A pick of the code column, or of a price column (code, direction and price).
-    virtual void PickQuote(const QuotePick& pick) = 0;
-    // A double click that picks nothing: the focus goes to the input the user needs next.
-    virtual void FocusAfterDoubleClick() = 0;
-
-protected:
-    ~QuoteEntryTarget() = default;
-};
 
 class QuotePickPage : public QObject {
     Q_OBJECT
@@ -52,9 +28,9 @@ public:
     QuotePickPage(TfrmMain& form, const PageServices& services);
 
     // Targets are asked in the order added.
-    void AddEntryTarget(QuoteEntryTarget* target);
+    void AddEntryTarget(EntryTarget* target);
     // The showing target; null when none shows.
-    QuoteEntryTarget* ActiveTarget() const;
+    EntryTarget* ActiveTarget() const;
     // The code of the showing target's code input; empty when none shows (GetActiveEntryCode).
     std::string GetActiveEntryCode() const;
 
@@ -69,6 +45,6 @@ private:
 
     TfrmMain& form_;
     const PageServices s_;
-    std::vector<QuoteEntryTarget*> targets_;
+    std::vector<EntryTarget*> targets_;
     bool DoubleClickPending = false;
 };

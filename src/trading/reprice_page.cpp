@@ -27,7 +27,8 @@ namespace {
 
 using query_support::RowField;
 
-long long Hands(std::string_view text) {
+// The hands typed into the dialog; 0 when they are no number.
+long long TypedHands(std::string_view text) {
     long long n = 0;
     return TryParseInt(TrimStr(RemoveCommas(text)), n) ? n : 0;
 }
@@ -107,22 +108,24 @@ void RepricePage::mnuEntrustModiPriceClick() {
     }
 
     const bool fromQuery = list != orders_.dxTreeListEntrust;
+    const ListedOrder* listed = fromQuery ? query_.ListedAt(row) : orders_.ListedAt(row);
+    if (!listed) return;
     chosen_ = {};
     chosen_.fromQuery = fromQuery;
     RepriceLine& line = chosen_.line;
     // The withdrawal is for the first chosen row; the dialog shows the focused one.
     line.entrustNo = TrimStr(RowField(*list, selected.front(), "EntrustNo"));
-    line.code = field("Code");
-    line.bs = TrimStr(field("Bs"));
-    line.hd = TrimStr(field("Hd"));
-    const std::string hedge = TrimStr(field("Hedge"));
-    line.hedge = !fromQuery ? hedge : hedge == G("套保") ? "2" : "1";
-    line.exchType = field("ExchType");
+    line.code = listed->code;
+    line.buySell = ListedOrder::Code(listed->buySell);
+    line.openClose = ListedOrder::Code(listed->openClose);
+    // The order query names any hedge other than hedging speculation.
+    line.hedge = !fromQuery ? ListedOrder::Code(listed->hedge) : listed->hedge == '2' ? "2" : "1";
+    line.exchType = ListedOrder::Code(listed->exchType);
     line.account = field("Account");
     line.clientNo = field("i_client_no");
     line.positionStr = field("position_str");
-    line.filledAtOpen = Hands(field("BusinAmount"));
-    const long long open = Hands(field("EntrustAmount")) - line.filledAtOpen;
+    line.filledAtOpen = listed->filled;
+    const long long open = listed->hands - line.filledAtOpen;
 
     WithdrawLogInput& log = chosen_.log;
     log.clientNo = ctx().Operator.ClientNo;
@@ -131,7 +134,7 @@ void RepricePage::mnuEntrustModiPriceClick() {
     log.code = line.code;
     log.hd = field("Hd");
     log.bs = field("Bs");
-    log.hedge = hedge;
+    log.hedge = TrimStr(field("Hedge"));
     log.hedgeIsCode = !fromQuery;
     log.price = field("Price");
     log.entrustAmount = field("EntrustAmount");
@@ -142,7 +145,7 @@ void RepricePage::mnuEntrustModiPriceClick() {
     dialog->edtBs->setText(QStringFromGbk(field("Bs")));
     dialog->edtHd->setText(QStringFromGbk(field("Hd")));
     dialog->edtAmount->setText(QString::number(open));
-    dialog->edtPrice->setText(QStringFromGbk(TrimStr(RemoveCommas(field("Price")))));
+    dialog->edtPrice->setText(QStringFromGbk(TrimStr(listed->priceText())));
     connect(dialog, &QDialog::finished, this,
             [this](int result) { dialogClosed(result == QDialog::Accepted); });
 
@@ -163,7 +166,7 @@ void RepricePage::dialogClosed(bool accepted) {
     if (!accepted) return;
     RepriceLine line = chosen_.line;
     line.price = QStringToGbk(dialog->edtPrice->text().trimmed());
-    line.hands = Hands(QStringToGbk(dialog->edtAmount->text()));
+    line.hands = TypedHands(QStringToGbk(dialog->edtAmount->text()));
 
     const RequestBody body = RequestBody(s_.op()).field(line.entrustNo);
     if (!chosen_.fromQuery) {
@@ -225,8 +228,8 @@ bool RepricePage::sendNewOrder(const RepriceLine& line) {
     ticket.exchType = line.exchType;
     ticket.account = line.account;
     ticket.code = line.code;
-    ticket.openClose = OpenCloseCode(line.hd);
-    ticket.buySell = BuySellCode(line.bs);
+    ticket.openClose = line.openClose;
+    ticket.buySell = line.buySell;
     ticket.price = line.price;
     ticket.hands = line.handsToOrder();
     ticket.hedge = line.hedge == "2";

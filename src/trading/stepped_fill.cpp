@@ -23,15 +23,22 @@ struct State {
     TNewList* list = nullptr;
     std::string text;  // the answer's, kept until the last step
     size_t pos = 0;    // the first record not yet read
-    std::vector<std::string> rows;  // read and not yet in the list
+    Rows rows;         // read and not yet in the list
     QElapsedTimer sinceAdded;
     RowOf rowOf;
     std::function<void()> done;
     std::function<void()> release;
 };
 
+void AddRows(TNewList& list, Rows&& rows) {
+    if (rows.keys.empty())
+        list.AddRows(std::move(rows.lines));
+    else
+        list.AddRows(std::move(rows.lines), std::move(rows.keys));
+}
+
 // Reads up to `count` records from s.pos; false when none is left.
-bool ReadRecords(State& s, int count, std::vector<std::string>& rows) {
+bool ReadRecords(State& s, int count, Rows& rows) {
     const std::string_view text(s.text);
     size_t end = s.pos;
     for (int n = 0; n < count; ++n) {
@@ -55,7 +62,7 @@ void Step(const std::shared_ptr<State>& state) {
     bool more = true;
     while (more && clock.elapsed() < kStepMs) more = ReadRecords(s, kRecordsPerLook, s.rows);
     if (!more || s.sinceAdded.elapsed() >= kAddEveryMs) {
-        s.list->AddRows(std::move(s.rows));
+        AddRows(*s.list, std::move(s.rows));
         s.rows = {};
         s.sinceAdded.start();
     }
@@ -75,10 +82,10 @@ void Step(const std::shared_ptr<State>& state) {
 void Fill(QObject& owner, AnswerDispatcher& dispatcher, TNewList& list, const std::string& text,
           RowOf rowOf, std::function<void()> done) {
     if (CountAnswerRecords(text) <= kRecordsAtOnce) {
-        std::vector<std::string> rows;
-        rows.reserve(CountAnswerRecords(text));
+        Rows rows;
+        rows.lines.reserve(CountAnswerRecords(text));
         ForEachRecord(text, [&](std::string_view record) { rowOf(record, rows); });
-        list.AddRows(std::move(rows));
+        AddRows(list, std::move(rows));
         if (done) done();
         return;
     }

@@ -5,6 +5,7 @@
 // has run `done`. A short answer is listed at once, `done` included.
 #include <QObject>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -23,8 +24,13 @@ constexpr int kStepMs = 4;
 // repaint of the window takes about as long as a step.
 constexpr int kAddEveryMs = 100;
 
+// The rows read and not yet in the list; a page that keys its rows gives one key per line.
+struct Rows {
+    std::vector<std::string> lines;
+    std::vector<uint32_t> keys;
+};
 // Appends the row of one record to `rows`.
-using RowOf = std::function<void(std::string_view record, std::vector<std::string>& rows)>;
+using RowOf = std::function<void(std::string_view record, Rows& rows)>;
 
 // Lists the records of `text` into `list` through `rowOf`, then calls `done`. The steps stop
 // when `owner` goes (`done` is then not called).

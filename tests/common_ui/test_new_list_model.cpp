@@ -436,4 +436,41 @@ TEST_F(NewListSortTest, SortingLosesTheSelection) {
     EXPECT_TRUE(list.SelectedRows().empty());
 }
 
+// Row keys travel with their rows: through sorting, inserts and deletes around them; rows added
+// without one have none, and clearing takes them all.
+TEST_F(NewListSortTest, RowKeysStayWithTheirRows) {
+    list.AddRows(Lines{"c|C|30|", "a|A|10|"}, {7, 3});
+    list.AddRows(Lines{"b|B|20|"});  // no key
+    list.AddRows(Lines{"d|D|5|"}, {9});
+    const auto keyOf = [&](const std::string& code) {
+        for (int r = 0; r < list.RowCount(); ++r)
+            if (GetField(list.DataLines()[r], 0) == code) return list.RowKey(r);
+        return TNewList::kNoRowKey - 1;
+    };
+    const auto expectKeys = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(keyOf("a"), 3u);
+        EXPECT_EQ(keyOf("b"), TNewList::kNoRowKey);
+        EXPECT_EQ(keyOf("c"), 7u);
+        EXPECT_EQ(keyOf("d"), 9u);
+    };
+    expectKeys("added");
+    list.HeaderClick(2);  // by price
+    EXPECT_EQ(column(0), (Lines{"d", "a", "b", "c"}));
+    expectKeys("sorted");
+    list.InsertRow(1, "e|E|1|");
+    list.DeleteRow(0);
+    ASSERT_EQ(column(0), (Lines{"e", "a", "b", "c"}));
+    list.UpdateRow(1, "a|A|11|");
+    EXPECT_EQ(list.RowKey(0), TNewList::kNoRowKey);
+    EXPECT_EQ(keyOf("d"), TNewList::kNoRowKey - 1) << "deleted";
+    EXPECT_EQ(keyOf("a"), 3u);
+    EXPECT_EQ(keyOf("c"), 7u);
+    EXPECT_EQ(list.RowKey(list.RowCount()), TNewList::kNoRowKey);
+    EXPECT_THROW(list.AddRows(Lines{"f|F|1|", "g|G|1|"}, {1}), ListError);
+    list.ClearRows();
+    list.AddRows(Lines{"h|H|1|"});
+    EXPECT_EQ(list.RowKey(0), TNewList::kNoRowKey);
+}
+
 }  // namespace

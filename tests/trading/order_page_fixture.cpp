@@ -8,6 +8,7 @@
 #include <QTest>
 #include <algorithm>
 
+#include "app/kestrion_assembly.h"
 #include "common/gbk.h"
 #include "common/log_coding.h"
 #include "common/net/trade_connection.h"
@@ -15,8 +16,9 @@
 #include "common/order_log.h"
 #include "common/ui/new_list.h"
 #include "common/ui/qt_gbk.h"
-#include "app/kestrion_assembly.h"
+#include "mainform/answer_dispatcher.h"
 #include "support/qt_app.h"
+#include "trading/hold_page.h"
 #include "trading/normal_entrust_page.h"
 #include "trading/order_list_page.h"
 #include "trading/select_price_code_page.h"
@@ -133,23 +135,16 @@ std::vector<std::string> OrderPageFixture::logLines() const {
 
 void OrderPageFixture::addHoldingRow(const std::string& code, bool shortSide, int todayEnable,
                                      int totalEnable, const std::string& exchType) {
-    auto* holdings = form->findChild<TNewList*>("NewListHoldInfo");
-    if (!holdings) {
-        holdings = new TNewList(page->TabsEntrustHoldHold);
-        holdings->setObjectName("NewListHoldInfo");
-        holdings->AddColumn(U8("合约"));
-        holdings->NumberColumns();
-        holdings->SetFieldDefs({"Code|ftString", "Bs|ftString", "TodayOpenEnableAmount|ftInteger",
-                                "HisOpenEnableAmount|ftInteger", "TotalEnableAmount|ftInteger",
-                                "TotalAmount|ftInteger", "OpenAvgPrice|ftFloat", "Bail|ftFloat",
-                                "HoldProfit|ftFloat", "HoldProfitF|ftFloat", "Account|ftString",
-                                "ExchType|ftString"});
-    }
-    const std::string line =
-        code + "|" + (shortSide ? G(" 卖出") : G("买入")) + "|" + std::to_string(todayEnable) +
-        "|" + std::to_string(totalEnable - todayEnable) + "|" + std::to_string(totalEnable) + "|" +
-        std::to_string(totalEnable) + "|0.00|0.00|0.00|0.00|SH800001|" + exchType + "|";
-    holdings->AddRow(line);
+    // ExchType|Account|Code|BuySell|OpenAvgPrice|TotalAmount||TotalEnableAmount|Margin||
+    // TodayEnableAmount|ProfitMarked|ProfitFloating|PositionStr|
+    const std::string total = std::to_string(totalEnable);
+    Answer holdings;
+    holdings.function = "5303";
+    holdings.number = 5303;
+    holdings.text = exchType + "|SH800001|" + code + "|" + (shortSide ? "2" : "1") + "|0.00|" +
+                    total + "||" + total + "|0.00||" + std::to_string(todayEnable) +
+                    "|0.00|0.00||\r\n";
+    form->findChild<HoldPage*>()->Answer5303(holdings);
 }
 
 std::string OrderPageFixture::listStatus(int row) const {

@@ -66,7 +66,8 @@ public:
     char hintKind() const;
     // Decoded lines of today's order log; empty when there is none.
     std::vector<std::string> logLines() const;
-    // Puts a holding row (as the holdings page would) into NewListHoldInfo.
+    // Lists a holding under the entry as the holdings page lists a 5303 answer (the order page
+    // shows).
     void addHoldingRow(const std::string& code, bool shortSide, int todayEnable, int totalEnable,
                        const std::string& exchType);
     // The status text of row `row` of the order list.

@@ -3,21 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include "common/gbk.h"
 #include "common/steady_clock.h"
 #include "common/ui/new_list.h"
+#include "common/ui/qt_gbk.h"
 #include "mainform/return_intake.h"
 #include "support/qt_app.h"
 #include "trading/normal_entrust_page.h"
 #include "trading/order_list_page.h"
 #include "trading/order_page_fixture.h"
+#include "trading/query_entrust_page.h"
 
 namespace {
 
-// One record of the order answer: number, status code and text, and its position string.
-std::string Record(int number, const std::string& statusCode, const std::string& statusText) {
+// One record of the order answer: number, status code and text, hands, and its position string.
+std::string Record(int number, const std::string& statusCode, const std::string& statusText,
+                   int hands = 2) {
     std::vector<std::string> f(28);
     f[0] = "20070516";
     f[1] = std::to_string(number);
@@ -27,7 +34,7 @@ std::string Record(int number, const std::string& statusCode, const std::string&
     f[5] = "1";
     f[6] = "1";
     f[7] = "3700";
-    f[8] = "2";
+    f[8] = std::to_string(hands);
     f[10] = "0";
     f[13] = statusCode;
     f[14] = statusText;
@@ -115,6 +122,47 @@ TEST(OrderListE2e, WithdrawChosenSkipsRowsThatCannotBeWithdrawn) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_NE(lines[0].find(G("|SR705|撤单(开仓)|买入|投机|3,700.00|2|")), std::string::npos);
     EXPECT_NE(lines[1].find(G("|SR705|撤单(开仓)|买入|投机|3,700.00|2|")), std::string::npos);
+}
+
+// "撤单后自动填单": a withdrawn row of 1,000 hands, of either order list, refills the entry with
+// the order's own codes and hands, and the order made from it goes out.
+TEST(OrderListE2e, TheRefillAfterAWithdrawalTakesTheOrdersHandsAndOrdersAgain) {
+    for (const bool fromQuery : {false, true}) {
+        SCOPED_TRACE(fromQuery ? "order query list" : "order list");
+        OrderPageFixture f;
+        ASSERT_TRUE(f.ok) << f.h.shownTexts();
+        f.list->WithdrwEntrust = true;
+        f.list->DoubleClickWithdrw = false;
+        f.canned["5301"].push_back(Record(9, "A", G("已报"), 1000));
+        QueryEntrustPage& query = *f.form->findChild<QueryEntrustPage*>();
+        TNewList* list = &f.orderList();
+        if (fromQuery) {
+            f.form->PageControlLumbrook->setCurrentWidget(f.form->TabsQueryEntrust);
+            list = query.dxTreeListQueryEntrust;
+        } else {
+            f.list->RefreshEntrustList();
+        }
+        ASSERT_TRUE(PumpUntil([&] { return list->RowCount() == 1; }));
+        EXPECT_EQ(list->FieldByName(0, "EntrustAmount").AsString(), "1,000");
+        list->SelectRow(0);
+        if (fromQuery)
+            query.dxTreeListQueryEntrustDblClick();
+        else
+            f.list->dxTreeListEntrustDblClick();
+        ASSERT_TRUE(f.waitFor("5203", 1));
+
+        NormalEntrustPage& p = *f.page;
+        EXPECT_EQ(p.ComboBoxNormalEntrustCode->currentText(), "SR705");
+        EXPECT_EQ(p.ComboBoxNormalEntrustBs->currentText(), U8("1 买入"));
+        EXPECT_EQ(p.ComboBoxNormalEntrustHd->currentText(), U8("1 开仓"));
+        EXPECT_EQ(p.EdtNormalEntrustAmount->text(), "1000");
+
+        f.form->PageControlLumbrook->setCurrentWidget(f.form->TabsEntrust);
+        p.EdtNormalEntrustPrice->setText("3700");
+        p.BtnNormalEntrustClick(p.BtnNormalEntrust);
+        ASSERT_TRUE(f.waitFor("5202", 1)) << GbkToUtf8(f.h.base.ctx.StatusDisplay.Text);
+        EXPECT_EQ(f.bodies("5202").front(), "0||80001|111111|||SR705|1|1|3700|1000|0|1|2|1");
+    }
 }
 
 }  // namespace

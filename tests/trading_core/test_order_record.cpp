@@ -7,6 +7,7 @@
 
 #include "common/code_tables.h"
 #include "common/gbk.h"
+#include "trading/core/entry_draft.h"
 #include "trading/core/order_record.h"
 
 namespace {
@@ -158,6 +159,40 @@ TEST(OrderRecord, OnlyFourStatusesMayBeWithdrawn) {
     for (const char* s : {"未报", "已报", "部成", "撤废"}) EXPECT_TRUE(IsWithdrawableStatus(G(s)));
     for (const char* s : {"正报", "已成", "已撤", "部撤", "废单", "待报", " 已报", ""})
         EXPECT_FALSE(IsWithdrawableStatus(G(s))) << s;
+}
+
+// The record a row keeps: the codes and hands as received, the row's own thousands separators
+// nowhere; a refill of the entry from it carries the hands as a plain number.
+TEST(OrderRecord, ListedOrderKeepsCodesAndHandsForTheRefill) {
+    const ListedOrder o = ListedOrder::Of(OrderRecord(Line(SampleFields())));
+    EXPECT_EQ(o.code, "cu0705");
+    EXPECT_EQ(o.exchType, '3');
+    EXPECT_EQ(o.openClose, '1');
+    EXPECT_EQ(o.buySell, '2');
+    EXPECT_EQ(o.hedge, '1');
+    EXPECT_EQ(o.hands, 1200);
+    EXPECT_EQ(o.filled, 400);
+    EXPECT_EQ(o.priceText(), "68500.00");
+    EXPECT_EQ(MakeOrderListRow(OrderRecord(Line(SampleFields())))[OrderListColumn::EntrustAmount],
+              "1,200");
+
+    const EntryDraft d = EntryDraft::FromOrder(o);
+    EXPECT_EQ(d.from, EntryDraft::From::WithdrawnOrder);
+    EXPECT_EQ(d.ticket.code, "cu0705");
+    EXPECT_EQ(d.ticket.buySell, "2");
+    EXPECT_EQ(d.ticket.openClose, "1");
+    EXPECT_EQ(d.amount, "1200");
+
+    // Positions that are no numbers or empty: no hands, no code, the price as received.
+    std::vector<std::string> f = SampleFields();
+    f[static_cast<int>(OrderField::EntrustAmount)] = "x";
+    f[static_cast<int>(OrderField::Price)] = "abc";
+    f[static_cast<int>(OrderField::BuySell)] = "";
+    const ListedOrder odd = ListedOrder::Of(OrderRecord(Line(f)));
+    EXPECT_EQ(odd.hands, 0);
+    EXPECT_EQ(odd.buySell, '\0');
+    EXPECT_EQ(ListedOrder::Code(odd.buySell), "");
+    EXPECT_EQ(odd.priceText(), "abc");
 }
 
 }  // namespace

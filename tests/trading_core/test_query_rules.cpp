@@ -122,54 +122,72 @@ TEST(QueryRules, FundCellColours) {
     EXPECT_EQ(ProfitColour("-1,000.00"), TextColour::Green);
 }
 
-TEST(QueryRules, ClosePrefillFromAHoldingsRow) {
+// A holding as 5303 gives it: exchange, code, side and the closable hands of today and in all.
+HoldRecord Holding(const char* exchange, const char* buySell, const char* today,
+                   const char* total) {
+    std::vector<std::string> f(14);
+    f[static_cast<int>(HoldField::ExchType)] = exchange;
+    f[static_cast<int>(HoldField::Code)] = "cu0705";
+    f[static_cast<int>(HoldField::BuySell)] = buySell;
+    f[static_cast<int>(HoldField::TodayEnableAmount)] = today;
+    f[static_cast<int>(HoldField::TotalEnableAmount)] = total;
+    std::string line;
+    for (const std::string& field : f) line += field + "|";
+    return HoldRecord(line);
+}
+
+TEST(QueryRules, ClosePrefillFromAHolding) {
     struct Case {
-        const char *bs, *today, *history, *total, *exchange;
+        const char *bs, *today, *total, *exchange;
         HoldColumn hit;
-        const char *direction, *hd;
+        const char *buySell, *openClose;
         long long hands;
         const char* amount;
     };
     for (const Case& c : {
-             Case{"买入", "0", "1500", "1500", "1", HoldColumn::Total, "卖出", "平仓", 1500,
-                  "1000"},
-             Case{" 卖出", "3", "2", "5", "1", HoldColumn::Today, "买入", "平仓", 3, "3"},
-             Case{"买入", "0", "2", "2", "2", HoldColumn::Today, "卖出", "平仓", 2, "2"},
-             Case{"买入", "3", "0", "3", "1", HoldColumn::History, "卖出", "平仓", 3, "3"},
-             Case{"买入", "0", "2", "2", "3", HoldColumn::Today, "卖出", "平仓", 2, "2"},
-             Case{"买入", "3", "2", "5", "3", HoldColumn::Today, "卖出", "平今仓", 3, "3"},
-             Case{"买入", "3", "0", "3", "3", HoldColumn::History, "卖出", "平今仓", 3, "3"},
-             Case{"买入", "3", "2", "5", "3", HoldColumn::Total, "卖出", "平今仓", 3, "3"},
-             Case{"买入", "0", "0", "0", "1", HoldColumn::Total, "卖出", "平仓", 0, "0"},
-             Case{"买入", "1,200", "0", "1,200", "3", HoldColumn::Today, "卖出", "平今仓", 1200,
-                  "1000"},
+             Case{"1", "0", "1500", "1", HoldColumn::Total, "2", "2", 1500, "1000"},
+             Case{"2", "3", "5", "1", HoldColumn::Today, "1", "2", 3, "3"},
+             Case{"1", "0", "2", "2", HoldColumn::Today, "2", "2", 2, "2"},
+             Case{"1", "3", "3", "1", HoldColumn::History, "2", "2", 3, "3"},
+             Case{"1", "0", "2", "3", HoldColumn::Today, "2", "2", 2, "2"},
+             Case{"1", "3", "5", "3", HoldColumn::Today, "2", "4", 3, "3"},
+             Case{"1", "3", "3", "3", HoldColumn::History, "2", "4", 3, "3"},
+             Case{"1", "3", "5", "3", HoldColumn::Total, "2", "4", 3, "3"},
+             Case{"1", "0", "0", "1", HoldColumn::Total, "2", "2", 0, "0"},
+             Case{"1", "1200", "1200", "3", HoldColumn::Today, "2", "4", 1200, "1000"},
+             Case{"1", "x", "y", "1", HoldColumn::Total, "2", "2", 0, "0"},
          }) {
-        const ClosePrefill p =
-            HoldClosePrefill("cu0705", G(c.bs), c.today, c.history, c.total, c.exchange, c.hit);
-        EXPECT_EQ(p.direction, G(c.direction)) << c.exchange << c.today << c.history;
-        EXPECT_EQ(p.openClose, G(c.hd)) << c.exchange << c.today << c.history;
-        EXPECT_EQ(p.hands, c.hands) << c.exchange << c.today << c.history;
-        EXPECT_EQ(p.amount, c.amount) << c.exchange << c.today << c.history;
+        SCOPED_TRACE(std::string(c.exchange) + " " + c.today + " " + c.total);
+        const ClosePrefill p = HoldClosePrefill(Holding(c.exchange, c.bs, c.today, c.total), c.hit);
+        EXPECT_EQ(p.code, "cu0705");
+        EXPECT_EQ(p.buySell, c.buySell);
+        EXPECT_EQ(p.openClose, c.openClose);
+        EXPECT_EQ(p.hands, c.hands);
+        EXPECT_EQ(p.amount, c.amount);
         EXPECT_EQ(p.exchType3, std::string(c.exchange) == "3");
     }
 }
 
+// A combined holding: code, today's bought and sold, all bought and sold, ..., exchange.
+CombinedHoldRecord Combined(const char* amounts, const char* exchange) {
+    return CombinedHoldRecord(std::string("cu0705|") + amounts + "||||" + exchange + "|");
+}
+
 TEST(QueryRules, CombinedClosePrefill) {
-    auto sell = CombineClosePrefill("cu0705", "0", "2", "0", "5", "3", CombineColumn::TotalSell);
+    auto sell = CombineClosePrefill(Combined("0|2|0|5", "3"), CombineColumn::TotalSell);
     ASSERT_TRUE(sell);
-    EXPECT_EQ(sell->openClose, G("平今仓"));
-    EXPECT_EQ(sell->direction, G("买入"));
+    EXPECT_EQ(sell->openClose, "4");
+    EXPECT_EQ(sell->buySell, "1");
     EXPECT_EQ(sell->hands, 2);
     EXPECT_FALSE(sell->exchType3) << "the total columns leave the exchange";
-    sell = CombineClosePrefill("cu0705", "0", "0", "0", "5", "3", CombineColumn::TotalSell);
-    EXPECT_EQ(sell->openClose, G("平仓"));
+    sell = CombineClosePrefill(Combined("0|0|0|5", "3"), CombineColumn::TotalSell);
+    EXPECT_EQ(sell->openClose, "2");
     EXPECT_EQ(sell->hands, 5);
-    const auto today =
-        CombineClosePrefill("cu0705", "4", "0", "4", "0", "3", CombineColumn::TodayBuy);
-    EXPECT_EQ(today->direction, G("卖出"));
-    EXPECT_EQ(today->openClose, G("平今仓"));
+    const auto today = CombineClosePrefill(Combined("4|0|4|0", "3"), CombineColumn::TodayBuy);
+    EXPECT_EQ(today->buySell, "2");
+    EXPECT_EQ(today->openClose, "4");
     EXPECT_TRUE(today->exchType3);
-    EXPECT_FALSE(CombineClosePrefill("a0705", "1", "1", "1", "1", "2", CombineColumn::Other));
+    EXPECT_FALSE(CombineClosePrefill(Combined("1|1|1|1", "2"), CombineColumn::Other));
 }
 
 TEST(QueryRules, RowsOfTheLists) {

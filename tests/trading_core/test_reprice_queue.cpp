@@ -20,8 +20,8 @@ RepriceLine Line(const std::string& entrustNo, int64_t queuedMs = 1000) {
     l.queuedMs = queuedMs;
     l.entrustNo = entrustNo;
     l.code = "SR705";
-    l.bs = G("买入");
-    l.hd = G("开仓");
+    l.buySell = "1";
+    l.openClose = "1";
     l.price = "3710";
     l.hands = 2;
     l.hedge = "1";
@@ -159,7 +159,9 @@ TEST(RepriceQueue, OrderLogRecordOfTheNewOrder) {
     EXPECT_EQ(RepriceOrderLogRecord(t, 80001, l),
               G("2007-05-16 09:30:05|80001|ZZ800001|1|SR705|开仓|买入|投机|3710|1|"));
     l.hedge = "2";
-    EXPECT_NE(RepriceOrderLogRecord(t, 80001, l).find(G("|套保|")), std::string::npos);
+    l.openClose = "4";
+    l.buySell = "2";
+    EXPECT_NE(RepriceOrderLogRecord(t, 80001, l).find(G("|平今仓|卖出|套保|")), std::string::npos);
 }
 
 }  // namespace

@@ -137,12 +137,13 @@ std::vector<uint32_t> ascendingOrder(const std::vector<std::string>& lines, size
     return order;
 }
 
-// Rearranges lines so that position i holds the line that stood at order[i]; no copies.
-void permuteInPlace(std::vector<std::string>& lines, const std::vector<uint32_t>& order) {
+// Rearranges items so that position i holds the item that stood at order[i]; no copies.
+template <typename T>
+void permuteInPlace(std::vector<T>& lines, const std::vector<uint32_t>& order) {
     std::vector<bool> placed(order.size(), false);
     for (size_t start = 0; start < order.size(); ++start) {
         if (placed[start]) continue;
-        std::string held = std::move(lines[start]);
+        T held = std::move(lines[start]);
         size_t j = start;
         while (true) {
             placed[j] = true;
@@ -260,9 +261,11 @@ public:
     void setLines(std::vector<std::string>&& newLines) {
         beginResetModel();
         lines = std::move(newLines);
+        std::vector<uint32_t>().swap(keys);
         endResetModel();
     }
-    void append(std::vector<std::string>&& more) {
+    // `moreKeys` is empty or holds one key per line.
+    void append(std::vector<std::string>&& more, std::vector<uint32_t>&& moreKeys = {}) {
         if (more.empty()) return;
         // Rows stay for the life of the list: one built by appending (room to grow up to twice
         // its length) is kept at its size.
@@ -270,6 +273,12 @@ public:
             if (line.capacity() - line.size() >= kRowSlack) line.shrink_to_fit();
         const int first = rowCount();
         beginInsertRows({}, first, first + static_cast<int>(more.size()) - 1);
+        if (!moreKeys.empty() || !keys.empty()) {
+            // The rows before the first keyed ones, and unkeyed rows after them, have none.
+            keys.resize(lines.size(), TNewList::kNoRowKey);
+            if (moreKeys.empty()) moreKeys.assign(more.size(), TNewList::kNoRowKey);
+            keys.insert(keys.end(), moreKeys.begin(), moreKeys.end());
+        }
         if (lines.empty()) {
             lines = std::move(more);
         } else {
@@ -281,12 +290,18 @@ public:
     void insert(int at, std::string line) {
         beginInsertRows({}, at, at);
         lines.insert(lines.begin() + at, std::move(line));
+        if (!keys.empty()) keys.insert(keys.begin() + at, TNewList::kNoRowKey);
         endInsertRows();
     }
     void remove(int at) {
         beginRemoveRows({}, at, at);
         lines.erase(lines.begin() + at);
+        if (!keys.empty()) keys.erase(keys.begin() + at);
         endRemoveRows();
+    }
+    uint32_t key(int row) const {
+        return static_cast<size_t>(row) < keys.size() ? keys[static_cast<size_t>(row)]
+                                                      : TNewList::kNoRowKey;
     }
     void replace(int at, std::string line) {
         lines[at] = std::move(line);
@@ -297,6 +312,7 @@ public:
     static constexpr size_t kRowSlack = 16;
 
     std::vector<std::string> lines;
+    std::vector<uint32_t> keys;  // one per line, or none when no row was given one
     std::vector<Column> columns;
     char sep = '|';
 };
@@ -728,6 +744,17 @@ void TNewList::AddRows(std::vector<std::string>&& lines) {
     model_->append(std::move(lines));
 }
 
+void TNewList::AddRows(std::vector<std::string>&& lines, std::vector<uint32_t>&& keys) {
+    if (lines.empty()) return;
+    if (keys.size() != lines.size()) throw ListError(G("行与其序号个数不符！"));
+    checkColumnTags();
+    model_->append(std::move(lines), std::move(keys));
+}
+
+uint32_t TNewList::RowKey(int row) const {
+    return model_->key(row);
+}
+
 void TNewList::DeleteRow(int index) {
     if (index < 0 || index >= RowCount()) throw ListError(G("输入行序号非法！"));
     model_->remove(index);
@@ -796,7 +823,10 @@ void TNewList::sortRows(int field, bool descending) {
     }
     std::vector<uint32_t> order = ascendingOrder(lines, count, field, MaskChar());
     if (descending) std::reverse(order.begin(), order.end());
-    model_->reorder([&] { permuteInPlace(lines, order); });
+    model_->reorder([&] {
+        permuteInPlace(lines, order);
+        if (!model_->keys.empty()) permuteInPlace(model_->keys, order);
+    });
 }
 
 void TNewList::HeaderClick(int column) {

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QString>
 #include <QTreeView>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -158,6 +159,13 @@ public:
     int InsertRow(int index, std::string_view line);
     void AddRows(const std::vector<std::string>& lines);
     void AddRows(std::vector<std::string>&& lines);
+    // Rows with the keys their owner gives them, one per line (the index of the record a row
+    // was made from, say): a key stays with its row as the rows are sorted, inserted or deleted
+    // around it, and goes with the rows when they are cleared.
+    void AddRows(std::vector<std::string>&& lines, std::vector<uint32_t>&& keys);
+    // The key of a row; kNoRowKey when it was given none (or the row does not exist).
+    static constexpr uint32_t kNoRowKey = 0xFFFFFFFFu;
+    uint32_t RowKey(int row) const;
     void DeleteRow(int index);
     void UpdateRow(int index, std::string_view line);
     // The first (topmost) selected row and its line.

@@ -61,6 +61,29 @@ std::string OrderListRow::text() const {
     return row;
 }
 
+ListedOrder ListedOrder::Of(const OrderRecord& r) {
+    const auto first = [&](OrderField f) {
+        const std::string t = TrimStr(r.text(f));
+        return t.empty() ? '\0' : t.front();
+    };
+    ListedOrder o;
+    o.code = r.text(OrderField::Code);
+    o.price = r.text(OrderField::Price);
+    o.hands = r.entrustAmount().value_or(0);
+    o.filled = r.businAmount().value_or(0);
+    o.exchType = first(OrderField::ExchType);
+    o.openClose = first(OrderField::OpenClose);
+    o.buySell = first(OrderField::BuySell);
+    o.hedge = first(OrderField::Hedge);
+    return o;
+}
+
+std::string ListedOrder::priceText() const {
+    double value = 0;
+    if (!TryParseDecimal(price, value)) return price;
+    return RemoveCommas(FormatMoney(value, false));
+}
+
 OrderListRow MakeOrderListRow(const OrderRecord& r) {
     OrderListRow row;
     auto set = [&](OrderListColumn c, std::string value) {

@@ -117,5 +117,28 @@ struct OrderListRow {
 // and the texts of the price type and the order property.
 OrderListRow MakeOrderListRow(const OrderRecord& record);
 
+// What an order row keeps of its record beside its display text, for the pages that act on the
+// row (the refill of the entry, the pushed returns, the cancel-and-reprice dialog): the contract,
+// the codes and the hands as received.
+struct ListedOrder {
+    std::string code;
+    std::string price;     // as received
+    long long hands = 0;   // ordered; 0 when the position is no number
+    long long filled = 0;  // filled; 0 when the position is no number
+    // The codes' first characters as received ('\0' for an empty position): exchange type,
+    // open/close, buy/sell, hedge ("1" speculation, "2" hedging).
+    char exchType = '\0';
+    char openClose = '\0';
+    char buySell = '\0';
+    char hedge = '\0';
+
+    static ListedOrder Of(const OrderRecord& record);
+    // The price with two decimals and no thousands separators; the text received when it is
+    // no number.
+    std::string priceText() const;
+    // A code as text: empty for '\0'.
+    static std::string Code(char c) { return c ? std::string(1, c) : std::string(); }
+};
+
 // Whether an order of this status text may be withdrawn: exactly 未报, 已报, 部成 or 撤废.
 bool IsWithdrawableStatus(std::string_view status);

@@ -350,60 +350,82 @@ long long PrefillHands(std::string_view text) {
 
 namespace {
 
-ClosePrefill Prefill(std::string_view code, const char* direction, const char* openClose,
+constexpr const char* kBuy = "1";
+constexpr const char* kSell = "2";
+constexpr const char* kClose = "2";
+constexpr const char* kCloseToday = "4";
+
+ClosePrefill Prefill(std::string_view code, const char* buySell, const char* openClose,
                      long long hands, bool exchType3) {
     ClosePrefill p;
     p.code = std::string(code);
-    p.direction = G(direction);
-    p.openClose = G(openClose);
+    p.buySell = buySell;
+    p.openClose = openClose;
     p.hands = hands;
     p.amount = std::to_string(hands > 1000 ? 1000 : hands);
     p.exchType3 = exchType3;
     return p;
 }
 
+long long NotBelowZero(long long n) {
+    return n < 0 ? 0 : n;
+}
+
+const char* ClosingSide(const HoldRecord& r) {
+    return r.text(HoldField::BuySell) == "1" ? kSell : kBuy;
+}
+
 }  // namespace
 
-ClosePrefill HoldClosePrefill(std::string_view code, std::string_view bs, std::string_view today,
-                              std::string_view history, std::string_view total,
-                              std::string_view exchange, HoldColumn hit) {
-    const char* direction = TrimStr(bs) != G("买入") ? "买入" : "卖出";
-    const long long t = PrefillHands(today), h = PrefillHands(history), all = PrefillHands(total);
-    const bool ex3 = TrimView(exchange) == "3";
-    const auto make = [&](const char* hd, long long hands) {
-        return Prefill(code, direction, hd, hands, ex3);
+ClosePrefill HoldReverseOpen(const HoldRecord& r) {
+    return Prefill(r.text(HoldField::Code), ClosingSide(r), kClose,
+                   NotBelowZero(r.integer(HoldField::TotalEnableAmount).value_or(0)), false);
+}
+
+ClosePrefill HoldClosePrefill(const HoldRecord& r, HoldColumn hit) {
+    const char* buySell = ClosingSide(r);
+    const auto notBelowZero = NotBelowZero;
+    const long long today = r.integer(HoldField::TodayEnableAmount).value_or(0);
+    const long long total = r.integer(HoldField::TotalEnableAmount).value_or(0);
+    const long long t = notBelowZero(today), h = notBelowZero(total - today),
+                    all = notBelowZero(total);
+    const bool ex3 = r.trimmed(HoldField::ExchType) == "3";
+    const std::string& code = r.text(HoldField::Code);
+    const auto make = [&](const char* openClose, long long hands) {
+        return Prefill(code, buySell, openClose, hands, ex3);
     };
     switch (hit) {
         case HoldColumn::Today:
-            if (ex3) return t == 0 ? make("平仓", h) : make("平今仓", t);
-            return make("平仓", t == 0 ? h : t);
+            if (ex3) return t == 0 ? make(kClose, h) : make(kCloseToday, t);
+            return make(kClose, t == 0 ? h : t);
         case HoldColumn::History:
-            if (ex3) return h == 0 ? make("平今仓", t) : make("平仓", h);
-            return make("平仓", h == 0 ? t : h);
+            if (ex3) return h == 0 ? make(kCloseToday, t) : make(kClose, h);
+            return make(kClose, h == 0 ? t : h);
         default:
-            if (ex3) return t == 0 ? make("平仓", h) : make("平今仓", t);
-            return make("平仓", all);
+            if (ex3) return t == 0 ? make(kClose, h) : make(kCloseToday, t);
+            return make(kClose, all);
     }
 }
 
-std::optional<ClosePrefill> CombineClosePrefill(std::string_view code, std::string_view todayBuy,
-                                                std::string_view todaySell,
-                                                std::string_view totalBuy,
-                                                std::string_view totalSell,
-                                                std::string_view exchange, CombineColumn hit) {
-    const bool ex3 = TrimView(exchange) == "3";
-    const long long tb = PrefillHands(todayBuy), ts = PrefillHands(todaySell);
+std::optional<ClosePrefill> CombineClosePrefill(const CombinedHoldRecord& r, CombineColumn hit) {
+    using F = CombinedHoldField;
+    const bool ex3 = r.trimmed(F::ExchType) == "3";
+    const std::string& code = r.text(F::Code);
+    const long long tb = PrefillHands(r.text(F::TodayBuyEnableAmount));
+    const long long ts = PrefillHands(r.text(F::TodaySellEnableAmount));
     switch (hit) {
         case CombineColumn::TodayBuy:
-            return Prefill(code, "卖出", ex3 ? "平今仓" : "平仓", tb, ex3);
+            return Prefill(code, kSell, ex3 ? kCloseToday : kClose, tb, ex3);
         case CombineColumn::TodaySell:
-            return Prefill(code, "买入", ex3 ? "平今仓" : "平仓", ts, ex3);
+            return Prefill(code, kBuy, ex3 ? kCloseToday : kClose, ts, ex3);
         case CombineColumn::TotalBuy:
-            if (ex3 && tb >= 1) return Prefill(code, "卖出", "平今仓", tb, false);
-            return Prefill(code, "卖出", "平仓", PrefillHands(totalBuy), false);
+            if (ex3 && tb >= 1) return Prefill(code, kSell, kCloseToday, tb, false);
+            return Prefill(code, kSell, kClose, PrefillHands(r.text(F::TotalBuyEnableAmount)),
+                           false);
         case CombineColumn::TotalSell:
-            if (ex3 && ts >= 1) return Prefill(code, "买入", "平今仓", ts, false);
-            return Prefill(code, "买入", "平仓", PrefillHands(totalSell), false);
+            if (ex3 && ts >= 1) return Prefill(code, kBuy, kCloseToday, ts, false);
+            return Prefill(code, kBuy, kClose, PrefillHands(r.text(F::TotalSellEnableAmount)),
+                           false);
         default:
             return std::nullopt;
     }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "trading/core/answer_records.h"
+
 class OrderRecord;
 struct TROperator;
 
@@ -100,23 +102,19 @@ enum class CombineColumn { TodayBuy, TodaySell, TotalBuy, TotalSell, Other };
 
 struct ClosePrefill {
     std::string code;
-    std::string direction;   // "买入" or "卖出" (GBK)
-    std::string openClose;   // "平仓" or "平今仓" (GBK)
+    std::string buySell;     // the closing order's: "1" buy, "2" sell
+    std::string openClose;   // "2" close, "4" close today
     long long hands = 0;     // 0 when there is nothing to close (or no number)
     std::string amount;      // the hands put into the entry: at most "1000"
     bool exchType3 = false;  // the operator record's exchange becomes "3"
 };
 
-// The close order prefilled from a holdings row (the row's fields by name: Code, Bs,
-// TodayOpenEnableAmount, HisOpenEnableAmount, TotalEnableAmount, ExchType).
-ClosePrefill HoldClosePrefill(std::string_view code, std::string_view bs, std::string_view today,
-                              std::string_view history, std::string_view total,
-                              std::string_view exchange, HoldColumn hit);
-// The same from a combined row; nothing for a click beside the four amount columns.
-std::optional<ClosePrefill> CombineClosePrefill(std::string_view code, std::string_view todayBuy,
-                                                std::string_view todaySell,
-                                                std::string_view totalBuy,
-                                                std::string_view totalSell,
-                                                std::string_view exchange, CombineColumn hit);
+// The close order of a holding, by the column of its row that was clicked.
+ClosePrefill HoldClosePrefill(const HoldRecord& record, HoldColumn hit);
+// The reverse open of a holding: every closable hand, on the other side, whatever the exchange.
+ClosePrefill HoldReverseOpen(const HoldRecord& record);
+// The same of a combined holding; nothing for a click beside the four amount columns.
+std::optional<ClosePrefill> CombineClosePrefill(const CombinedHoldRecord& record,
+                                                CombineColumn hit);
 // The hands of a prefill: the text without commas, capped at 1000; 0 when it is no number.
 long long PrefillHands(std::string_view text);

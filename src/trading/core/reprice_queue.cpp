@@ -61,12 +61,19 @@ std::vector<RepriceQueue::Decision> RepriceQueue::step(int64_t nowMs, std::strin
 }
 
 std::string RepriceOrderLogRecord(const std::tm& now, int clientNo, const RepriceLine& line) {
+    const std::string& hd = line.openClose;
+    const std::string& bs = line.buySell;
     const std::string fields[] = {std::to_string(clientNo),
                                   line.account,
                                   line.exchType,
                                   line.code,
-                                  line.hd,
-                                  line.bs,
+                                  hd == "1"   ? G("开仓")
+                                  : hd == "2" ? G("平仓")
+                                  : hd == "4" ? G("平今仓")
+                                              : hd,
+                                  bs == "1"   ? G("买入")
+                                  : bs == "2" ? G("卖出")
+                                              : bs,
                                   line.hedge == "1" ? G("投机") : G("套保"),
                                   line.price,
                                   std::to_string(line.handsToOrder())};

@@ -19,8 +19,8 @@ struct RepriceLine {
     std::string seqNo;      // header sequence number of that withdrawal
     std::string entrustNo;  // the withdrawn order
     std::string code;
-    std::string bs;       // 买入 / 卖出 (trimmed)
-    std::string hd;       // 开仓 / 平仓 / 平今仓 (trimmed)
+    std::string buySell;    // "1" buy, "2" sell
+    std::string openClose;  // "1" open, "2" close, "4" close today
     std::string price;    // the new price as typed
     long long hands = 0;  // the new hands as typed
     std::string hedge;    // "1" speculation, "2" hedging
@@ -74,6 +74,7 @@ private:
     std::vector<RepriceLine> lines_;
 };
 
-// The order-log record of the new order of a line (the hands it carries):
+// The order-log record of the new order of a line (the hands it carries), its codes in the words
+// of the order list (开仓, 平仓, 平今仓; 买入, 卖出):
 // time|client|account|exchange type|code|open/close|buy/sell|投机 or 套保|price|hands|
 std::string RepriceOrderLogRecord(const std::tm& now, int clientNo, const RepriceLine& line);
