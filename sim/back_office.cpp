@@ -98,22 +98,38 @@ int BackOffice::listContracts() {
     return added;
 }
 
-SimClient& BackOffice::addClient(ClientConfig config) {
+int BackOffice::freeOpenedNumber() const {
     int number = kFirstOpenedClient;
     while (byNumber_.count(number)) ++number;
+    return number;
+}
+
+SimClient* BackOffice::addOpenedClient(ClientConfig config, std::string idNumber) {
+    const int number = config.number;
+    if (byNumber_.count(number)) return nullptr;
     auto client = std::make_unique<SimClient>();
     client->config = std::move(config);
-    client->config.number = number;
-    SimClient& added = *client;
-    byNumber_[number] = client.get();
+    client->idNumber = std::move(idNumber);
+    SimClient* added = client.get();
+    byNumber_[number] = added;
+    if (!added->idNumber.empty()) byIdNumber_[added->idNumber] = added;
     clients_.push_back(std::move(client));
-    changed();
+    changed(StateChange::Kind::Client, number);
     return added;
+}
+
+const SimClient* BackOffice::openedBy(std::string_view idNumber) const {
+    const auto it = byIdNumber_.find(idNumber);
+    return it == byIdNumber_.end() ? nullptr : it->second;
 }
 
 SimClient* BackOffice::client(int number) {
     const auto it = byNumber_.find(number);
     return it == byNumber_.end() ? nullptr : it->second;
+}
+
+const SimClient* BackOffice::client(int number) const {
+    return const_cast<BackOffice*>(this)->client(number);
 }
 
 SimContract* BackOffice::contract(std::string_view code) {
@@ -159,7 +175,7 @@ void BackOffice::recordLogin(SimClient& client, std::string_view peerIp) {
     s.lastLoginDate = std::to_string(today());
     s.lastLoginTime = std::to_string(timeNumber());
     s.lastLoginIp = std::string(peerIp);
-    changed();
+    changed(StateChange::Kind::Login, client.config.number);
 }
 
 void BackOffice::trade(SimContract& c, Price4 price, int64_t hands) {

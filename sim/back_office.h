@@ -30,6 +30,21 @@ struct ClientState {
 struct SimClient {
     ClientConfig config;
     ClientState state;
+    // The applicant's ID number of an account opened by the account-opening server; empty for
+    // the clients of the settings.
+    std::string idNumber;
+};
+
+// What a change of the back office touched, so that the state file's log writes that alone.
+struct StateChange {
+    enum class Kind {
+        Login,    // key: the client (its login count and last login)
+        Client,   // key: an opened account's number
+        Account,  // key: the client (funds, holdings; its new fills and fund flow)
+        Order,    // key: the order's number
+    };
+    Kind kind;
+    int64_t key = 0;
 };
 
 struct SimContract {
@@ -65,10 +80,16 @@ public:
     const ServerSettings& server() const { return server_; }
 
     SimClient* client(int number);
-    // Adds a client opened by the account-opening server: the lowest free number from
-    // kFirstOpenedClient on; the back office's change listener hears of it.
+    const SimClient* client(int number) const;
+    // Accounts opened by the account-opening server are numbered from kFirstOpenedClient on.
     static constexpr int kFirstOpenedClient = 90001;
-    SimClient& addClient(ClientConfig config);
+    // The lowest number from kFirstOpenedClient on that no client has.
+    int freeOpenedNumber() const;
+    // Adds an account opened for the applicant with `idNumber`, under the config's number; the
+    // change listener hears of it. Null when a client has that number already.
+    SimClient* addOpenedClient(ClientConfig config, std::string idNumber);
+    // The account opened with `idNumber`; null when none was.
+    const SimClient* openedBy(std::string_view idNumber) const;
     const std::vector<std::unique_ptr<SimClient>>& clients() const { return clients_; }
 
     SimContract* contract(std::string_view code);
@@ -119,12 +140,13 @@ public:
     bool push(int client, char type, std::string_view record) const;
 
     // ---- Changes ----------------------------------------------------------------------------
-    // Hears of every change of what the back office keeps of its clients (logins, funds,
-    // holdings, orders, fills, fund flow), after it is made; prices are not among them.
-    using ChangeListener = std::function<void()>;
+    // Hears of every change of what the back office keeps of its clients (logins, opened
+    // accounts, funds, holdings, orders, fills, fund flow), after it is made; prices are not
+    // among them.
+    using ChangeListener = std::function<void(const StateChange&)>;
     void setChangeListener(ChangeListener listener) { changed_ = std::move(listener); }
-    void changed() const {
-        if (changed_) changed_();
+    void changed(StateChange::Kind kind, int64_t key) const {
+        if (changed_) changed_(StateChange{kind, key});
     }
 
 private:
@@ -137,6 +159,7 @@ private:
     std::vector<std::unique_ptr<SimClient>> clients_;
     std::vector<std::unique_ptr<SimContract>> contracts_;
     std::map<int, SimClient*> byNumber_;
+    std::map<std::string, SimClient*, std::less<>> byIdNumber_;
     Clock clock_;
     std::minstd_rand rng_;
     PriceStep step_;

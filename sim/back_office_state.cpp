@@ -13,11 +13,16 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace {
 
-constexpr std::string_view kFirstLine = "brokerage-sim state 1";
+constexpr std::string_view kFirstLine = "brokerage-sim state 2";
+constexpr std::string_view kFirstLineBefore = "brokerage-sim state 1";  // no log, no clients
+constexpr std::string_view kLogFirstLine = "brokerage-sim log ";
+constexpr std::string_view kCommit = "commit";
+constexpr std::string_view kCommitStart = "commit\t";
 
 std::string Escape(std::string_view text) {
     std::string out;
@@ -151,74 +156,253 @@ private:
     std::string error_;
 };
 
-}  // namespace
-
-// Reads and writes the order book's own records; a friend of OrderBook.
-class BackOfficeStateCodec {
-public:
-    static std::string write(const BackOffice& office, const OrderBook& book);
-    static bool read(std::string_view text, BackOffice& office, OrderBook& book,
-                     std::string& error);
-};
-
-std::string BackOfficeStateCodec::write(const BackOffice& office, const OrderBook& book) {
-    std::string out;
-    out.reserve(256 + book.orders_.size() * 160 + book.fillList_.size() * 120);
-    out += kFirstLine;
-    out += '\n';
-    RecordWriter(out, "day") << office.tradeDate();
-    RecordWriter(out, "counters") << book.nextNumber_ << book.references_ << book.fills_;
-    for (const auto& c : office.clients()) {
-        const ClientState& s = c->state;
-        if (s.logins == 0) continue;
-        RecordWriter(out, "login")
-            << c->config.number << s.logins << s.lastLoginDate << s.lastLoginTime << s.lastLoginIp;
+// A line as its kind and its columns, unescaped; false when an escape is broken.
+bool SplitRecord(std::string_view line, std::string& kind, std::vector<std::string>& columns) {
+    columns.clear();
+    for (size_t at = 0;;) {
+        const size_t tab = line.find('\t', at);
+        const std::string_view raw =
+            line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at);
+        std::string column;
+        if (!Unescape(raw, column)) return false;
+        if (at == 0)
+            kind = std::move(column);
+        else
+            columns.push_back(std::move(column));
+        if (tab == std::string_view::npos) return true;
+        at = tab + 1;
     }
-    for (const auto& [client, a] : book.accounts_) {
-        RecordWriter(out, "account") << client << a.balance << a.fees << a.margin << a.frozen;
-        for (const auto& [key, h] : a.holdings)
-            RecordWriter(out, "holding")
-                << client << key.first << key.second << h.yesterday << h.today << h.frozenYesterday
-                << h.frozenToday << h.margin << h.cost;
-    }
-    for (const auto& o : book.orders_)
-        RecordWriter(out, "order")
-            << o->number << o->client << o->date << o->time << o->code << o->exchange << o->account
-            << o->handSize << o->openClose << o->buySell << o->price << o->hands << o->filled
-            << o->withdrawn << o->hedge << static_cast<int>(o->state) << o->frozenPerHand
-            << o->closeYesterday << o->closeToday << o->turnover << o->exchangeOrderNo
-            << o->reference;
-    for (const SimFill& f : book.fillList_)
-        RecordWriter(out, "fill") << f.number << f.order << f.client << f.date << f.time << f.code
-                                  << f.exchange << f.account << f.openClose << f.buySell << f.price
-                                  << f.hands << f.handSize << f.fee;
-    for (const SimFlow& f : book.flows_)
-        RecordWriter(out, "flow") << f.serial << f.client << f.date << f.flag << f.flagName
-                                  << f.summary << f.before << f.amount << f.after;
-    out += "end\n";
-    return out;
 }
 
-bool BackOfficeStateCodec::read(std::string_view text, BackOffice& office, OrderBook& book,
-                                std::string& error) {
-    struct Login {
-        int client;
-        ClientState state;
-    };
+// The check of a flush's lines in the log: 32-bit FNV-1a, as 8 hex digits.
+std::string CheckOf(std::string_view bytes) {
+    uint32_t h = 2166136261u;
+    for (const char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 16777619u;
+    }
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", h);
+    return text;
+}
+
+// Writes all of `bytes` to `fd`; false with errno set when a write fails.
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// The whole content of a file; false with `error` set when it exists but cannot be read. A file
+// that is not there reads as nothing (`exists` false).
+bool ReadWholeFile(const std::string& path, std::string& text, bool& exists, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    exists = static_cast<bool>(in);
+    if (!in) {
+        if (errno == ENOENT) return true;
+        error = path + ": cannot open: " + std::strerror(errno);
+        return false;
+    }
+    std::ostringstream all;
+    all << in.rdbuf();
+    if (in.bad()) {
+        error = path + ": cannot read: " + std::strerror(errno);
+        return false;
+    }
+    text = all.str();
+    return true;
+}
+
+// What the state files hold, read but not yet put into the back office.
+struct StateImage {
     std::optional<int> day;
+    int64_t generation = 0;  // of the snapshot
     int64_t nextNumber = 0, references = 0, fills = 0;
-    std::vector<Login> logins;
+    struct Opened {
+        ClientConfig config;
+        std::string idNumber;
+    };
+    std::vector<Opened> clients;
+    std::map<int, ClientState> logins;
     std::map<int, SimAccount> accounts;
-    std::vector<std::unique_ptr<SimOrder>> orders;
+    std::vector<std::unique_ptr<SimOrder>> orders;  // by number
     std::deque<SimFill> fillList;
     std::deque<SimFlow> flows;
-    bool ended = false;
+};
 
+// Reads one record into the image. A record of the log (`logged`) replaces the one of the same
+// key; in the snapshot each key is named once. False with `why`.
+bool ReadRecord(const std::string& kind, std::vector<std::string> columns, const BackOffice& office,
+                bool logged, StateImage& img, std::string& why) {
+    RecordReader r(std::move(columns));
+    if (kind == "counters") {
+        img.nextNumber = r.number(1);
+        img.references = r.number(0);
+        img.fills = r.number(0);
+    } else if (kind == "client") {
+        StateImage::Opened o;
+        ClientConfig& c = o.config;
+        c.number = r.integer(1);
+        c.name = r.text();
+        c.password = r.text();
+        c.fundPassword = r.text();
+        c.rights = r.text();
+        c.serverKind = r.text();
+        for (std::string& code : c.tradeCodes) code = r.text();
+        o.idNumber = r.text();
+        const bool twice =
+            std::any_of(img.clients.begin(), img.clients.end(), [&](const StateImage::Opened& x) {
+                return x.config.number == c.number || x.idNumber == o.idNumber;
+            });
+        if (r.ok() && twice) {
+            why = "names client " + std::to_string(c.number) + " or its ID number a second time";
+            return false;
+        }
+        if (r.ok() && office.client(c.number)) {
+            why = "client " + std::to_string(c.number) + " is a client of the settings too";
+            return false;
+        }
+        if (r.ok()) img.clients.push_back(std::move(o));
+    } else if (kind == "login") {
+        const int client = r.integer(1);
+        ClientState s;
+        s.logins = r.integer(0);
+        s.lastLoginDate = r.text();
+        s.lastLoginTime = r.text();
+        s.lastLoginIp = r.text();
+        if (r.ok()) img.logins[client] = std::move(s);
+    } else if (kind == "account") {
+        const int client = r.integer(1);
+        SimAccount a;
+        a.balance = r.number();
+        a.fees = r.number();
+        a.margin = r.number();
+        a.frozen = r.number();
+        if (r.ok()) {
+            const auto [it, made] = img.accounts.try_emplace(client);
+            if (!made && !logged) {
+                why = "names client " + std::to_string(client) + " a second time";
+                return false;
+            }
+            a.holdings = std::move(it->second.holdings);
+            it->second = std::move(a);
+        }
+    } else if (kind == "holding") {
+        const int client = r.integer(1);
+        const std::string code = r.text();
+        const char side = r.code("12");
+        SimHolding h;
+        h.yesterday = r.number(0);
+        h.today = r.number(0);
+        h.frozenYesterday = r.number(0);
+        h.frozenToday = r.number(0);
+        h.margin = r.number();
+        h.cost = r.number();
+        const auto a = img.accounts.find(client);
+        if (r.ok() && a == img.accounts.end()) {
+            why = "holds for client " + std::to_string(client) + " before its account";
+            return false;
+        }
+        if (r.ok()) a->second.holdings[{code, side}] = h;
+    } else if (kind == "order") {
+        auto o = std::make_unique<SimOrder>();
+        o->number = r.number(1);
+        o->client = r.integer(1);
+        o->date = r.integer(0);
+        o->time = r.text();
+        o->code = r.text();
+        o->exchange = r.text();
+        o->account = r.text();
+        o->handSize = r.integer(1);
+        o->openClose = r.code("124");
+        o->buySell = r.code("12");
+        o->price = r.number(0);
+        o->hands = r.number(1);
+        o->filled = r.number(0);
+        o->withdrawn = r.number(0);
+        o->hedge = r.code("01");
+        o->state = static_cast<OrderState>(r.code("012345") - '0');
+        o->frozenPerHand = r.number(0);
+        o->closeYesterday = r.number(0);
+        o->closeToday = r.number(0);
+        o->turnover = r.number();
+        o->exchangeOrderNo = r.text();
+        o->reference = r.text();
+        if (r.ok() && o->filled + o->withdrawn > o->hands) {
+            why = "order " + std::to_string(o->number) + " has more hands done than asked";
+            return false;
+        }
+        if (r.ok()) {
+            std::vector<std::unique_ptr<SimOrder>>& orders = img.orders;
+            if (orders.empty() || orders.back()->number < o->number) {
+                orders.push_back(std::move(o));
+            } else {
+                // A logged order that is kept already is replaced.
+                const auto it = std::lower_bound(
+                    orders.begin(), orders.end(), o->number,
+                    [](const std::unique_ptr<SimOrder>& x, int64_t n) { return x->number < n; });
+                if (!logged || (*it)->number != o->number) {
+                    why = "order " + std::to_string(o->number) + " is not above the one before";
+                    return false;
+                }
+                *it = std::move(o);
+            }
+        }
+    } else if (kind == "fill") {
+        SimFill f;
+        f.number = r.number(1);
+        f.order = r.number(1);
+        f.client = r.integer(1);
+        f.date = r.integer(0);
+        f.time = r.text();
+        f.code = r.text();
+        f.exchange = r.text();
+        f.account = r.text();
+        f.openClose = r.code("124");
+        f.buySell = r.code("12");
+        f.price = r.number(0);
+        f.hands = r.number(1);
+        f.handSize = r.integer(1);
+        f.fee = r.number();
+        if (r.ok()) img.fillList.push_back(std::move(f));
+    } else if (kind == "flow") {
+        SimFlow f;
+        f.serial = r.number(1);
+        f.client = r.integer(1);
+        f.date = r.integer(0);
+        f.flag = r.text();
+        f.flagName = r.text();
+        f.summary = r.text();
+        f.before = r.number();
+        f.amount = r.number();
+        f.after = r.number();
+        if (r.ok()) img.flows.push_back(std::move(f));
+    } else {
+        why = "is no record: \"" + kind + "\"";
+        return false;
+    }
+    if (!r.finish()) {
+        why = kind + " " + r.error();
+        return false;
+    }
+    return true;
+}
+
+bool ReadSnapshot(std::string_view text, const BackOffice& office, StateImage& img,
+                  std::string& error) {
+    bool ended = false;
+    bool hasLog = false;
     size_t lineNo = 0;
     auto fail = [&](const std::string& why) {
         error = "line " + std::to_string(lineNo) + ": " + why;
         return false;
     };
+    std::string kind;
+    std::vector<std::string> columns;
     for (size_t pos = 0; pos < text.size();) {
         ++lineNo;
         const size_t eol = text.find('\n', pos);
@@ -226,7 +410,9 @@ bool BackOfficeStateCodec::read(std::string_view text, BackOffice& office, Order
         const std::string_view line = text.substr(pos, eol - pos);
         pos = eol + 1;
         if (lineNo == 1) {
-            if (line != kFirstLine) return fail("is not \"" + std::string(kFirstLine) + "\"");
+            hasLog = line == kFirstLine;
+            if (!hasLog && line != kFirstLineBefore)
+                return fail("is not \"" + std::string(kFirstLine) + "\"");
             continue;
         }
         if (ended) return fail("follows the end");
@@ -234,143 +420,230 @@ bool BackOfficeStateCodec::read(std::string_view text, BackOffice& office, Order
             ended = true;
             continue;
         }
-
-        std::vector<std::string> columns;
-        std::string kind;
-        for (size_t at = 0;;) {
-            const size_t tab = line.find('\t', at);
-            const std::string_view raw =
-                line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at);
-            std::string column;
-            if (!Unescape(raw, column)) return fail("has a broken escape");
-            if (at == 0)
-                kind = std::move(column);
+        if (!SplitRecord(line, kind, columns)) return fail("has a broken escape");
+        if (kind == "day" || (kind == "log" && hasLog)) {
+            RecordReader r(std::move(columns));
+            if (kind == "day")
+                img.day = r.integer(19000101);
             else
-                columns.push_back(std::move(column));
-            if (tab == std::string_view::npos) break;
-            at = tab + 1;
+                img.generation = r.number(0);
+            if (!r.finish()) return fail(kind + " " + r.error());
+            continue;
         }
-        RecordReader r(std::move(columns));
-
-        if (kind == "day") {
-            day = r.integer(19000101);
-        } else if (kind == "counters") {
-            nextNumber = r.number(1);
-            references = r.number(0);
-            fills = r.number(0);
-        } else if (kind == "login") {
-            Login l{};
-            l.client = r.integer(1);
-            l.state.logins = r.integer(0);
-            l.state.lastLoginDate = r.text();
-            l.state.lastLoginTime = r.text();
-            l.state.lastLoginIp = r.text();
-            logins.push_back(std::move(l));
-        } else if (kind == "account") {
-            const int client = r.integer(1);
-            SimAccount a;
-            a.balance = r.number();
-            a.fees = r.number();
-            a.margin = r.number();
-            a.frozen = r.number();
-            if (r.ok() && !accounts.emplace(client, std::move(a)).second)
-                return fail("names client " + std::to_string(client) + " a second time");
-        } else if (kind == "holding") {
-            const int client = r.integer(1);
-            const std::string code = r.text();
-            const char side = r.code("12");
-            SimHolding h;
-            h.yesterday = r.number(0);
-            h.today = r.number(0);
-            h.frozenYesterday = r.number(0);
-            h.frozenToday = r.number(0);
-            h.margin = r.number();
-            h.cost = r.number();
-            const auto a = accounts.find(client);
-            if (r.ok() && a == accounts.end())
-                return fail("holds for client " + std::to_string(client) + " before its account");
-            if (r.ok()) a->second.holdings[{code, side}] = h;
-        } else if (kind == "order") {
-            auto o = std::make_unique<SimOrder>();
-            o->number = r.number(1);
-            o->client = r.integer(1);
-            o->date = r.integer(0);
-            o->time = r.text();
-            o->code = r.text();
-            o->exchange = r.text();
-            o->account = r.text();
-            o->handSize = r.integer(1);
-            o->openClose = r.code("124");
-            o->buySell = r.code("12");
-            o->price = r.number(0);
-            o->hands = r.number(1);
-            o->filled = r.number(0);
-            o->withdrawn = r.number(0);
-            o->hedge = r.code("01");
-            o->state = static_cast<OrderState>(r.code("012345") - '0');
-            o->frozenPerHand = r.number(0);
-            o->closeYesterday = r.number(0);
-            o->closeToday = r.number(0);
-            o->turnover = r.number();
-            o->exchangeOrderNo = r.text();
-            o->reference = r.text();
-            if (r.ok() && o->filled + o->withdrawn > o->hands)
-                return fail("order " + std::to_string(o->number) +
-                            " has more hands done than asked");
-            if (r.ok() && !orders.empty() && orders.back()->number >= o->number)
-                return fail("order " + std::to_string(o->number) + " is not above the one before");
-            orders.push_back(std::move(o));
-        } else if (kind == "fill") {
-            SimFill f;
-            f.number = r.number(1);
-            f.order = r.number(1);
-            f.client = r.integer(1);
-            f.date = r.integer(0);
-            f.time = r.text();
-            f.code = r.text();
-            f.exchange = r.text();
-            f.account = r.text();
-            f.openClose = r.code("124");
-            f.buySell = r.code("12");
-            f.price = r.number(0);
-            f.hands = r.number(1);
-            f.handSize = r.integer(1);
-            f.fee = r.number();
-            fillList.push_back(std::move(f));
-        } else if (kind == "flow") {
-            SimFlow f;
-            f.serial = r.number(1);
-            f.client = r.integer(1);
-            f.date = r.integer(0);
-            f.flag = r.text();
-            f.flagName = r.text();
-            f.summary = r.text();
-            f.before = r.number();
-            f.amount = r.number();
-            f.after = r.number();
-            flows.push_back(std::move(f));
-        } else {
-            return fail("is no record: \"" + kind + "\"");
-        }
-        if (!r.finish()) return fail(kind + " " + r.error());
+        if (kind == "client" && !hasLog) return fail("is no record: \"client\"");
+        std::string why;
+        if (!ReadRecord(kind, std::move(columns), office, false, img, why)) return fail(why);
     }
     if (!ended) return fail("the file ends before its \"end\" line");
-    if (!day) return fail("the file has no \"day\" line");
+    if (!img.day) return fail("the file has no \"day\" line");
+    return true;
+}
 
-    if (*day == office.tradeDate()) {
-        // The counters never name what the file already holds.
-        if (!orders.empty()) nextNumber = std::max(nextNumber, orders.back()->number + 1);
-        for (const SimFill& f : fillList) fills = std::max(fills, f.number);
-        book.orders_ = std::move(orders);
-        book.fillList_ = std::move(fillList);
-        book.flows_ = std::move(flows);
+// Puts the whole flushes of a log on the image, when the log follows the image's snapshot.
+// `note` tells of a flush cut short at the end, which is left out.
+bool ReplayLog(std::string_view text, const BackOffice& office, StateImage& img, std::string& error,
+               std::string& note) {
+    size_t lineNo = 1;
+    auto fail = [&](const std::string& why) {
+        error = "line " + std::to_string(lineNo) + ": " + why;
+        return false;
+    };
+    const size_t firstEnd = text.find('\n');
+    // A log cut short in its first line holds nothing yet.
+    if (firstEnd == std::string_view::npos) return true;
+    const std::string_view first = text.substr(0, firstEnd);
+    int64_t generation = -1;
+    if (first.substr(0, kLogFirstLine.size()) == kLogFirstLine) {
+        const std::string_view n = first.substr(kLogFirstLine.size());
+        const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), generation);
+        if (n.empty() || ec != std::errc() || end != n.data() + n.size()) generation = -1;
+    }
+    if (generation < 0) return fail("is not \"" + std::string(kLogFirstLine) + "N\"");
+    if (generation < img.generation) return true;  // in the snapshot already
+    if (generation > img.generation)
+        return fail("is the log of generation " + std::to_string(generation) +
+                    ", but the state file is of generation " + std::to_string(img.generation));
+
+    struct Line {
+        size_t number;
+        std::string_view text;
+    };
+    std::vector<Line> flush;
+    size_t flushStart = firstEnd + 1;
+    size_t flushLine = 2;
+    int64_t sequence = 0;
+    std::string kind;
+    std::vector<std::string> columns;
+    auto cutShort = [&] {
+        note = "line " + std::to_string(flushLine) +
+               ": the last flush was cut short before its answers left; it is left out";
+        return true;
+    };
+    for (size_t pos = flushStart; pos < text.size();) {
+        ++lineNo;
+        const size_t eol = text.find('\n', pos);
+        if (eol == std::string_view::npos) return cutShort();
+        const std::string_view line = text.substr(pos, eol - pos);
+        const size_t lineStart = pos;
+        pos = eol + 1;
+        if (line.substr(0, kCommitStart.size()) != kCommitStart) {
+            flush.push_back({lineNo, line});
+            continue;
+        }
+        const std::string check = CheckOf(text.substr(flushStart, lineStart - flushStart));
+        if (line != std::string(kCommitStart) + std::to_string(sequence + 1) + '\t' + check) {
+            // Damage in the middle of the log is no cut at its end: answers of later flushes left.
+            if (text.find("\n" + std::string(kCommitStart), lineStart) != std::string_view::npos)
+                return fail("the commit does not match its flush (the log is damaged)");
+            return cutShort();
+        }
+        const size_t commitLine = lineNo;
+        for (const Line& l : flush) {
+            lineNo = l.number;
+            if (!SplitRecord(l.text, kind, columns)) return fail("has a broken escape");
+            std::string why;
+            if (!ReadRecord(kind, std::move(columns), office, true, img, why)) return fail(why);
+        }
+        lineNo = commitLine;
+        ++sequence;
+        flush.clear();
+        flushStart = pos;
+        flushLine = lineNo + 1;
+    }
+    if (!flush.empty()) return cutShort();
+    return true;
+}
+
+}  // namespace
+
+// Writes the back office's records and puts read ones into it; a friend of OrderBook.
+class BackOfficeStateCodec {
+public:
+    static std::string snapshot(const BackOffice& office, const OrderBook& book,
+                                int64_t generation);
+    // The records of what changed (each as it now is), the fills and fund flow after the first
+    // `fillsKept` and `flowsKept`, and the counters.
+    static void changes(const BackOffice& office, const OrderBook& book,
+                        const std::set<int>& clients, const std::set<int>& logins,
+                        const std::set<int>& accounts, const std::set<int64_t>& orders,
+                        size_t fillsKept, size_t flowsKept, std::string& out);
+    static size_t fillCount(const OrderBook& book) { return book.fillList_.size(); }
+    static size_t flowCount(const OrderBook& book) { return book.flows_.size(); }
+    // Puts a read image into `office` and `book`, as of their trade date.
+    static void install(StateImage& img, BackOffice& office, OrderBook& book);
+
+private:
+    static void client(std::string& out, const SimClient& c);
+    static void login(std::string& out, const SimClient& c);
+    static void account(std::string& out, int client, const SimAccount& a);
+    static void order(std::string& out, const SimOrder& o);
+    static void fill(std::string& out, const SimFill& f);
+    static void flow(std::string& out, const SimFlow& f);
+    static void counters(std::string& out, const OrderBook& book);
+};
+
+void BackOfficeStateCodec::client(std::string& out, const SimClient& c) {
+    const ClientConfig& k = c.config;
+    RecordWriter w(out, "client");
+    w << k.number << k.name << k.password << k.fundPassword << k.rights << k.serverKind;
+    for (const std::string& code : k.tradeCodes) w << code;
+    w << c.idNumber;
+}
+
+void BackOfficeStateCodec::login(std::string& out, const SimClient& c) {
+    const ClientState& s = c.state;
+    RecordWriter(out, "login") << c.config.number << s.logins << s.lastLoginDate << s.lastLoginTime
+                               << s.lastLoginIp;
+}
+
+void BackOfficeStateCodec::account(std::string& out, int client, const SimAccount& a) {
+    RecordWriter(out, "account") << client << a.balance << a.fees << a.margin << a.frozen;
+    for (const auto& [key, h] : a.holdings)
+        RecordWriter(out, "holding") << client << key.first << key.second << h.yesterday << h.today
+                                     << h.frozenYesterday << h.frozenToday << h.margin << h.cost;
+}
+
+void BackOfficeStateCodec::order(std::string& out, const SimOrder& o) {
+    RecordWriter(out, "order") << o.number << o.client << o.date << o.time << o.code << o.exchange
+                               << o.account << o.handSize << o.openClose << o.buySell << o.price
+                               << o.hands << o.filled << o.withdrawn << o.hedge
+                               << static_cast<int>(o.state) << o.frozenPerHand << o.closeYesterday
+                               << o.closeToday << o.turnover << o.exchangeOrderNo << o.reference;
+}
+
+void BackOfficeStateCodec::fill(std::string& out, const SimFill& f) {
+    RecordWriter(out, "fill") << f.number << f.order << f.client << f.date << f.time << f.code
+                              << f.exchange << f.account << f.openClose << f.buySell << f.price
+                              << f.hands << f.handSize << f.fee;
+}
+
+void BackOfficeStateCodec::flow(std::string& out, const SimFlow& f) {
+    RecordWriter(out, "flow") << f.serial << f.client << f.date << f.flag << f.flagName << f.summary
+                              << f.before << f.amount << f.after;
+}
+
+void BackOfficeStateCodec::counters(std::string& out, const OrderBook& book) {
+    RecordWriter(out, "counters") << book.nextNumber_ << book.references_ << book.fills_;
+}
+
+std::string BackOfficeStateCodec::snapshot(const BackOffice& office, const OrderBook& book,
+                                           int64_t generation) {
+    std::string out;
+    out.reserve(256 + book.orders_.size() * 160 + book.fillList_.size() * 120);
+    out += kFirstLine;
+    out += '\n';
+    RecordWriter(out, "day") << office.tradeDate();
+    RecordWriter(out, "log") << generation;
+    counters(out, book);
+    for (const auto& c : office.clients())
+        if (!c->idNumber.empty()) client(out, *c);
+    for (const auto& c : office.clients())
+        if (c->state.logins != 0) login(out, *c);
+    for (const auto& [number, a] : book.accounts_) account(out, number, a);
+    for (const auto& o : book.orders_) order(out, *o);
+    for (const SimFill& f : book.fillList_) fill(out, f);
+    for (const SimFlow& f : book.flows_) flow(out, f);
+    out += "end\n";
+    return out;
+}
+
+void BackOfficeStateCodec::changes(const BackOffice& office, const OrderBook& book,
+                                   const std::set<int>& clients, const std::set<int>& logins,
+                                   const std::set<int>& accounts, const std::set<int64_t>& orders,
+                                   size_t fillsKept, size_t flowsKept, std::string& out) {
+    for (const int n : clients)
+        if (const SimClient* c = office.client(n)) client(out, *c);
+    for (const int n : logins)
+        if (const SimClient* c = office.client(n)) login(out, *c);
+    for (const int n : accounts) {
+        const auto a = book.accounts_.find(n);
+        if (a != book.accounts_.end()) account(out, n, a->second);
+    }
+    for (const int64_t n : orders)
+        if (const SimOrder* x = book.order(n)) order(out, *x);
+    for (size_t i = fillsKept; i < book.fillList_.size(); ++i) fill(out, book.fillList_[i]);
+    for (size_t i = flowsKept; i < book.flows_.size(); ++i) flow(out, book.flows_[i]);
+    counters(out, book);
+}
+
+void BackOfficeStateCodec::install(StateImage& img, BackOffice& office, OrderBook& book) {
+    for (StateImage::Opened& o : img.clients)
+        office.addOpenedClient(std::move(o.config), std::move(o.idNumber));
+    if (*img.day == office.tradeDate()) {
+        // The counters never name what the files already hold.
+        int64_t nextNumber = img.nextNumber, fills = img.fills;
+        if (!img.orders.empty()) nextNumber = std::max(nextNumber, img.orders.back()->number + 1);
+        for (const SimFill& f : img.fillList) fills = std::max(fills, f.number);
+        book.orders_ = std::move(img.orders);
+        book.fillList_ = std::move(img.fillList);
+        book.flows_ = std::move(img.flows);
         if (nextNumber > 0) book.nextNumber_ = nextNumber;
-        book.references_ = references;
+        book.references_ = img.references;
         book.fills_ = fills;
     } else {
         // A new trading day: what was bought and sold is held from yesterday; the orders of that
         // day are gone, and nothing stays frozen for them.
-        for (auto& [client, a] : accounts) {
+        for (auto& [client, a] : img.accounts) {
             a.balance -= a.fees;
             a.fees = 0;
             a.frozen = 0;
@@ -383,19 +656,22 @@ bool BackOfficeStateCodec::read(std::string_view text, BackOffice& office, Order
             }
         }
     }
-    book.accounts_ = std::move(accounts);
-    for (Login& l : logins)
-        if (SimClient* c = office.client(l.client)) c->state = std::move(l.state);
-    return true;
+    book.accounts_ = std::move(img.accounts);
+    for (auto& [number, state] : img.logins)
+        if (SimClient* c = office.client(number)) c->state = std::move(state);
 }
 
-std::string BackOfficeStateText(const BackOffice& office, const OrderBook& book) {
-    return BackOfficeStateCodec::write(office, book);
+std::string BackOfficeStateText(const BackOffice& office, const OrderBook& book,
+                                int64_t logGeneration) {
+    return BackOfficeStateCodec::snapshot(office, book, logGeneration);
 }
 
 bool RestoreBackOfficeState(std::string_view text, BackOffice& office, OrderBook& book,
                             std::string& error) {
-    return BackOfficeStateCodec::read(text, office, book, error);
+    StateImage img;
+    if (!ReadSnapshot(text, office, img, error)) return false;
+    BackOfficeStateCodec::install(img, office, book);
+    return true;
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view content, std::string& error) {
@@ -407,15 +683,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view content, std:
     };
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return fail("cannot create " + tmp, errno, false);
-    for (std::string_view rest = content; !rest.empty();) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            return fail("cannot write " + tmp, err, true);
-        }
-        rest.remove_prefix(static_cast<size_t>(n));
+    if (!WriteAll(fd, content)) {
+        const int err = errno;
+        ::close(fd);
+        return fail("cannot write " + tmp, err, true);
     }
     if (::fsync(fd) != 0) {
         const int err = errno;
@@ -441,10 +712,15 @@ bool WriteFileAtomically(const std::string& path, std::string_view content, std:
 
 StateStore::StateStore(BackOffice& office, OrderBook& book, QObject* parent)
     : QObject(parent), office_(office), book_(book) {
-    timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, [this] {
+    commitTimer_.setSingleShot(true);
+    connect(&commitTimer_, &QTimer::timeout, this, [this] {
         std::string error;
-        if (!flush(&error)) std::fprintf(stderr, "brokerage-sim: %s\n", error.c_str());
+        if (!commit(&error)) say(error);
+    });
+    snapshotTimer_.setSingleShot(true);
+    connect(&snapshotTimer_, &QTimer::timeout, this, [this] {
+        std::string error;
+        if (!flush(&error)) say(error);
     });
 }
 
@@ -452,52 +728,153 @@ StateStore::~StateStore() {
     if (!isOpen()) return;
     office_.setChangeListener(nullptr);
     std::string error;
-    if (!flush(&error)) std::fprintf(stderr, "brokerage-sim: %s\n", error.c_str());
+    if (!flush(&error)) {
+        say(error);
+        if (!commit(&error)) say(error);
+    }
+    ::close(logFd_);
+}
+
+void StateStore::say(const std::string& line) const {
+    if (log_)
+        log_(line);
+    else
+        std::fprintf(stderr, "brokerage-sim: %s\n", line.c_str());
 }
 
 bool StateStore::open(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (in.bad()) {
-            error = path + ": cannot read: " + std::strerror(errno);
-            return false;
-        }
-        std::string why;
-        if (!RestoreBackOfficeState(text.str(), office_, book_, why)) {
-            error = path + ": " + why;
-            return false;
-        }
-    } else if (errno != ENOENT) {
-        error = path + ": cannot open: " + std::strerror(errno);
+    const std::string log = path + ".log";
+    std::string text, logText;
+    bool exists = false, logExists = false;
+    if (!ReadWholeFile(path, text, exists, error) || !ReadWholeFile(log, logText, logExists, error))
+        return false;
+    StateImage img;
+    std::string why, note;
+    if (exists && !ReadSnapshot(text, office_, img, why)) {
+        error = path + ": " + why;
         return false;
     }
-    if (!WriteFileAtomically(path, BackOfficeStateText(office_, book_), error)) return false;
+    if (logExists && !ReplayLog(logText, office_, img, why, note)) {
+        error = log + ": " + why;
+        return false;
+    }
+    if (exists) BackOfficeStateCodec::install(img, office_, book_);
+    if (!note.empty()) say("note: " + log + ": " + note);
+
+    generation_ = img.generation;
+    if (!WriteFileAtomically(path, BackOfficeStateText(office_, book_, generation_ + 1), error))
+        return false;
+    ++generation_;
+    logFd_ = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (logFd_ < 0) {
+        error = log + ": cannot open: " + std::strerror(errno);
+        return false;
+    }
     path_ = path;
-    unsaved_ = false;
-    office_.setChangeListener([this] { onChange(); });
+    if (!restartLog(error)) {
+        ::close(logFd_);
+        logFd_ = -1;
+        path_.clear();
+        return false;
+    }
+    fillsKept_ = BackOfficeStateCodec::fillCount(book_);
+    flowsKept_ = BackOfficeStateCodec::flowCount(book_);
+    unsaved_ = logPending_ = false;
+    office_.setChangeListener([this](const StateChange& c) { onChange(c); });
     return true;
 }
 
-void StateStore::onChange() {
-    unsaved_ = true;
-    if (timer_.isActive()) return;
-    timer_.start(static_cast<int>(std::max<int64_t>(delayMs_, 4 * lastWriteMs_)));
+bool StateStore::restartLog(std::string& error) {
+    const std::string first = std::string(kLogFirstLine) + std::to_string(generation_) + "\n";
+    if (::ftruncate(logFd_, 0) != 0 || !WriteAll(logFd_, first) || ::fdatasync(logFd_) != 0) {
+        error = logPath() + ": cannot start anew: " + std::strerror(errno);
+        return false;
+    }
+    logGeneration_ = generation_;
+    logSequence_ = 0;
+    logSize_ = static_cast<int64_t>(first.size());
+    return true;
+}
+
+void StateStore::onChange(const StateChange& change) {
+    switch (change.kind) {
+        case StateChange::Kind::Login:
+            changes_.logins.insert(static_cast<int>(change.key));
+            break;
+        case StateChange::Kind::Client:
+            changes_.clients.insert(static_cast<int>(change.key));
+            break;
+        case StateChange::Kind::Account:
+            changes_.accounts.insert(static_cast<int>(change.key));
+            break;
+        case StateChange::Kind::Order:
+            changes_.orders.insert(change.key);
+            break;
+    }
+    unsaved_ = logPending_ = true;
+    if (!commitTimer_.isActive()) commitTimer_.start(0);
+    if (!snapshotTimer_.isActive())
+        snapshotTimer_.start(static_cast<int>(std::max<int64_t>(delayMs_, 4 * lastWriteMs_)));
+}
+
+bool StateStore::commit(std::string* error) {
+    if (!isOpen() || !logPending_) return true;
+    commitTimer_.stop();
+    std::string why;
+    auto fail = [&](const std::string& what) {
+        if (error) *error = what;
+        commitTimer_.start(1000);
+        return false;
+    };
+    if (logGeneration_ != generation_ && !restartLog(why)) return fail(why);
+    std::string text;
+    BackOfficeStateCodec::changes(office_, book_, changes_.clients, changes_.logins,
+                                  changes_.accounts, changes_.orders, fillsKept_, flowsKept_, text);
+    const std::string check = CheckOf(text);
+    RecordWriter(text, kCommit) << logSequence_ + 1 << std::string_view(check);
+    if (!WriteAll(logFd_, text) || ::fdatasync(logFd_) != 0) {
+        const int err = errno;
+        // What was written of this flush goes, so that its next try follows the whole ones.
+        (void)::ftruncate(logFd_, logSize_);
+        return fail(logPath() + ": cannot write: " + std::strerror(err));
+    }
+    ++logSequence_;
+    logSize_ += static_cast<int64_t>(text.size());
+    changes_ = {};
+    fillsKept_ = BackOfficeStateCodec::fillCount(book_);
+    flowsKept_ = BackOfficeStateCodec::flowCount(book_);
+    logPending_ = false;
+    Q_EMIT committedUpTo(++committed_);
+    return true;
+}
+
+void StateStore::allWritten() {
+    changes_ = {};
+    fillsKept_ = BackOfficeStateCodec::fillCount(book_);
+    flowsKept_ = BackOfficeStateCodec::flowCount(book_);
+    unsaved_ = false;
+    if (!logPending_) return;
+    logPending_ = false;
+    commitTimer_.stop();
+    Q_EMIT committedUpTo(++committed_);
 }
 
 bool StateStore::flush(std::string* error) {
     if (!isOpen() || !unsaved_) return true;
-    timer_.stop();
+    snapshotTimer_.stop();
     QElapsedTimer took;
     took.start();
     std::string why;
-    const bool written = WriteFileAtomically(path_, BackOfficeStateText(office_, book_), why);
-    lastWriteMs_ = took.elapsed();
-    if (!written) {
-        if (error) *error = why;
-        return false;
+    const bool written =
+        WriteFileAtomically(path_, BackOfficeStateText(office_, book_, generation_ + 1), why);
+    if (written) {
+        // Everything is in the snapshot: the log starts again for it.
+        ++generation_;
+        allWritten();
+        if (!restartLog(why) && error) *error = why;
+    } else if (error) {
+        *error = why;
     }
-    unsaved_ = false;
-    return true;
+    lastWriteMs_ = took.elapsed();
+    return written && logGeneration_ == generation_;
 }

@@ -1,5 +1,7 @@
 #include "brokerage_sim.h"
 
+#include <algorithm>
+
 #include "agent_handlers.h"
 #include "bill_handlers.h"
 #include "login_handlers.h"
@@ -22,6 +24,12 @@ BrokerageSim::BrokerageSim(const ProtocolSettings& protocol, SimConfig config, Q
         o.cipherKind = s.cipherKind;
         o.compressAbove = s.compressAbove;
         o.packetBody = s.packetBody;
+        SessionLimits limits = server->limits();
+        // Only the trade server's clients log in.
+        limits.loginMs = server == &trade_ ? s.loginTimeoutS * 1000LL : 0;
+        limits.idleMs = s.idleTimeoutS * 1000LL;
+        limits.maxConnections = static_cast<size_t>(s.maxConnections);
+        server->setLimits(limits);
     }
     // The account-opening client reads a refusal from the body: code in field 2, text in 3.
     open_.setFailureBody([](char code, std::string_view text) {
@@ -40,10 +48,19 @@ BrokerageSim::BrokerageSim(const ProtocolSettings& protocol, SimConfig config, Q
     RegisterOpenHandlers(open_.handlers(), office_);
 
     office_.setPushSink([this](int client, char type, std::string_view record) {
-        return push_.send(client, type, record);
+        // A return tells of a change: it waits, like an answer, until the change is on disk.
+        const uint64_t commit = state_.awaited();
+        if (commit == 0 || !push_.endpoint(client)) return push_.send(client, type, record);
+        heldPushes_.push_back({commit, client, type, std::string(record)});
+        return true;
     });
     office_.addPriceListener([this](const SimContract& c) { quote_.publish(c); });
     connect(&priceTimer_, &QTimer::timeout, this, [this] { office_.movePrices(); });
+}
+
+BrokerageSim::~BrokerageSim() {
+    // The state's last write comes after the servers have gone: nothing is left to release.
+    disconnect(&state_, nullptr, this, nullptr);
 }
 
 std::unique_ptr<BrokerageSim> BrokerageSim::Load(const std::string& dir, std::string& error,
@@ -71,7 +88,23 @@ bool BrokerageSim::openJournal(const std::string& path, std::string& error) {
 }
 
 bool BrokerageSim::openState(const std::string& path, std::string& error) {
-    return state_.open(path, error);
+    if (!state_.open(path, error)) return false;
+    for (PacketServer* server : {&trade_, &open_})
+        server->setCommitGate([this] { return state_.awaited(); });
+    connect(&state_, &StateStore::committedUpTo, this,
+            [this](quint64 committed) { release(committed); });
+    return true;
+}
+
+void BrokerageSim::release(uint64_t committed) {
+    trade_.released(committed);
+    open_.released(committed);
+    const auto due =
+        std::stable_partition(heldPushes_.begin(), heldPushes_.end(),
+                              [&](const HeldPush& p) { return p.commit <= committed; });
+    for (auto it = heldPushes_.begin(); it != due; ++it)
+        push_.send(it->client, it->type, it->record);
+    heldPushes_.erase(heldPushes_.begin(), due);
 }
 
 std::vector<std::string> BrokerageSim::addressLines() const {

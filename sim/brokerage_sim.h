@@ -28,6 +28,7 @@ class BrokerageSim : public QObject {
     Q_OBJECT
 public:
     BrokerageSim(const ProtocolSettings& protocol, SimConfig config, QObject* parent = nullptr);
+    ~BrokerageSim() override;
 
     // Reads DIR/Protocol.ini and DIR/brokerage-sim.ini. Null with `error` naming the file and the
     // key when either is missing or invalid. `contractDate` (YYYYMMDD) lists the contracts of
@@ -43,10 +44,12 @@ public:
     // From now on every request the four servers receive is appended to `path` (see journal.h).
     bool openJournal(const std::string& path, std::string& error);
 
-    // Reads the back office from `path` when the file exists and keeps it there from now on
-    // (see back_office_state.h); call before serving. False with `error` naming the file.
+    // Reads the back office from `path` (and its log) when the file exists and keeps it there
+    // from now on (see back_office_state.h): from then on answers and returns wait until what
+    // changed before them is on disk. Call before serving. False with `error` naming the file.
     bool openState(const std::string& path, std::string& error);
-    // Writes the state file now when a change is not yet in it (also done when the sim goes).
+    // Writes the state file's snapshot now when a change is not yet in it (also done when the
+    // sim goes).
     bool flushState(std::string* error = nullptr) { return state_.flush(error); }
     StateStore& state() { return state_; }
 
@@ -61,6 +64,15 @@ public:
     QTimer& priceTimer() { return priceTimer_; }
 
 private:
+    // A return or notice waiting for its commit.
+    struct HeldPush {
+        uint64_t commit;
+        int client;
+        char type;
+        std::string record;
+    };
+    void release(uint64_t committed);
+
     ProtocolSettings protocol_;
     Journal journal_;  // before the servers, which write to it
     BackOffice office_;
@@ -71,4 +83,5 @@ private:
     PushServer push_;
     QuoteServer quote_;
     QTimer priceTimer_;
+    std::vector<HeldPush> heldPushes_;
 };

@@ -40,6 +40,19 @@ std::vector<int> PasswordFields(std::string_view function) {
     return {3};
 }
 
+// `body` with the fields of `fields` that are not empty written as kMasked.
+std::string MaskFields(std::string_view body, std::vector<int> fields) {
+    // From the last field back, so that the positions of the earlier ones stay valid.
+    std::sort(fields.rbegin(), fields.rend());
+    std::string out(body);
+    for (int index : fields) {
+        const std::string_view value = GetFieldView(out, index);
+        if (value.empty()) continue;
+        out.replace(static_cast<size_t>(value.data() - out.data()), value.size(), kMasked);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string JournalEscape(std::string_view text) {
@@ -82,16 +95,11 @@ std::string JournalLine(std::string_view channel, std::string_view client,
 }
 
 std::string MaskTradePasswords(std::string_view function, std::string_view body) {
-    std::vector<int> fields = PasswordFields(TrimStr(function));
-    // From the last field back, so that the positions of the earlier ones stay valid.
-    std::sort(fields.rbegin(), fields.rend());
-    std::string out(body);
-    for (int index : fields) {
-        const std::string_view value = GetFieldView(out, index);
-        if (value.empty()) continue;
-        out.replace(static_cast<size_t>(value.data() - out.data()), value.size(), kMaskedPassword);
-    }
-    return out;
+    return MaskFields(body, PasswordFields(TrimStr(function)));
+}
+
+std::string MaskApplicant(std::string_view body) {
+    return MaskFields(body, {2, 6, 7});  // ID number, mobile, home phone
 }
 
 Journal::~Journal() {

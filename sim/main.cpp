@@ -2,7 +2,8 @@
 //               [--journal FILE] [--state FILE] [--date YYYYMMDD]
 // Serves the stand-in brokerage on 127.0.0.1 until SIGINT or SIGTERM; with --journal, every
 // request received is appended to FILE, one line each; with --state, the back office is read
-// from FILE at start and kept there, written after its changes and at the end; with --date, the
+// from FILE and FILE.log at start and kept there: every change is in FILE.log before an answer
+// after it leaves, and FILE is written anew after the changes and at the end; with --date, the
 // contracts of that day are listed (and no others) in place of today's.
 #include <sys/socket.h>
 #include <unistd.h>
@@ -36,9 +37,10 @@ int Usage(const char* why) {
                  "[--quote-port N] [--open-port N] [--journal FILE] [--state FILE] "
                  "[--date YYYYMMDD]\n"
                  "  --journal FILE  append one line per request received to FILE\n"
-                 "  --state FILE    keep the back office (logins, funds, holdings, the day's\n"
-                 "                  orders, fills and fund flow, order numbers) in FILE across\n"
-                 "                  restarts: read at start, written after changes and at exit\n"
+                 "  --state FILE    keep the back office (logins, opened accounts, funds,\n"
+                 "                  holdings, the day's orders, fills and fund flow, order\n"
+                 "                  numbers) across restarts in FILE and FILE.log: each change\n"
+                 "                  is on disk before the answers after it leave\n"
                  "  --date YYYYMMDD list the contracts of that day, not today's\n",
                  why);
     return 2;

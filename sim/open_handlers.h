@@ -1,6 +1,7 @@
 #pragma once
 // The account-opening server's answer: 98102 opens a simulated account in the back office, which
-// the trade server then logs in like any other client.
+// the trade server then logs in like any other client and which trades at every exchange (a
+// trading code of its own at each).
 #include <functional>
 #include <string>
 

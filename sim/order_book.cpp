@@ -130,7 +130,7 @@ void OrderBook::addHolding(int client, std::string_view code, char side, int64_t
     h.margin += margin;
     a.margin += margin;
     h.cost += price * hands * TermsOf(c->config).handSize;
-    office_.changed();
+    office_.changed(StateChange::Kind::Account, client);
 }
 
 Money4 OrderBook::marginPerHand(const SimContract& c, Price4 price) const {
@@ -261,7 +261,8 @@ const SimOrder* OrderBook::place(const SimClient& client, const Ticket& t, Refus
     o->hands = t.hands;
     o->hedge = t.hedge;
     orders_.push_back(std::move(o));
-    office_.changed();
+    office_.changed(StateChange::Kind::Order, orders_.back()->number);
+    office_.changed(StateChange::Kind::Account, number);
     return orders_.back().get();
 }
 
@@ -288,8 +289,10 @@ bool OrderBook::withdraw(const SimClient& client, int64_t number, Refusal& why) 
     }
     o->withdrawn = rest;
     o->state = o->filled > 0 ? OrderState::PartWithdrawn : OrderState::Withdrawn;
+    // The change is heard of before its return goes out, which waits for it to be kept.
+    office_.changed(StateChange::Kind::Order, o->number);
+    office_.changed(StateChange::Kind::Account, o->client);
     pushReturn(*o, Event::Withdrawn, 0, o->price, {});
-    office_.changed();
     return true;
 }
 
@@ -317,14 +320,13 @@ void OrderBook::onPrice(const SimContract& c) {
     // The depth at the best prices is shared by the orders of this step, oldest first.
     int64_t buyDepth = c.askVolume(1);
     int64_t sellDepth = c.bidVolume(1);
-    bool changed = false;
     for (auto& o : orders_) {
         if (!o->live() || o->code != c.config.code) continue;
         if (o->state == OrderState::Sending) {
-            changed = true;
             o->state = OrderState::Accepted;
             o->exchangeOrderNo = std::to_string(o->number);
             o->exchangeOrderNo.insert(0, 8 - std::min<size_t>(8, o->exchangeOrderNo.size()), '0');
+            office_.changed(StateChange::Kind::Order, o->number);
             pushReturn(*o, Event::Accepted, 0, o->price, {});
         }
         const bool buy = o->buySell == '1';
@@ -334,9 +336,7 @@ void OrderBook::onPrice(const SimContract& c) {
         const int64_t hands = std::min(o->remaining(), depth);
         depth -= hands;
         fill(*o, c, hands, c.last);
-        changed = true;
     }
-    if (changed) office_.changed();
 }
 
 void OrderBook::fill(SimOrder& o, const SimContract& c, int64_t hands, Price4 price) {
@@ -391,6 +391,8 @@ void OrderBook::fill(SimOrder& o, const SimContract& c, int64_t hands, Price4 pr
     f.fee = kFeePerHand * hands;
     a.fees += f.fee;
     fillList_.push_back(std::move(f));
+    office_.changed(StateChange::Kind::Order, o.number);
+    office_.changed(StateChange::Kind::Account, o.client);
     pushReturn(o, Event::Filled, hands, price, std::to_string(fills_));
 }
 
@@ -416,7 +418,7 @@ const SimFlow& OrderBook::addFlow(int client, std::string flag, std::string flag
     a.balance += amount;
     f.after = a.balance;
     flows_.push_back(std::move(f));
-    office_.changed();
+    office_.changed(StateChange::Kind::Account, client);
     return flows_.back();
 }
 

@@ -1,9 +1,17 @@
 #include "packet_server.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "common/gbk.h"
@@ -25,6 +33,15 @@ ReaderPolicy RequestPolicy(HeaderLayout layout, size_t inflateLimit) {
 constexpr qint64 kReadChunk = 64 << 10;
 
 constexpr std::string_view kKeepAlive = "Test";
+
+// Connections taken in one go from the listening socket; the rest wait for the next turn.
+constexpr int kAcceptsPerTurn = 64;
+// How long the listener rests when no descriptor is free even to refuse a connection.
+constexpr int kAcceptRestMs = 200;
+
+int OpenSpare() {
+    return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
 
 // The length of the end of `bytes` that may be the start of a keep-alive still coming.
 size_t KeepAliveStartAtEnd(std::string_view bytes) {
@@ -65,6 +82,7 @@ SimSession::SimSession(PacketServer& server, QTcpSocket* socket)
     bool ok = false;
     const quint32 v4 = a.toIPv4Address(&ok);
     peerAddress_ = (ok ? QHostAddress(v4).toString() : a.toString()).toStdString();
+    connectedAt_ = lastHeardAt_ = server_.clock().nowMs();
 }
 
 SimSession::~SimSession() {
@@ -156,6 +174,7 @@ bool SimSession::readMore() {
     pending_.resize(at + static_cast<size_t>(want));
     const qint64 n = socket_->read(pending_.data() + at, want);
     pending_.resize(at + static_cast<size_t>(std::max<qint64>(0, n)));
+    if (n > 0) lastHeardAt_ = server_.clock().nowMs();
     return n > 0;
 }
 
@@ -301,6 +320,7 @@ void SimSession::drop() {
 
 void SimSession::enqueue(Outgoing item) {
     if (closed_ || peerGone_) return;
+    item.commit = server_.gate_ ? server_.gate_() : 0;
     queued_ += item.bytes.size();
     out_.push_back(std::move(item));
     sendNext();
@@ -313,10 +333,12 @@ void SimSession::popFront() {
     out_.pop_front();
 }
 
-// Sends the queued items in order; a delayed item holds back the ones behind it.
+// Sends the queued items in order; a delayed item, or one whose commit is not done yet, holds
+// back the ones behind it.
 void SimSession::sendNext() {
     while (!sending_ && !closed_ && !out_.empty()) {
         Outgoing& front = out_.front();
+        if (front.commit > server_.committed_) return;
         if (front.delayMs > 0 && !front.waited) {
             front.waited = true;
             sending_ = true;
@@ -361,31 +383,112 @@ void SimSession::writeByte() {
 PacketServer::PacketServer(std::string name, HeaderLayout layout, const ProtocolSettings& settings,
                            QObject* parent)
     : QObject(parent), name_(std::move(name)), layout_(layout), settings_(settings) {
-    connect(&server_, &QTcpServer::newConnection, this, &PacketServer::onNewConnection);
     connect(&idleTimer_, &QTimer::timeout, this, &PacketServer::closeIdleSessions);
+    acceptRest_.setSingleShot(true);
+    connect(&acceptRest_, &QTimer::timeout, this, [this] {
+        if (spareFd_ < 0) spareFd_ = OpenSpare();
+        acceptNotifier_->setEnabled(true);
+        acceptPending();
+    });
     setLimits(limits_);
 }
 
 PacketServer::~PacketServer() {
     sessions_.clear();  // the sessions are children and go with this object
+    acceptNotifier_.reset();
+    if (listenFd_ >= 0) ::close(listenFd_);
+    if (spareFd_ >= 0) ::close(spareFd_);
 }
 
 bool PacketServer::listen(const QHostAddress& address, quint16 port, std::string& error) {
-    if (!server_.listen(address, port)) {
-        error = name_ + " server: cannot listen on " + address.toString().toStdString() + ":" +
-                std::to_string(port) + ": " + server_.errorString().toStdString();
+    const std::string where = address.toString().toStdString() + ":" + std::to_string(port);
+    auto fail = [&](const std::string& why) {
+        error = name_ + " server: cannot listen on " + where + ": " + why;
+        if (listenFd_ >= 0) ::close(listenFd_);
+        listenFd_ = -1;
         return false;
-    }
+    };
+    bool v4 = false;
+    const quint32 ip = address.toIPv4Address(&v4);
+    if (!v4) return fail("not an IPv4 address");
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0) return fail(std::strerror(errno));
+    // A restart binds the port of the run before at once, whatever connections of it linger.
+    const int on = 1;
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(ip);
+    socklen_t len = sizeof a;
+    if (::bind(listenFd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(listenFd_, SOMAXCONN) != 0 ||
+        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        return fail(std::strerror(errno));
+    address_ = address;
+    port_ = ntohs(a.sin_port);
+    if (spareFd_ < 0) spareFd_ = OpenSpare();
+    acceptNotifier_ = std::make_unique<QSocketNotifier>(listenFd_, QSocketNotifier::Read);
+    connect(acceptNotifier_.get(), &QSocketNotifier::activated, this, &PacketServer::acceptPending);
     idleTimer_.start();
     return true;
 }
 
 quint16 PacketServer::port() const {
-    return server_.serverPort();
+    return port_;
 }
 
 QHostAddress PacketServer::address() const {
-    return server_.serverAddress();
+    return address_;
+}
+
+void PacketServer::acceptPending() {
+    for (int n = 0; n < kAcceptsPerTurn; ++n) {
+        sockaddr_in peer{};
+        socklen_t len = sizeof peer;
+        const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &len,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            char text[INET_ADDRSTRLEN] = "";
+            ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+            admit(fd, text);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if ((errno == EMFILE || errno == ENFILE) && refuseWithSpare()) continue;
+        return;  // none waiting, or the listener rests
+    }
+}
+
+void PacketServer::admit(int fd, const std::string& peer) {
+    if (sessions_.size() >= limits_.maxConnections) {
+        ::close(fd);
+        log(name_ + ": refused " + peer + ": " + std::to_string(sessions_.size()) +
+            " connections are open, the most served at once");
+        return;
+    }
+    auto* socket = new QTcpSocket;
+    if (!socket->setSocketDescriptor(fd)) {
+        ::close(fd);
+        delete socket;
+        return;
+    }
+    sessions_.push_back(new SimSession(*this, socket));
+}
+
+bool PacketServer::refuseWithSpare() {
+    if (spareFd_ < 0) {
+        acceptNotifier_->setEnabled(false);
+        acceptRest_.start(kAcceptRestMs);
+        return false;
+    }
+    ::close(spareFd_);
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    spareFd_ = OpenSpare();
+    if (fd < 0) return false;
+    log(name_ + ": refused a connection: no file descriptor is free");
+    return true;
 }
 
 std::string PacketServer::failureBody(char returnCode, std::string_view text) const {
@@ -408,10 +511,14 @@ void PacketServer::setLimits(const SessionLimits& limits) {
     limits_ = limits;
     limits_.requestsPerTurn = std::max(1, limits_.requestsPerTurn);
     limits_.outputLimit = std::max<size_t>(1, limits_.outputLimit);
+    limits_.incompleteMs = std::max<int64_t>(1, limits_.incompleteMs);
+    limits_.loginMs = std::max<int64_t>(0, limits_.loginMs);
     limits_.idleMs = std::max<int64_t>(1, limits_.idleMs);
-    // An idle connection is closed within a quarter of the idle time after it is due (a second
-    // at most).
-    idleTimer_.setInterval(static_cast<int>(std::clamp<int64_t>(limits_.idleMs / 4, 1, 1000)));
+    limits_.maxConnections = std::max<size_t>(1, limits_.maxConnections);
+    // A connection is closed within a quarter of its time after it is due (a second at most).
+    int64_t shortest = std::min(limits_.incompleteMs, limits_.idleMs);
+    if (limits_.loginMs > 0) shortest = std::min(shortest, limits_.loginMs);
+    idleTimer_.setInterval(static_cast<int>(std::clamp<int64_t>(shortest / 4, 1, 1000)));
 }
 
 void PacketServer::closeIdleSessions() {
@@ -419,14 +526,28 @@ void PacketServer::closeIdleSessions() {
     const std::vector<SimSession*> all = sessions_;
     for (SimSession* s : all) {
         const std::optional<int64_t> since = s->incompleteSince();
-        if (!since || now - *since < limits_.idleMs) continue;
+        std::string why;
+        if (since && now - *since >= limits_.incompleteMs)
+            why = "an incomplete packet of " + std::to_string(s->heldBytes()) + " bytes held for " +
+                  std::to_string(now - *since) + " ms";
+        else if (limits_.loginMs > 0 && s->clientNo() == 0 &&
+                 now - s->connectedAt() >= limits_.loginMs)
+            why = "no login " + std::to_string(now - s->connectedAt()) + " ms after it connected";
+        else if (now - s->lastHeardAt() >= limits_.idleMs)
+            why = "nothing received for " + std::to_string(now - s->lastHeardAt()) + " ms";
+        else
+            continue;
         std::string who = s->peerAddress();
         if (s->clientNo() != 0) who += " (client " + std::to_string(s->clientNo()) + ")";
-        log(name_ + ": closed " + who + ": an incomplete packet of " +
-            std::to_string(s->heldBytes()) + " bytes held for " + std::to_string(now - *since) +
-            " ms");
+        log(name_ + ": closed " + who + ": " + why);
         s->drop();
     }
+}
+
+void PacketServer::released(uint64_t committed) {
+    committed_ = std::max(committed_, committed);
+    const std::vector<SimSession*> all = sessions_;
+    for (SimSession* s : all) s->sendNext();
 }
 
 size_t PacketServer::queuedOutputBytes() const {
@@ -440,11 +561,6 @@ void PacketServer::log(const std::string& line) const {
         log_(line);
     else
         std::fprintf(stderr, "brokerage-sim: %s\n", line.c_str());
-}
-
-void PacketServer::onNewConnection() {
-    while (QTcpSocket* socket = server_.nextPendingConnection())
-        sessions_.push_back(new SimSession(*this, socket));
 }
 
 void PacketServer::removeSession(SimSession* session) {
@@ -466,7 +582,8 @@ void PacketServer::journalRequest(const SimSession& session, const SimRequest& r
                                                        : std::string();
     std::string fields;
     if (readable)
-        fields = trade ? MaskTradePasswords(request.function, request.body) : request.body;
+        fields = trade ? MaskTradePasswords(request.function, request.body)
+                       : MaskApplicant(request.body);
     journal_->write(name_, client, request.function, fields);
 }
 

@@ -6,11 +6,13 @@
 //
 // Sessions are served fairly: each turn of the event loop handles a few requests of a session and
 // leaves the rest of its bytes for the next turn; a session whose answers pile up unread is not
-// read until they drain; a connection that holds half a packet too long is closed; a request
-// that would inflate beyond a limit is refused once the limit is reached.
+// read until they drain; a connection that holds half a packet too long, that does not log in in
+// time or that sends nothing for long is closed; connections beyond the limit are closed as soon
+// as they are made; a request that would inflate beyond a limit is refused once the limit is
+// reached. With a commit gate, an answer waits until what changed before it is on disk.
 #include <QHostAddress>
 #include <QObject>
-#include <QTcpServer>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
 #include <cstdint>
@@ -39,7 +41,14 @@ struct SessionLimits {
     // until they drain below it.
     size_t outputLimit = size_t{1} << 20;
     // A connection that holds the start of a packet this long without completing it is closed.
-    int64_t idleMs = 30'000;
+    int64_t incompleteMs = 30'000;
+    // A connection that has not logged in this long after it was made is closed; 0: the server
+    // asks for no login (the account-opening server's clients never log in).
+    int64_t loginMs = 60'000;
+    // A connection that has sent nothing, not even a keep-alive, this long is closed.
+    int64_t idleMs = 120'000;
+    // Connections served at once; one more is closed as soon as it is made.
+    size_t maxConnections = 200;
     // The most bytes a compressed request may inflate to; a larger one is refused.
     size_t inflateLimit = size_t{1} << 20;
 };
@@ -67,16 +76,22 @@ public:
     // Since when (the server's clock) the session holds an incomplete packet; none while it
     // holds none.
     std::optional<int64_t> incompleteSince() const { return incompleteSince_; }
+    // When (the server's clock) the connection was made, and when it last sent bytes.
+    int64_t connectedAt() const { return connectedAt_; }
+    int64_t lastHeardAt() const { return lastHeardAt_; }
     // Not read while its queued answers are at or over the limit.
     bool readPaused() const { return readPaused_; }
 
 private:
+    friend class PacketServer;  // sends what waited for a commit
+
     struct Outgoing {
         std::string bytes;
         int delayMs = 0;
         bool singleBytes = false;
         bool drop = false;
         bool waited = false;
+        uint64_t commit = 0;  // leaves once this commit is done (0: at once)
     };
 
     enum class Take { Packet, NeedBytes };
@@ -112,6 +127,8 @@ private:
     bool readPaused_ = false;
     bool turnScheduled_ = false;
     std::optional<int64_t> incompleteSince_;
+    int64_t connectedAt_ = 0;
+    int64_t lastHeardAt_ = 0;
     int clientNo_ = 0;
 };
 
@@ -148,13 +165,21 @@ public:
     // The limits of every session; the inflate limit holds for connections made after a change.
     const SessionLimits& limits() const { return limits_; }
     void setLimits(const SessionLimits& limits);
-    // The clock the idle time is measured on; the system's steady clock unless set (`clock`
-    // must outlive the server).
+    // The clock the limits' times are measured on; the system's steady clock unless set
+    // (`clock` must outlive the server).
     void setClock(const SteadyClock& clock) { clock_ = &clock; }
     const SteadyClock& clock() const { return *clock_; }
-    // Closes every connection that has held an incomplete packet for the idle time, with a log
-    // line each. The server's timer calls it; tests call it after moving their clock.
+    // Closes every connection that has held an incomplete packet for its time, that has not
+    // logged in in time or that has sent nothing for the idle time, with a log line each. The
+    // server's timer calls it; tests call it after moving their clock.
     void closeIdleSessions();
+
+    // Answers wait for what was changed before them to be on disk: `gate` gives the commit that
+    // an answer given now waits for (0: none), and released() lets the answers whose commit is
+    // done leave.
+    using CommitGate = std::function<uint64_t()>;
+    void setCommitGate(CommitGate gate) { gate_ = std::move(gate); }
+    void released(uint64_t committed);
 
     // Answer bytes queued over all sessions, and the most one session has held queued at once
     // since the start.
@@ -178,7 +203,14 @@ Q_SIGNALS:
 
 private:
     friend class SimSession;
-    void onNewConnection();
+    // Takes the connections waiting on the listening socket.
+    void acceptPending();
+    // One connection taken: served, or closed at once when the server is full.
+    void admit(int fd, const std::string& peer);
+    // Out of file descriptors: the spare one is given up to take the next connection and close
+    // it, so that it does not wait in vain and the listener does not fire again and again. False
+    // when no connection could be taken (the listener then rests a moment).
+    bool refuseWithSpare();
     void removeSession(SimSession* session);
     void countRequest(const std::string& function);
     void noteOutput(size_t bytes) { peakSessionOutput_ = std::max(peakSessionOutput_, bytes); }
@@ -189,7 +221,12 @@ private:
     std::string name_;
     HeaderLayout layout_;
     ProtocolSettings settings_;
-    QTcpServer server_;
+    int listenFd_ = -1;
+    int spareFd_ = -1;  // kept open to be closed when every other descriptor is taken
+    QHostAddress address_;
+    quint16 port_ = 0;
+    std::unique_ptr<QSocketNotifier> acceptNotifier_;
+    QTimer acceptRest_;
     HandlerTable handlers_;
     ServerScript script_;
     AnswerOptions options_;
@@ -203,4 +240,6 @@ private:
     QTimer idleTimer_;
     size_t peakSessionOutput_ = 0;
     LogSink log_;
+    CommitGate gate_;
+    uint64_t committed_ = 0;
 };

@@ -146,9 +146,10 @@ private:
 
 bool ReadServer(ConfigReader& r, ServerSettings& s) {
     constexpr std::string_view sec = "Server";
-    if (!r.onlyKeys(sec, {"Version", "ConfigDate", "Kind", "CipherKind", "ConnectionLimit",
-                          "CompressAbove", "PacketBody", "PriceInterval", "PriceSeed",
-                          "LowerVersionText", "TradeDate", "LastTradeDate"}))
+    if (!r.onlyKeys(
+            sec, {"Version", "ConfigDate", "Kind", "CipherKind", "ConnectionLimit", "CompressAbove",
+                  "PacketBody", "PriceInterval", "PriceSeed", "LowerVersionText", "TradeDate",
+                  "LastTradeDate", "LoginTimeout", "IdleTimeout", "MaxConnections"}))
         return false;
     if (!r.text(sec, "Version", s.version)) return false;
     if (!s.version.empty() && VersionBuildNumber(s.version) == 0)
@@ -181,6 +182,15 @@ bool ReadServer(ConfigReader& r, ServerSettings& s) {
     if (!r.text(sec, "LowerVersionText", s.lowerVersionText)) return false;
     if (!r.date(sec, "TradeDate", true, s.tradeDate)) return false;
     if (!r.date(sec, "LastTradeDate", true, s.lastTradeDate)) return false;
+    v = s.loginTimeoutS;
+    if (!r.integer(sec, "LoginTimeout", 1, 86400, v)) return false;
+    s.loginTimeoutS = static_cast<int>(v);
+    v = s.idleTimeoutS;
+    if (!r.integer(sec, "IdleTimeout", 1, 86400, v)) return false;
+    s.idleTimeoutS = static_cast<int>(v);
+    v = s.maxConnections;
+    if (!r.integer(sec, "MaxConnections", 1, 1000000, v)) return false;
+    s.maxConnections = static_cast<int>(v);
     return true;
 }
 

@@ -2,7 +2,8 @@
 // brokerage-sim.ini: the stand-in brokerage's settings, clients and varieties (GBK).
 //
 //   [Server]     Version, ConfigDate, Kind, CipherKind, ConnectionLimit, CompressAbove,
-//                PacketBody, PriceInterval, PriceSeed, LowerVersionText, TradeDate, LastTradeDate
+//                PacketBody, PriceInterval, PriceSeed, LowerVersionText, TradeDate, LastTradeDate,
+//                LoginTimeout, IdleTimeout, MaxConnections
 //   [Clients]    List: the client numbers, separated by ','; each has a section [Client NUMBER]
 //   [Client N]   Name, Password, FundPassword, Rights, ServerKind, the login answer's flags
 //                and texts, TradeCode1..TradeCode4 (the client's trading code on exchange 1..4)
@@ -35,6 +36,14 @@ struct ServerSettings {
     std::string lowerVersionText;  // shown by a client newer than the server (may be empty)
     int tradeDate = 0;             // YYYYMMDD; 0: today
     int lastTradeDate = 0;         // YYYYMMDD; 0: the weekday before the trade date
+    // A trade connection that has not logged in this many seconds after it was made is closed.
+    int loginTimeoutS = 60;
+    // A connection that has sent nothing this many seconds is closed (the client sends its
+    // keep-alive every 20 s).
+    int idleTimeoutS = 120;
+    // Connections each server (trade, account opening) serves at once; one more is closed as
+    // soon as it is made.
+    int maxConnections = 200;
 };
 
 struct LoginFlags {

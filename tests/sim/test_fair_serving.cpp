@@ -292,7 +292,8 @@ TEST_F(FairServing, AHalfSentPacketIsClosedAfterTheIdleTime) {
     ManualClock clock;
     sim.trade().setClock(clock);
     SessionLimits limits = sim.trade().limits();
-    limits.idleMs = 2000;
+    limits.incompleteMs = 2000;
+    limits.loginMs = limits.idleMs = 3'600'000;  // none of these clients logs in or keeps alive
     sim.trade().setLimits(limits);
     std::vector<std::string> log;
     sim.trade().setLog([&](const std::string& line) { log.push_back(line); });

@@ -63,6 +63,12 @@ TEST(JournalText, MasksThePasswordFieldsOfEachLayout) {
         EXPECT_EQ(MaskTradePasswords(c.function, c.body), c.masked) << c.function;
 }
 
+TEST(JournalText, MasksTheApplicantsIdNumberAndPhonesThatAreGiven) {
+    // The other fields are kept byte for byte; a phone left empty stays empty.
+    EXPECT_EQ(MaskApplicant("mac|" + G("赵六") + "|110101199003071234|e|a|000000||0371-1234|j|"),
+              "mac|" + G("赵六") + "|******|e|a|000000||******|j|");
+}
+
 // The lines of a journal file.
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> out;
@@ -190,19 +196,11 @@ TEST_F(JournalE2E, EveryServerJournalsUnderItsOwnChannel) {
         EXPECT_EQ(got.back(), s.line);
     }
 
-    TestTradeClient open(sim.protocol(), ReaderPolicy::Mossgrove());
-    ASSERT_TRUE(open.connectTo(sim.openPort()));
-    ProgramContext& ctx = open.context();
-    ctx.Operator.RequestFunction = "98102";
-    const std::string body = "00-11-22-33-44-55|" + G("张三") + "|110101197001010011|a@b.c|x|" +
-                             "000000|13800000000|666666666666|" + G("职务") + "|";
-    ctx.Operator.RequestBody = body;
-    std::string packet, error;
-    int len = 0;
-    ASSERT_TRUE(PackMossgroveRequest(ctx, packet, len, error)) << error;
-    ASSERT_TRUE(open.sendBytes(packet));
-    ASSERT_TRUE(open.waitForEvents(1));
-    EXPECT_EQ(lines().back(), "open\t\t98102\t" + body);  // no client, no password
+    ASSERT_EQ(OpenAccount(sim.protocol(), sim.openPort(), G("张三"), "110101197001010011").kind,
+              ReaderEvent::Kind::Answer);
+    // No client; the ID number and both phone numbers masked, like passwords.
+    EXPECT_EQ(lines().back(), "open\t\t98102\t00-11-22-33-44-55|" + G("张三") +
+                                  "|******|a@b.c|x|000000|******|******|" + G("职务") + "|");
 }
 
 }  // namespace

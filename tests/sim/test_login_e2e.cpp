@@ -237,26 +237,46 @@ TEST(LoginE2E, KeepAliveBytesBeforeARequestAreSkipped) {
 TEST(AccountOpeningServer, ListensWithTheLongHeaderAndRefusesInTheBody) {
     RunningSim sim;
     ASSERT_TRUE(sim.ok());
-    TestTradeClient client(sim.protocol(), ReaderPolicy::Mossgrove());
-    ASSERT_TRUE(client.connectTo(sim.openPort()));
-    ProgramContext& ctx = client.context();
-    ctx.Operator.RequestFunction = "98102";
     // No name: the server refuses, with the code and the text in the body.
-    ctx.Operator.RequestBody = "00-11-22-33-44-55||110101197001010011|a@b.c|x|000000|"
-                               "13800000000|666666666666|" +
-                               G("职务") + "|";
-    std::string packet, error;
-    int len = 0;
-    ASSERT_TRUE(PackMossgroveRequest(ctx, packet, len, error));
-    ASSERT_TRUE(client.sendBytes(packet));
-    ASSERT_TRUE(client.waitForEvents(1));
-    const ReaderEvent& a = client.events()[0];
+    const ReaderEvent a = OpenAccount(sim.protocol(), sim.openPort(), "", "110101197001010011");
     ASSERT_EQ(a.kind, ReaderEvent::Kind::Answer);
     EXPECT_EQ(a.header.FunctionNo(), "98102");
     EXPECT_NE(a.header.ReturnCode(), '0');
     EXPECT_NE(GetField(a.text, 2), "0");
     EXPECT_EQ(GetField(a.text, 2), std::string(1, a.header.ReturnCode()));
     EXPECT_EQ(GetField(a.text, 3), G("姓名或身份证号为空")) << a.text;
+}
+
+TEST(AccountOpeningServer, AnOpenedAccountLogsInAndTradesAtEveryExchange) {
+    RunningSim sim;
+    ASSERT_TRUE(sim.ok());
+    const ReaderEvent opened =
+        OpenAccount(sim.protocol(), sim.openPort(), G("赵六"), "110101199003071234");
+    ASSERT_EQ(opened.header.ReturnCode(), '0') << GbkToUtf8(GetField(opened.text, 3));
+    const std::string account = GetField(opened.text, 0);
+    const std::string password = GetField(opened.text, 1);
+
+    TestTradeClient client(sim.protocol(), ReaderPolicy::Dispatcher());
+    ASSERT_TRUE(client.connectTo(sim.tradePort()));
+    const auto login = client.request("5100", LoginRequestBody(account, password));
+    ASSERT_TRUE(login.has_value());
+    ASSERT_EQ(login->header.ReturnCode(), '0');
+    // After the login line, one line per exchange with the account's trading code there.
+    const std::vector<std::string> lines = Records(login->text);
+    ASSERT_EQ(lines.size(), 5u) << login->text;
+    for (const char* code : {"SR705", "a0705", "cu0705", "IF0705"}) {
+        SCOPED_TRACE(code);
+        const SimContract* c = sim.office().contract(code);
+        ASSERT_NE(c, nullptr);
+        const std::string& exchange = c->config.exchange;
+        EXPECT_EQ(GetField(lines.at(std::stoul(exchange)), 0), exchange);
+        EXPECT_NE(GetField(lines.at(std::stoul(exchange)), 2), "");
+        const auto order =
+            client.request("5202", "0||" + account + "|" + password + "|||" + code + "|1|1|" +
+                                       PriceText(c->limitDown) + "|1|0|1|2|1");
+        ASSERT_TRUE(order.has_value());
+        EXPECT_EQ(order->header.ReturnCode(), '0') << GbkToUtf8(order->header.ErrorText());
+    }
 }
 
 }  // namespace

@@ -8,8 +8,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTime>
+#include <algorithm>
 #include <initializer_list>
+#include <map>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,6 +121,7 @@ protected:
             return nullptr;
         }
         sim->backOffice().setClock([now] { return now; });
+        sim->state().setLog([this](const std::string& line) { notes.push_back(line); });
         if (!sim->openState(path, error)) {
             if (openError)
                 *openError = error;
@@ -158,9 +163,39 @@ protected:
         return d;
     }
 
+    // The state files as a crash leaves them: copied while the sim runs.
+    struct Files {
+        std::string snapshot, log;
+    };
+    Files files() const { return {folder.read("state.txt"), folder.read("state.txt.log")}; }
+    // A sim whose day of business is in its log alone: no snapshot is written after the start.
+    std::unique_ptr<BrokerageSim> tradeIntoTheLog() {
+        std::unique_ptr<BrokerageSim> sim = start(kNow);
+        if (!sim) return nullptr;
+        sim->state().setDelay(3'600'000);
+        trade(*sim);
+        // The changes made outside a request (as trade() makes some) are logged a turn later.
+        EXPECT_TRUE(PumpUntil([&] { return sim->state().awaited() == 0; }));
+        return sim;
+    }
+    void put(const Files& f) const {
+        folder.write("state.txt", f.snapshot);
+        folder.write("state.txt.log", f.log);
+    }
+
     ProgramFolder folder;
     const std::string path = folder.file("state.txt");
+    std::vector<std::string> notes;  // of the state store
 };
+
+// A whole order record that no day of the tests holds.
+const std::string kOrderRecord =
+    "order\t1001\t80001\t20070516\t10:00:00\ta0705\t2\tDL800001\t10\t1\t1\t27000000\t1\t0\t0\t"
+    "1\t0\t216000\t0\t0\t0\t\t000000000001";
+
+size_t LineCount(const std::string& text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 TEST_F(StateFile, ARestartComesBackWithTheBackOfficeAsItWas) {
     std::string before;
@@ -259,11 +294,115 @@ TEST_F(StateFile, ChangesCloseTogetherAreWrittenOnceAndNoneIsLostAtTheEnd) {
     EXPECT_FALSE(sim->state().unsaved());
 }
 
+TEST_F(StateFile, ACrashLeavesInTheLogEveryChangeAnsweredSinceTheSnapshot) {
+    std::string before;
+    Files crash;
+    {
+        std::unique_ptr<BrokerageSim> sim = tradeIntoTheLog();
+        ASSERT_TRUE(sim);
+        const ReaderEvent opened =
+            OpenAccount(sim->protocol(), sim->open().port(), G("赵六"), "110101199003071234");
+        ASSERT_EQ(opened.header.ReturnCode(), '0');
+        Trader(sim->protocol(), sim->trade().port(), GetField(opened.text, 0),
+               GetField(opened.text, 1));
+        before = BackOfficeStateText(sim->backOffice(), sim->orders());
+        crash = files();
+        EXPECT_EQ(crash.snapshot.find("\norder\t"), std::string::npos);
+        EXPECT_NE(crash.log.find("\norder\t"), std::string::npos);
+    }
+    put(crash);
+
+    std::unique_ptr<BrokerageSim> sim = start(kNow + 60);
+    ASSERT_TRUE(sim);
+    EXPECT_EQ(BackOfficeStateText(sim->backOffice(), sim->orders()), before);
+    EXPECT_TRUE(notes.empty()) << notes.front();
+    // Started, the sim keeps it all in a new snapshot and an empty log of the next generation.
+    const Files now = files();
+    EXPECT_NE(now.snapshot.find("\norder\t"), std::string::npos);
+    EXPECT_EQ(LineCount(now.log), 1u) << now.log;
+}
+
+TEST_F(StateFile, AFlushCutShortAtTheLogsEndIsLeftOutWithANote) {
+    std::string before;
+    Files crash;
+    {
+        std::unique_ptr<BrokerageSim> sim = tradeIntoTheLog();
+        ASSERT_TRUE(sim);
+        before = BackOfficeStateText(sim->backOffice(), sim->orders());
+        crash = files();
+    }
+    const std::string nextLine = "line " + std::to_string(LineCount(crash.log) + 1) + ": ";
+    // An order far above the day's numbers: were it read, the state would show it.
+    std::string order = kOrderRecord;
+    order.replace(order.find("1001"), 4, "9999999");
+    for (const std::string& tail : {
+             order.substr(0, 30),                  // cut inside a line
+             order + "\n",                         // the commit line never written
+             order + "\ncommit\t",                 // ... cut inside it
+             order + "\ncommit\t999\t0badc0de\n",  // ... not that of the flush
+         }) {
+        SCOPED_TRACE(tail);
+        notes.clear();
+        put({crash.snapshot, crash.log + tail});
+        std::unique_ptr<BrokerageSim> sim = start(kNow + 60);
+        ASSERT_TRUE(sim);
+        EXPECT_EQ(BackOfficeStateText(sim->backOffice(), sim->orders()), before);
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].find("note: " + path + ".log: " + nextLine), 0u) << notes[0];
+        EXPECT_NE(notes[0].find("left out"), std::string::npos) << notes[0];
+    }
+}
+
+TEST_F(StateFile, ALogIsPutOnItsOwnSnapshotOnlyAndDamageStopsTheStart) {
+    std::string before;
+    Files logged, snapshotted;
+    {
+        std::unique_ptr<BrokerageSim> sim = tradeIntoTheLog();
+        ASSERT_TRUE(sim);
+        before = BackOfficeStateText(sim->backOffice(), sim->orders());
+        logged = files();
+        ASSERT_TRUE(sim->flushState());
+        snapshotted = files();
+    }
+    // Stopped after the new snapshot was written and before its log was started: the old log's
+    // changes are in the snapshot already, and are not put on it a second time.
+    put({snapshotted.snapshot, logged.log});
+    {
+        std::unique_ptr<BrokerageSim> sim = start(kNow + 60);
+        ASSERT_TRUE(sim);
+        EXPECT_EQ(BackOfficeStateText(sim->backOffice(), sim->orders()), before);
+    }
+
+    struct Bad {
+        Files files;
+        std::string named;
+    };
+    std::string damaged = logged.log;
+    const size_t orderAt = damaged.find("\norder\t");
+    ASSERT_NE(orderAt, std::string::npos);
+    damaged[damaged.find('\t', orderAt + 7) + 1] ^= 1;  // the order's client, in an early flush
+    const size_t commitAt = damaged.find("\ncommit\t", orderAt);
+    const size_t commitLine = LineCount(damaged.substr(0, commitAt + 1)) + 1;
+    ASSERT_NE(damaged.find("\ncommit\t", commitAt + 1), std::string::npos) << "a later flush";
+    for (const Bad& b : {
+             Bad{{logged.snapshot, snapshotted.log},
+                 path + ".log: line 1: is the log of generation"},
+             Bad{{logged.snapshot, damaged},
+                 path + ".log: line " + std::to_string(commitLine) +
+                     ": the commit does not match its flush"},
+             Bad{{logged.snapshot, "state\n"}, path + ".log: line 1: is not"},
+         }) {
+        SCOPED_TRACE(b.named);
+        put(b.files);
+        std::string error;
+        EXPECT_FALSE(start(kNow + 60, &error));
+        EXPECT_EQ(error.find(b.named), 0u) << error;
+        EXPECT_EQ(files().log, b.files.log) << "a bad log is left as it was";
+    }
+}
+
 TEST_F(StateFile, ABadFileStopsTheStartWithFileAndLineNamed) {
     const std::string top = "brokerage-sim state 1\nday\t" + Date(kNow) + "\n";
-    const std::string order =
-        "1001\t80001\t20070516\t10:00:00\ta0705\t2\tDL800001\t10\t1\t1\t27000000\t1\t0\t0\t1\t0\t"
-        "216000\t0\t0\t0\t\t000000000001";
     struct Bad {
         std::string text;
         const char* named;
@@ -278,7 +417,7 @@ TEST_F(StateFile, ABadFileStopsTheStartWithFileAndLineNamed) {
              Bad{top + "counters\tx\t0\t0\nend\n", "line 3: counters column 1 is no number"},
              Bad{top + "order\t1001\t80001\nend\n", "line 3: order has too few columns"},
              Bad{top + "account\t80001\t1\t0\t0\t0\t9\nend\n", "line 3: account has 6 columns"},
-             Bad{top + "order\t" + order + "\norder\t" + order + "\nend\n",
+             Bad{top + kOrderRecord + "\n" + kOrderRecord + "\nend\n",
                  "line 4: order 1001 is not above the one before"},
              Bad{top + "holding\t80001\tcu0705\t1\t1\t0\t0\t0\t0\t0\nend\n",
                  "line 3: holds for client 80001 before its account"},
@@ -313,13 +452,13 @@ TEST(OrderNumbers, AStartLaterInTheDayNumbersAboveAnEarlierOne) {
 
 // ---- The program --------------------------------------------------------------------------------
 
-// brokerage-sim run as a child process from examples/.
+// brokerage-sim run as a child process from a program folder (examples/ unless given).
 class SimProgram {
 public:
-    explicit SimProgram(const QStringList& extra) {
+    explicit SimProgram(const QStringList& extra, const std::string& dir = ExamplesDir()) {
         TestApp();
-        process_.start(KES_SIM_PROGRAM, QStringList{"--dir", QString::fromStdString(ExamplesDir()),
-                                                    "--date", QString::number(kSimContractDate)} +
+        process_.start(KES_SIM_PROGRAM, QStringList{"--dir", QString::fromStdString(dir), "--date",
+                                                    QString::number(kSimContractDate)} +
                                             extra);
         if (!process_.waitForStarted()) return;
         QDeadlineTimer deadline(10000);
@@ -328,10 +467,13 @@ public:
             if (!process_.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) break;
             out += process_.readAllStandardOutput();
         }
-        const auto m = QRegularExpression("^trade 127\\.0\\.0\\.1:(\\d+)$",
-                                          QRegularExpression::MultilineOption)
-                           .match(QString::fromUtf8(out));
-        if (m.hasMatch()) port_ = static_cast<uint16_t>(m.captured(1).toUInt());
+        const QString lines = QString::fromUtf8(out);
+        for (auto [name, port] : {std::pair{"trade", &port_}, std::pair{"open", &openPort_}}) {
+            const auto m = QRegularExpression(QString("^%1 127\\.0\\.0\\.1:(\\d+)$").arg(name),
+                                              QRegularExpression::MultilineOption)
+                               .match(lines);
+            if (m.hasMatch()) *port = static_cast<uint16_t>(m.captured(1).toUInt());
+        }
     }
     ~SimProgram() {
         if (process_.state() != QProcess::NotRunning) {
@@ -341,6 +483,7 @@ public:
     }
 
     uint16_t tradePort() const { return port_; }
+    uint16_t openPort() const { return openPort_; }
     // SIGTERM, and the exit code.
     int terminate() {
         process_.terminate();
@@ -356,23 +499,26 @@ public:
 private:
     QProcess process_;
     uint16_t port_ = 0;
+    uint16_t openPort_ = 0;
 };
 
-// A price far below the market: the order stays live.
-std::string LowPrice() {
+// A contract's lower price limit, far below the market: an order to buy there stays live. Its
+// upper limit: an order to buy there fills at the next price.
+std::string LimitPrice(std::string_view code, bool upper = false) {
     SimConfig config;
     std::string error;
     EXPECT_TRUE(LoadSimConfig(ExamplesDir() + "/brokerage-sim.ini", config, error)) << error;
     config.contractDate = kSimContractDate;
     BackOffice office(config);
-    return PriceText(office.contract("cu0705")->limitDown);
+    const SimContract* c = office.contract(code);
+    return PriceText(upper ? c->limitUp : c->limitDown);
 }
 
 TEST(StateProgram, ARestartWithStateKeepsTheOrdersUnderTheirNumbers) {
     ProgramFolder folder;
     const QStringList state{"--state", QString::fromStdString(folder.file("state.txt"))};
     const std::string today = std::to_string(TodayAsInt());
-    const std::string price = LowPrice();
+    const std::string price = LimitPrice("cu0705");
     std::vector<std::string> before;
     std::string kept, withdrawn;
     {
@@ -404,7 +550,7 @@ TEST(StateProgram, ARestartNeverGivesANumberOfTheSameDayAgain) {
         bool state;
         bool killed;  // ended by SIGKILL, before its state may be written
     };
-    const std::string price = LowPrice();
+    const std::string price = LimitPrice("cu0705");
     for (const Case c :
          {Case{"no state, terminated", false, false}, Case{"state, killed", true, true}}) {
         SCOPED_TRACE(c.name);
@@ -436,6 +582,155 @@ TEST(StateProgram, ARestartNeverGivesANumberOfTheSameDayAgain) {
         }
         EXPECT_EQ(p.terminate(), 0) << p.errors();
     }
+}
+
+TEST(StateProgram, AnAccountOpenedJustBeforeAKillLogsInAfterItAndTrades) {
+    ProgramFolder folder;
+    folder.setIniValue("brokerage-sim.ini", "Server", "PriceInterval", "50");
+    const QStringList state{"--state", QString::fromStdString(folder.file("state.txt"))};
+    const std::string id = "110101199003071234";
+    std::string account, password;
+    {
+        SimProgram p(state, folder.path());
+        ASSERT_NE(p.openPort(), 0) << p.errors();
+        const ReaderEvent opened = OpenAccount(ExampleSettings(), p.openPort(), G("赵六"), id);
+        ASSERT_EQ(opened.header.ReturnCode(), '0') << GbkToUtf8(GetField(opened.text, 3));
+        account = GetField(opened.text, 0);
+        password = GetField(opened.text, 1);
+        p.kill();
+    }
+
+    SimProgram p(state, folder.path());
+    ASSERT_NE(p.tradePort(), 0) << p.errors();
+    // The applicant cannot open a second account; the next one gets a number of its own.
+    const ReaderEvent again = OpenAccount(ExampleSettings(), p.openPort(), G("赵六"), id);
+    EXPECT_EQ(again.header.ReturnCode(), '2');
+    EXPECT_EQ(GetField(again.text, 3), G("该身份证号已开户"));
+    const ReaderEvent other =
+        OpenAccount(ExampleSettings(), p.openPort(), G("钱七"), "110101198512120021");
+    EXPECT_EQ(other.header.ReturnCode(), '0');
+    EXPECT_NE(GetField(other.text, 0), account);
+
+    // The account logs in with its password, and its order to buy at the upper limit fills.
+    Trader t(ExampleSettings(), p.tradePort(), account, password);
+    const std::string number = t.order("cu0705", "1", "1", LimitPrice("cu0705", true), "1");
+    ASSERT_FALSE(number.empty());
+    std::vector<std::string> orders;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            orders = t.orders("");
+            return orders.size() == 1 && GetField(orders[0], 10) == "1";
+        },
+        10000))
+        << (orders.empty() ? std::string("no order") : orders[0]);
+    EXPECT_EQ(GetField(orders.at(0), 1), number);
+    EXPECT_EQ(p.terminate(), 0) << p.errors();
+}
+
+// Every order of a client, newest first, listed page by page.
+std::vector<std::string> AllOrders(uint16_t port, const std::string& client,
+                                   const std::string& password) {
+    Trader t(ExampleSettings(), port, client, password);
+    std::vector<std::string> all;
+    for (std::string start = "99999999";;) {
+        const ReaderEvent a =
+            t.ask("5301", t.head() + Fields({"", "", "", start, "", "", "0.00", client, password}));
+        const std::vector<std::string> page = Records(a.text);
+        if (a.header.ReturnCode() != '0' || page.empty()) return all;
+        all.insert(all.end(), page.begin(), page.end());
+        start = GetField(page.back(), 1);
+    }
+}
+
+TEST(StateProgram, AKillAtAnyMomentLosesNothingItAcknowledged) {
+    // One trading day whatever the clock says, so that a run across midnight keeps its orders;
+    // prices that move often, so that their changes are logged among the orders'.
+    ProgramFolder folder;
+    folder.setIniValue("brokerage-sim.ini", "Server", "TradeDate",
+                       std::to_string(kSimContractDate));
+    folder.setIniValue("brokerage-sim.ini", "Server", "PriceInterval", "20");
+    const QStringList state{"--state", QString::fromStdString(folder.file("state.txt"))};
+    const std::map<std::string, std::string> passwords{{"80001", "111111"}, {"80002", "222222"}};
+    std::vector<OrderFlow::Login> logins;
+    for (int i = 0; i < 8; ++i)
+        for (const auto& [client, password] : passwords) logins.push_back({client, password});
+    // a0705 trades at Dalian, where both clients have a trading code; far below the market its
+    // orders stay live until withdrawn.
+    const OrderFlow::Ticket ticket{"a0705", "1", "1", LimitPrice("a0705"), "1"};
+
+    std::mt19937 random(20070516);
+    std::vector<int64_t> given;             // every order number acknowledged, as given
+    std::map<int64_t, std::string> placed;  // order -> client
+    std::set<int64_t> withdrawn;
+    std::vector<OrderFlow::Ack> live;  // placed, and the kill came before their withdrawal's answer
+    constexpr int kKills = 100;
+    for (int kill = 0; kill <= kKills; ++kill) {
+        SCOPED_TRACE("start " + std::to_string(kill));
+        SimProgram p(state, folder.path());
+        ASSERT_NE(p.tradePort(), 0) << p.errors();
+        // Each order the last kill left live is there: it is withdrawn now, or its withdrawal
+        // was kept though its answer never came.
+        std::map<std::string, std::unique_ptr<Trader>> traders;
+        std::vector<std::string> lost;
+        for (const OrderFlow::Ack& a : live) {
+            auto& t = traders[a.client];
+            if (!t)
+                t = std::make_unique<Trader>(ExampleSettings(), p.tradePort(), a.client,
+                                             passwords.at(a.client));
+            const ReaderEvent answer = t->withdraw(std::to_string(a.order));
+            if (answer.header.ReturnCode() != '0' &&
+                answer.header.ErrorText().find(G("委托已撤单")) == std::string::npos)
+                lost.push_back(std::to_string(a.order) + " of " + a.client + " (" +
+                               GbkToUtf8(answer.header.ErrorText()) + ")");
+            withdrawn.insert(a.order);
+        }
+        EXPECT_TRUE(lost.empty()) << lost.size() << " of " << live.size()
+                                  << " orders left live are gone, as " << lost.front();
+        traders.clear();
+        live.clear();
+        if (kill == kKills) break;
+
+        OrderFlow flow(ExampleSettings(), ticket, true);
+        std::string error;
+        ASSERT_TRUE(flow.connect(p.tradePort(), logins, error)) << error;
+        const size_t acks = std::uniform_int_distribution<size_t>(1, 600)(random);
+        flow.run([&] { return flow.placed().size() + flow.withdrawn().size() >= acks; });
+        p.kill();
+        flow.drain();  // the answers that left before the kill are acknowledged too
+        for (const OrderFlow::Ack& a : flow.placed()) {
+            given.push_back(a.order);
+            placed[a.order] = a.client;
+        }
+        for (const OrderFlow::Ack& a : flow.withdrawn()) withdrawn.insert(a.order);
+        for (const OrderFlow::Ack& a : flow.placed())
+            if (!withdrawn.count(a.order)) live.push_back(a);
+    }
+
+    std::sort(given.begin(), given.end());
+    EXPECT_EQ(std::adjacent_find(given.begin(), given.end()), given.end())
+        << "an order number was given twice";
+    ASSERT_GT(given.size(), size_t{kKills});
+
+    // The day as the last start lists it: every order acknowledged, each withdrawn, none twice.
+    SimProgram p(state, folder.path());
+    ASSERT_NE(p.tradePort(), 0) << p.errors();
+    std::map<int64_t, std::string> listed;  // order -> its hands withdrawn
+    for (const auto& [client, password] : passwords)
+        for (const std::string& r : AllOrders(p.tradePort(), client, password))
+            EXPECT_TRUE(listed.emplace(std::stoll(GetField(r, 1)), GetField(r, 11)).second)
+                << "order " << GetField(r, 1) << " is listed twice";
+    size_t missing = 0, notWithdrawn = 0;
+    for (const auto& [order, client] : placed) {
+        const auto it = listed.find(order);
+        if (it == listed.end()) {
+            ++missing;
+            continue;
+        }
+        if (it->second != "1") ++notWithdrawn;
+    }
+    EXPECT_EQ(missing, 0u) << "of " << placed.size() << " orders acknowledged";
+    EXPECT_EQ(notWithdrawn, 0u) << "of " << withdrawn.size() << " withdrawals acknowledged";
+    EXPECT_EQ(p.terminate(), 0) << p.errors();
 }
 
 }  // namespace
