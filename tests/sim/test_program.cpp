@@ -1,12 +1,19 @@
 // brokerage-sim run as a program: it prints its four addresses, serves a login from another
 // process, journals it when asked, lists the contracts of the day given, and ends on SIGTERM; a
-// bad settings file stops it with the file and key named.
+// bad settings file stops it with the file and key named; out of file descriptors it closes the
+// connections it cannot serve and goes on serving the others.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/gbk.h"
 #include "common/new_function.h"
@@ -162,6 +169,86 @@ TEST(Program, RefusesABadCommandLine) {
         EXPECT_EQ(p.exitCode(), 2) << args.join(' ').toStdString();
         EXPECT_NE(p.readAllStandardError().indexOf("usage:"), -1);
     }
+}
+
+// CPU time the process has used, in clock ticks.
+long CpuTicks(qint64 pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+    std::istringstream rest(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 1; i <= 13 && rest >> field; ++i) {
+        if (i == 12) utime = std::stol(field);
+        if (i == 13) stime = std::stol(field);
+    }
+    return utime + stime;
+}
+
+TEST(Program, OutOfFileDescriptorsItClosesWhatItCannotServeAndNeverSpins) {
+    TestApp();
+    ProgramFolder folder;
+    // So many allowed that the descriptors, 64 in all, run out first.
+    folder.setIniValue("brokerage-sim.ini", "Server", "MaxConnections", "1000");
+    QProcess p;
+    p.setChildProcessModifier([] {
+        const rlimit few{64, 64};
+        ::setrlimit(RLIMIT_NOFILE, &few);
+    });
+    p.start(KES_SIM_PROGRAM, {"--dir", QString::fromStdString(folder.path())});
+    ASSERT_TRUE(p.waitForStarted());
+    const QStringList lines = ReadLines(p, 4);
+    ASSERT_FALSE(lines.isEmpty()) << p.readAllStandardError().toStdString();
+    const auto m = QRegularExpression("^trade 127\\.0\\.0\\.1:(\\d+)$").match(lines[0]);
+    ASSERT_TRUE(m.hasMatch()) << lines[0].toStdString();
+    const auto port = static_cast<quint16>(m.captured(1).toUInt());
+
+    // Each connection is answered or closed: none is left waiting.
+    std::vector<std::unique_ptr<TestTradeClient>> clients;
+    for (int i = 0; i < 100; ++i) {
+        clients.push_back(
+            std::make_unique<TestTradeClient>(ExampleSettings(), ReaderPolicy::SpeedTest()));
+        ASSERT_TRUE(clients.back()->connectTo(port));
+        ASSERT_TRUE(clients.back()->send("5999", "1|"));
+    }
+    auto settled = [&](size_t& answered, size_t& closed) {
+        answered = closed = 0;
+        for (const auto& c : clients) {
+            c->poll();
+            if (!c->events().empty())
+                ++answered;
+            else if (c->closed())
+                ++closed;
+        }
+        return answered + closed == clients.size();
+    };
+    size_t answered = 0, closed = 0;
+    EXPECT_TRUE(PumpUntil([&] { return settled(answered, closed); }, 10000))
+        << answered << " answered, " << closed << " closed of " << clients.size();
+    EXPECT_GT(answered, 0u);
+    EXPECT_GT(closed, 0u);
+
+    // Idle with every descriptor taken, it does not spin: less than half a second of CPU in one.
+    const long before = CpuTicks(p.processId());
+    PumpUntil([] { return false; }, 1000);
+    EXPECT_LT(CpuTicks(p.processId()) - before, ::sysconf(_SC_CLK_TCK) / 2);
+
+    // Once some go, a new client logs in.
+    for (size_t i = 0; i < clients.size() / 2; ++i) clients[i].reset();
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            TestTradeClient c(ExampleSettings(), ReaderPolicy::Login());
+            if (!c.connectTo(port)) return false;
+            const auto a = c.request("5100", LoginRequestBody("80001", "111111"), 1000);
+            return a && a->header.ReturnCode() == '0';
+        },
+        10000));
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(10000));
+    const QByteArray errors = p.readAllStandardError();
+    EXPECT_NE(errors.indexOf("trade: refused a connection: no file descriptor is free"), -1)
+        << errors.toStdString();
 }
 
 }  // namespace

@@ -442,6 +442,35 @@ TEST_F(StateFile, ABadFileStopsTheStartWithFileAndLineNamed) {
     EXPECT_NE(error.find(nowhere), std::string::npos) << error;
 }
 
+TEST(CommitGate, AnswersWaitInTheirOrderForTheCommitOfWhatCameBefore) {
+    RunningSim sim;
+    ASSERT_TRUE(sim.ok());
+    uint64_t awaited = 7;  // what the state has not yet on disk waits for commit 7
+    sim.trade().setCommitGate([&] { return awaited; });
+    TestTradeClient client(sim.protocol(), ReaderPolicy::SpeedTest());
+    ASSERT_TRUE(client.connectTo(sim.tradePort()));
+    ASSERT_TRUE(client.send("5999", "1|"));
+    ASSERT_TRUE(PumpUntil([&] { return sim.trade().requestCount() == 1; }));
+    awaited = 0;  // nothing more to wait for: the next answer still leaves after the first
+    ASSERT_TRUE(client.send("5999", "2|"));
+    ASSERT_TRUE(PumpUntil([&] { return sim.trade().requestCount() == 2; }));
+    PumpUntil([] { return false; }, 50);
+    client.poll();
+    EXPECT_TRUE(client.events().empty());
+
+    sim.trade().released(6);
+    PumpUntil([] { return false; }, 50);
+    client.poll();
+    EXPECT_TRUE(client.events().empty());
+    sim.trade().released(7);
+    ASSERT_TRUE(client.waitForEvents(2));
+    EXPECT_EQ(GetField(client.events()[0].text, 0), "1");
+    EXPECT_EQ(GetField(client.events()[1].text, 0), "2");
+    const auto third = client.request("5999", "3|");  // nothing to wait for: at once
+    ASSERT_TRUE(third.has_value());
+    EXPECT_EQ(GetField(third->text, 0), "3");
+}
+
 TEST(OrderNumbers, AStartLaterInTheDayNumbersAboveAnEarlierOne) {
     EXPECT_EQ(FirstOrderNumberAt(0), 1);
     const int64_t tenOClock = 10 * 3'600'000;
