@@ -2,17 +2,17 @@
 #include "main_form.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDate>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
-#include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,12 +28,13 @@
 #include <filesystem>
 
 #include "common/gbk.h"
-#include "common/ui/accessible_names.h"
-#include "common/ui/move_label.h"
 #include "common/ini_file.h"
 #include "common/net/trade_connection.h"
 #include "common/new_function.h"
+#include "common/scrambler.h"
+#include "common/ui/accessible_names.h"
 #include "common/ui/message_service.h"
+#include "common/ui/move_label.h"
 #include "common/ui/new_list.h"
 #include "common/ui/qt_gbk.h"
 #include "mainform/list_looks.h"
@@ -158,61 +159,80 @@ TfrmMain::TfrmMain(MainEnvironment& env, QWidget* parent)
 // The system timer's duties run inside TmrSystemTimer's beginTick()/endTick(); the modal
 // windows it opens after a tick keep the tick open until they are closed.
 void TfrmMain::setUpSystemTimer() {
-    auto send = [this](const std::string& function, const std::string& body, bool force) {
-        return sendText(function, body, {.force = force});
-    };
     systemTimer_ = std::make_unique<SystemTimer>(
-        env_.ctx, env_.clock, env_.messages, env_.tradeSocket, send, [this] { ShowStatusHint(); },
+        env_.ctx, env_.clock, env_.messages, env_.tradeSocket, *this, [this] { ShowStatusHint(); },
         this);
-    systemTimer_->attach(*TmrSystem);
+    SystemTimer& timer = *systemTimer_;
+    timer.attach(*TmrSystem);
     systemTick = [this] { systemTimer_->TmrSystemTimer(); };
-    systemTimer_->windowsOpening = [this] { beginTick(); };
-    systemTimer_->windowsClosed = [this] { endTick(); };
-    systemTimer_->windowClosing = [this] { return closing(); };
-    systemTimer_->bindWindowState(AgentDataPending, IdleTicks, LockScreenFlag, LockTime);
-    SystemTimerHooks& hooks = systemTimer_->hooks;
-    hooks.sentFunction = [this] { return LastSentFunction(); };
-    hooks.showClock = [this](const std::string& text) { pnlTime->setText(QStringFromGbk(text)); };
-    hooks.lockScreen = [this](const QString& prompt, const std::string& scrambled,
-                              std::function<void(bool)> done) {
-        if (showLockDialog)
-            showLockDialog(prompt, scrambled, std::move(done));
+    timer.windowsOpening = [this] { beginTick(); };
+    timer.windowsClosed = [this] { endTick(); };
+    timer.windowClosing = [this] { return closing(); };
+    // The first tick: the login information and the start page.
+    timer.addStep(TickStage::Start, [this](int64_t) {
+        showLoginInformation();
+        if (env_.ctx.Operator.ShowSystemInfo)
+            showLoginInfoPage();
         else
-            done(true);  // not reached: the idle lock is off without a dialog
-    };
-    hooks.closeMainWindow = [this] { close(); };
-    // The intakes are made by FormCreate, after this.
-    hooks.sendKeepConnect = [this](const std::string& client) {
-        if (returnIntake_) returnIntake_->SendKeepConnect(client);
-    };
-    hooks.showLoginInfo = [this](const LoginInfoTexts& t) {
-        StxtLastTradeDate->setText(QStringFromGbk(t.lastTradeDate));
-        StxtCurrentTradeDate->setText(QStringFromGbk(t.currentTradeDate));
-        StxtLastLoginDate->setText(QStringFromGbk(t.lastLoginDate));
-        StxtLastLoginTime->setText(QStringFromGbk(t.lastLoginTime));
-        StxtLastLoginIp->setText(QStringFromGbk(t.lastLoginIp));
-    };
-    hooks.showSystemInfo = [this](const std::string& text) { ShowSystemInformation(text); };
-    hooks.openUrl = [this](const QUrl& link) {
+            Q_EMIT ordersUnderEntryAsked();
+        return true;
+    });
+    timer.addStep(TickStage::Lock, [this](int64_t) {
+        idleLock();
+        return true;
+    });
+    connect(&timer, &SystemTimer::clockShown, this,
+            [this](const std::string& text) { pnlTime->setText(QStringFromGbk(text)); });
+    connect(&timer, &SystemTimer::systemInformationRead, this,
+            [this](const std::string& text) { ShowSystemInformation(text); });
+    connect(&timer, &SystemTimer::webBillLinkOpened, this, [this](const QUrl& link) {
         if (env_.openUrl)
             env_.openUrl(link);
         else
             QDesktopServices::openUrl(link);
+    });
+    timer.registerAnswers(dispatcher_);
+}
+
+// The login-information labels of the first tick.
+void TfrmMain::showLoginInformation() {
+    const TROperator& op = env_.ctx.Operator;
+    const auto number = [](const std::string& text) {
+        long long n = 0;
+        return TryParseInt(text, n) ? static_cast<int>(n) : 0;
     };
-    hooks.showStartPage = [this](bool systemInfo) {
-        if (systemInfo)
-            showLoginInfoPage();
+    StxtLastTradeDate->setText(QStringFromGbk(IntDateToChineseText(number(op.LastTradeDate))));
+    StxtCurrentTradeDate->setText(
+        QStringFromGbk(IntDateToChineseText(number(op.CurrentTradeDate))));
+    StxtLastLoginDate->setText(QStringFromGbk(IntDateToChineseText(number(op.LastLoginDate))));
+    StxtLastLoginTime->setText(QStringFromGbk(IntTimeToText(number(op.LastLoginTime))));
+    StxtLastLoginIp->setText(QStringFromGbk(op.LastLoginIp));
+}
+
+// The idle lock: after LockTime seconds without input the lock dialog opens after the tick; a
+// cancelled dialog closes the window, and the timer never starts again.
+void TfrmMain::idleLock() {
+    if (!LockScreenFlag) return;
+    ++IdleTicks;
+    if (LockTime <= 0 || IdleTicks != LockTime * 5) return;
+    const int kind = env_.ctx.Operator.PasswordKind;
+    const QString prompt = kind == 1   ? QString::fromUtf8("交易密码：")
+                           : kind == 3 ? QString::fromUtf8("资金密码：")
+                                       : QString();
+    const std::string scrambled = ScramblePassword(env_.ctx.Operator.Password, env_.ctx.Protocol);
+    systemTimer_->deferWindow([this, prompt, scrambled](SystemTimer::WindowClosed closed) {
+        auto done = [this, closed](bool ok) {
+            if (!ok) {
+                systemTimer_->shutdown();
+                close();
+            }
+            closed();
+        };
+        if (showLockDialog)
+            showLockDialog(prompt, scrambled, done);
         else
-            Q_EMIT ordersUnderEntryAsked();
-    };
-    hooks.drainQuotes = [this](int maxPerQueue) {
-        if (quoteIntake_) quoteIntake_->DrainQuotes(maxPerQueue);
-    };
-    hooks.expireMarks = [this](int64_t nowMs) {
-        if (quoteIntake_) quoteIntake_->ExpireMarks(nowMs);
-        if (returnIntake_) returnIntake_->ExpireMarks(nowMs);
-    };
-    systemTimer_->registerAnswers(dispatcher_);
+            done(true);  // not reached: the idle lock is off without a dialog
+    });
 }
 
 TfrmMain::~TfrmMain() {
@@ -471,7 +491,7 @@ bool TfrmMain::FormCreate() {
     ClientAccounts.clear();
     MinQueryIntervalMs = 1000;
     SaveListLooks = true;
-    AgentDataPending = true;
+    systemTimer_->state().AgentDataPending = true;
     HasQueried = false;
 
     takeOverConnection();
@@ -495,13 +515,6 @@ bool TfrmMain::FormCreate() {
         };
         quoteIntake_->hooks.subscribeDirty = [this] {
             systemTimer_->state().QuoteSubscribeDirty = true;
-        };
-        SystemTimerHooks& hooks = systemTimer_->hooks;
-        hooks.visibleQuoteCodes = [this] {
-            return pnlPriceList->isHidden() ? std::string() : quoteIntake_->VisibleCodes();
-        };
-        hooks.sendQuoteLogin = [this](const std::string& codes) {
-            quoteIntake_->SendQuoteLogin(std::to_string(env_.ctx.Operator.ClientNo), codes);
         };
         connect(&options_, &ClientOptions::changed, this, [this] {
             quoteIntake_->FlashPriceFlag = options_.values().FlashPriceFlag;

@@ -230,7 +230,6 @@ public:
     int64_t LastQueryTimeMs = 0;
     bool HasQueried = false;  // LastQueryTimeMs holds a time
     bool SaveListLooks = true;
-    bool AgentDataPending = true;
     bool KeepFailHintOnce = false;
     std::string LastHintText;    // GBK
     std::string DisconnectText;  // GBK
@@ -357,6 +356,8 @@ private:
     void buildPopupMenu();
     void setUpSystemTimer();
     void showLoginInfoPage();
+    void showLoginInformation();
+    void idleLock();
     bool checkStart();
     void takeOverConnection();
     void truncateParkedOrders();

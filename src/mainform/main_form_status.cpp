@@ -97,8 +97,9 @@ void TfrmMain::PageControlLumbrookChange(int) {
     if (PageControlLumbrook->currentWidget() == TabsEntrust) {
         Q_EMIT entryPageChosen();
         TROperator& op = env_.ctx.Operator;
-        if (AgentDataPending) {
-            AgentDataPending = false;
+        bool& agentDataPending = systemTimer_->state().AgentDataPending;
+        if (agentDataPending) {
+            agentDataPending = false;
             if (op.Rights.find('1') != std::string::npos)
                 Send("5420", RequestBody(op), Origin::Unrouted());
         }

@@ -256,6 +256,29 @@ MainQuoteIntake::MainQuoteIntake(TfrmMain& main, const SteadyClock& clock)
         connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, dirty);
     priceListPanel_ = main.pnlPriceList;
     priceListPanel_->installEventFilter(this);
+
+    SystemTimer& timer = main.Timer();
+    timer.addStep(TickStage::Quotes, [this](int64_t nowMs) {
+        DrainQuotes(SystemTimer::kQuotesPerTick);
+        ExpireMarks(nowMs);
+        return true;
+    });
+    // The rows on screen are watched first (none while the quote area is hidden).
+    timer.addQuoteCodes([this] {
+        std::vector<std::string> codes;
+        if (!main_.QuoteAreaShown()) return codes;
+        const std::string visible = VisibleCodes();
+        for (size_t start = 0; start < visible.size();) {
+            size_t end = visible.find(',', start);
+            if (end == std::string::npos) end = visible.size();
+            codes.push_back(visible.substr(start, end - start));
+            start = end + 1;
+        }
+        return codes;
+    });
+    connect(&timer, &SystemTimer::quoteLoginDue, this, [this](const std::string& codes) {
+        SendQuoteLogin(std::to_string(main_.Environment().ctx.Operator.ClientNo), codes);
+    });
 }
 
 MainQuoteIntake::~MainQuoteIntake() = default;

@@ -9,6 +9,7 @@
 
 #include "common/code_tables.h"
 #include "common/gbk.h"
+#include "common/net/trade_connection.h"
 #include "common/new_function.h"
 #include "common/steady_clock.h"
 #include "common/udp_frames.h"
@@ -82,9 +83,35 @@ MainReturnIntake::MainReturnIntake(TfrmMain& main, const SteadyClock& clock)
         }
     });
     main.RegisterList(dxTreeListRealBack, {"Text|ftString"});
+    SystemTimer& timer = main.Timer();
+    timer.addStep(TickStage::KeepAlive, [this](int64_t) {
+        keepClientsConnected();
+        return true;
+    });
+    timer.addStep(TickStage::Quotes, [this](int64_t nowMs) {
+        ExpireMarks(nowMs);
+        return true;
+    });
 }
 
 MainReturnIntake::~MainReturnIntake() = default;
+
+// Every 65th tick while the trade connection stands: "KeepConnect" for the client and for each
+// client of the order-query client box.
+void MainReturnIntake::keepClientsConnected() {
+    if (++keepConnectTicks_ < SystemTimer::kKeepConnectTicks) return;
+    keepConnectTicks_ = 0;
+    if (main_.Environment().tradeSocket.state() != TradeConnection::State::Connected) return;
+    const std::string self = std::to_string(main_.Environment().ctx.Operator.ClientNo);
+    SendKeepConnect(self);
+    if (!hooks.clientItems) return;
+    const std::string all = G("全部");
+    for (const std::string& item : hooks.clientItems()) {
+        const std::string client = item.substr(0, item.find(' '));
+        if (client.empty() || client == all || client == self) continue;
+        SendKeepConnect(client);
+    }
+}
 
 void MainReturnIntake::attach(UdpChannel* channel) {
     channel_ = channel;

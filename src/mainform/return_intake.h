@@ -111,6 +111,7 @@ private:
     void addRow(const std::string& text, bool highlight);
     void warnForeign();
     void alert(const std::string& text);
+    void keepClientsConnected();
 
     TfrmMain& main_;
     const SteadyClock& clock_;
@@ -121,4 +122,5 @@ private:
     bool activated_ = false;
     bool loginInSent_ = false;
     bool foreignWarned_ = false;  // the dropping of foreign datagrams has been told
+    int keepConnectTicks_ = 0;
 };

@@ -26,11 +26,6 @@ namespace {
 
 constexpr int64_t kDayMs = 86'400'000;
 
-long long NumberOr0(std::string_view text) {
-    long long n = 0;
-    return TryParseInt(text, n) ? n : 0;
-}
-
 // A position of answer 5506 that must be a whole number.
 long long WholeNumber(const ExchangeClockRecord& record, ExchangeClockField f) {
     const std::optional<long long> n = record.integer(f);
@@ -65,7 +60,7 @@ bool HoldsCode(std::string_view codes, std::string_view code) {
 }  // namespace
 
 SystemTimer::SystemTimer(ProgramContext& ctx, const SteadyClock& clock, MessageService& messages,
-                         TradeConnection& tradeSocket, Sender send,
+                         TradeConnection& tradeSocket, RequestSender& send,
                          std::function<void()> showStatus, QObject* parent)
     : QObject(parent),
       timeOfDayMs([] { return static_cast<int64_t>(QTime::currentTime().msecsSinceStartOfDay()); }),
@@ -73,19 +68,26 @@ SystemTimer::SystemTimer(ProgramContext& ctx, const SteadyClock& clock, MessageS
       clock_(clock),
       messages_(messages),
       tradeSocket_(tradeSocket),
-      send_(std::move(send)),
-      showStatus_(std::move(showStatus)) {}
+      send_(send),
+      showStatus_(std::move(showStatus)) {
+    const auto own = [this](TickStage stage, bool (SystemTimer::*step)()) {
+        addStep(stage, [this, step](int64_t) { return (this->*step)(); });
+    };
+    own(TickStage::TimeOut, &SystemTimer::checkTimeout);
+    own(TickStage::Start, &SystemTimer::firstTick);
+    own(TickStage::WebBill, &SystemTimer::webBill);
+    own(TickStage::KeepAlive, &SystemTimer::keepAlive);
+    own(TickStage::Subscribe, &SystemTimer::subscribeQuotes);
+    own(TickStage::Notices, &SystemTimer::notices);
+    own(TickStage::Clock, &SystemTimer::statusClock);
+}
 
 void SystemTimer::attach(QTimer& timer) {
     timer_ = &timer;
 }
 
-void SystemTimer::bindWindowState(bool& agentDataPending, int& idleTicks, bool& lockScreenFlag,
-                                  int& lockTime) {
-    agentDataPending_ = &agentDataPending;
-    idleTicks_ = &idleTicks;
-    lockScreenFlag_ = &lockScreenFlag;
-    lockTime_ = &lockTime;
+void SystemTimer::addStep(TickStage stage, Step step) {
+    steps_[static_cast<size_t>(stage)].push_back(std::move(step));
 }
 
 void SystemTimer::shutdown() {
@@ -93,8 +95,8 @@ void SystemTimer::shutdown() {
     if (timer_) timer_->stop();
 }
 
-bool SystemTimer::send(const std::string& function, const std::string& body) {
-    return send_ && send_(function, body, true);
+bool SystemTimer::send(const std::string& function, const RequestBody& body) {
+    return send_.Send(function, body, Origin::Unrouted());
 }
 
 void SystemTimer::setStatus(char kind, std::string text) {
@@ -167,89 +169,55 @@ void SystemTimer::endTick() {
 // ---- The steps ----------------------------------------------------------------------------------
 
 void SystemTimer::tick() {
-    checkTimeout();
-
-    std::string priceWindowCode;
-    if (ctx_.Operator.QuotesOn && priceWindow_.follow) priceWindowCode = priceWindow_.follow();
-
-    if (repriceStep_ && !repriceStep_(clock_.nowMs())) return;
-    Q_EMIT enableNormalEntrust();
-
-    if (!state_.FirstTickDone) firstTick();
-
-    Q_EMIT billDuties();
-    webBill();
-    keepAlive();
-    drainQuotes();
-    if (hooks.expireMarks) hooks.expireMarks(clock_.nowMs());
-    subscribeQuotes(priceWindowCode);
-
-    if (state_.PasswordChangedNotice) {
-        state_.PasswordChangedNotice = false;
-        deferMessage(MessageKind::Information, G("密码修改成功，请牢记！"));
+    const int64_t nowMs = clock_.nowMs();
+    for (int stage = 0; stage < kTickStageCount; ++stage) {
+        if (stage == static_cast<int>(TickStage::Start)) {
+            if (state_.FirstTickDone) continue;
+            state_.FirstTickDone = true;
+        }
+        for (const Step& step : steps_[static_cast<size_t>(stage)])
+            if (!step(nowMs)) return;
     }
-    if (ctx_.Operator.QuotesOn && state_.NoQuoteTicks < 30) ++state_.NoQuoteTicks;
-
-    Q_EMIT detailWindow();
-    statusClock();
-    Q_EMIT quotePanelRule();
-    idleLock();
 }
 
-void SystemTimer::checkTimeout() {
+bool SystemTimer::checkTimeout() {
     TROperator& op = ctx_.Operator;
-    if (op.MaySend || !op.AwaitingAnswer) return;
+    if (op.MaySend || !op.AwaitingAnswer) return true;
     const int64_t sentMs = std::llround(op.RequestTime * 1000.0);
-    if (clock_.nowMs() - sentMs < kRequestTimeoutMs) return;
+    if (clock_.nowMs() - sentMs < kRequestTimeoutMs) return true;
     op.MaySend = true;
     op.AwaitingAnswer = false;  // given up: the next request counts afresh
-    const std::string function = hooks.sentFunction ? hooks.sentFunction() : op.RequestFunction;
-    setStatus('1', G("『") + FunctionName(std::string_view(TrimStr(function))) +
+    setStatus('1', G("『") + FunctionName(std::string_view(TrimStr(send_.LastSentFunction()))) +
                        G("』请求等待应答超时！！！"));
     Q_EMIT requestTimedOut();
+    return true;
 }
 
-void SystemTimer::firstTick() {
-    state_.FirstTickDone = true;
+bool SystemTimer::firstTick() {
     TROperator& op = ctx_.Operator;
-    const std::string common = CommonFields(op);
-
-    if (op.QuotesOn) send("5308", common);
-    if (op.ShowSystemInfo) send("5998", common + "0|");
-
-    if (hooks.showLoginInfo) {
-        LoginInfoTexts info;
-        info.lastTradeDate = IntDateToChineseText(static_cast<int>(NumberOr0(op.LastTradeDate)));
-        info.currentTradeDate =
-            IntDateToChineseText(static_cast<int>(NumberOr0(op.CurrentTradeDate)));
-        info.lastLoginDate = IntDateToChineseText(static_cast<int>(NumberOr0(op.LastLoginDate)));
-        info.lastLoginTime = IntTimeToText(static_cast<int>(NumberOr0(op.LastLoginTime)));
-        info.lastLoginIp = op.LastLoginIp;
-        hooks.showLoginInfo(info);
-    }
-
+    if (op.QuotesOn) send("5308", RequestBody(op));
+    if (op.ShowSystemInfo) send("5998", RequestBody(op).field("0"));
     if (op.BillConfirmState == "1") {
-        send("5306", common + "0|0|0|" + op.LastTradeDate + "|");
+        send("5306", RequestBody(op).field("0").field("0").field("0").field(op.LastTradeDate));
         Q_EMIT billRequestedAtStart();
     }
-    if (*agentDataPending_) {
-        *agentDataPending_ = false;
-        if (op.Rights.find('1') != std::string::npos) send("5420", common);
+    if (state_.AgentDataPending) {
+        state_.AgentDataPending = false;
+        if (op.Rights.find('1') != std::string::npos) send("5420", RequestBody(op));
     }
-    send("5309", common + "||0||\r\n");
-
-    if (hooks.showStartPage) hooks.showStartPage(op.ShowSystemInfo);
+    send("5309", RequestBody(op).empty(2).field("0").empty().endRecord());
+    return true;
 }
 
-void SystemTimer::webBill() {
+bool SystemTimer::webBill() {
     TROperator& op = ctx_.Operator;
-    if (op.BillMode == "1") return;
+    if (op.BillMode == "1") return true;
     const bool confirmed =
         op.ServerKind == "2006" ? op.BillConfirmState == "2" : op.BillConfirmState == "0";
 
     if (!state_.WebBillRequested && !confirmed) {
         state_.WebBillRequested = true;
-        send("5507", CommonFields(op) + "||||||");
+        send("5507", RequestBody(op).empty(6));
     }
 
     if (!op.WebBillUrl.empty() && (state_.WebBillOpen == "1" || state_.WebBillOpen == "2")) {
@@ -263,7 +231,7 @@ void SystemTimer::webBill() {
             setStatus('1', G("监控中心查询地址无效：只能打开http或https地址"));
         } else {
             state_.WebBillOpened = true;
-            if (hooks.openUrl) hooks.openUrl(*link);
+            Q_EMIT webBillLinkOpened(*link);
         }
     }
 
@@ -275,6 +243,7 @@ void SystemTimer::webBill() {
             Q_EMIT confirmBill();
         }
     }
+    return true;
 }
 
 std::optional<QUrl> SystemTimer::WebBillLink(const std::string& baseUrl, bool withKey,
@@ -301,92 +270,67 @@ std::optional<QUrl> SystemTimer::WebBillLink(const std::string& baseUrl, bool wi
     return link;
 }
 
-void SystemTimer::keepAlive() {
+bool SystemTimer::keepAlive() {
     const bool connected = tradeSocket_.state() == TradeConnection::State::Connected;
+    // The keep-alive period makes the quote subscription due (the returns' channel keeps its
+    // own clients connected in the same period).
     if (++state_.KeepAliveTicks >= kKeepConnectTicks) {
         state_.KeepAliveTicks = 0;
-        if (connected && hooks.sendKeepConnect) {
-            const std::string self = std::to_string(ctx_.Operator.ClientNo);
-            hooks.sendKeepConnect(self);
-            if (hooks.queryClientItems) {
-                const std::string all = G("全部");
-                for (const std::string& item : hooks.queryClientItems()) {
-                    const std::string client = item.substr(0, item.find(' '));
-                    if (client.empty() || client == all || client == self) continue;
-                    hooks.sendKeepConnect(client);
-                }
-            }
-        }
         state_.QuoteSubscribeDirty = true;
     }
     if (++state_.TestTicks >= kTestTicks) {
         state_.TestTicks = 0;
         if (connected) tradeSocket_.send("Test", 4);
     }
+    return true;
 }
 
-// The quote server sends only the codes it was told of: the rows on screen, the price window's
-// and the entry pages' codes. The notice goes again when something shown changed (the dirty
-// flag) or when the price window took a code not yet watched.
-void SystemTimer::subscribeQuotes(const std::string& priceWindowCode) {
-    std::string windowCode = TrimStr(priceWindowCode);
-    if (!state_.QuoteSubscribeDirty &&
-        (windowCode.empty() || HoldsCode(state_.WatchedCodes, windowCode)))
-        return;
-    if (windowCode.empty() && priceWindow_.code) windowCode = TrimStr(priceWindow_.code());
+bool SystemTimer::watches(std::string_view code) const {
+    return HoldsCode(state_.WatchedCodes, code);
+}
+
+// The quote server sends only the codes it was told of: the rows on screen, the entry pages'
+// codes and the price window's. The notice goes again when something shown changed (the dirty
+// flag; the price window sets it when it takes a code not yet watched).
+bool SystemTimer::subscribeQuotes() {
+    if (!state_.QuoteSubscribeDirty) return true;
     state_.QuoteSubscribeDirty = false;
-    std::string codes = hooks.visibleQuoteCodes ? hooks.visibleQuoteCodes() : std::string();
-    auto add = [&codes](std::string_view code) {
-        code = TrimView(code);
-        if (code.empty() || HoldsCode(codes, code)) return;
-        codes += code;
-        codes += ',';
-    };
-    add(windowCode);
+    std::string codes;
     for (const auto& provider : quoteCodes_)
-        for (const std::string& code : provider()) add(code);
+        for (const std::string& each : provider()) {
+            const std::string_view code = TrimView(each);
+            if (code.empty() || HoldsCode(codes, code)) continue;
+            codes += code;
+            codes += ',';
+        }
     state_.WatchedCodes = codes;
-    if (!codes.empty() && hooks.sendQuoteLogin) hooks.sendQuoteLogin(codes);
+    if (!codes.empty()) Q_EMIT quoteLoginDue(codes);
+    return true;
 }
 
-void SystemTimer::drainQuotes() {
-    if (hooks.drainQuotes) hooks.drainQuotes(kQuotesPerTick);
+bool SystemTimer::notices() {
+    if (state_.PasswordChangedNotice) {
+        state_.PasswordChangedNotice = false;
+        deferMessage(MessageKind::Information, G("密码修改成功，请牢记！"));
+    }
+    if (ctx_.Operator.QuotesOn && state_.NoQuoteTicks < 30) ++state_.NoQuoteTicks;
+    return true;
 }
 
-void SystemTimer::statusClock() {
-    if (!hooks.showClock) return;
+bool SystemTimer::statusClock() {
     const auto& offsets = state_.ExchangeTimeOffsets;
     const bool none = offsets[0] == 0 && offsets[1] == 0 && offsets[2] == 0 && offsets[3] == 0;
     if (none) {
-        hooks.showClock(TimeText(timeOfDayMs()));
-        return;
+        Q_EMIT clockShown(TimeText(timeOfDayMs()));
+        return true;
     }
     ++state_.ClockTicks;
-    if (state_.ClockTicks % 5 != 0) return;
+    if (state_.ClockTicks % 5 != 0) return true;
     static const char* const kNames[] = {"郑州时间：", "大连时间：", "上海时间：", "中金时间："};
     const size_t exchange = static_cast<size_t>(state_.ClockTicks / 5 - 1);
-    hooks.showClock(G(kNames[exchange]) + TimeText(timeOfDayMs() + offsets[exchange]));
+    Q_EMIT clockShown(G(kNames[exchange]) + TimeText(timeOfDayMs() + offsets[exchange]));
     if (state_.ClockTicks >= 20) state_.ClockTicks = 0;
-}
-
-void SystemTimer::idleLock() {
-    if (!*lockScreenFlag_) return;
-    ++*idleTicks_;
-    if (*lockTime_ <= 0 || *idleTicks_ != *lockTime_ * 5 || !hooks.lockScreen) return;
-    const int kind = ctx_.Operator.PasswordKind;
-    const QString prompt = kind == 1   ? QString::fromUtf8("交易密码：")
-                           : kind == 3 ? QString::fromUtf8("资金密码：")
-                                       : QString();
-    const std::string scrambled = ScramblePassword(ctx_.Operator.Password, ctx_.Protocol);
-    deferWindow([this, prompt, scrambled](WindowClosed closed) {
-        hooks.lockScreen(prompt, scrambled, [this, closed](bool ok) {
-            if (!ok) {
-                shutdown();
-                if (hooks.closeMainWindow) hooks.closeMainWindow();
-            }
-            closed();
-        });
-    });
+    return true;
 }
 
 // ---- Answers ------------------------------------------------------------------------------------
@@ -402,7 +346,7 @@ void SystemTimer::askExchangeClocks() {
     const auto& offsets = state_.ExchangeTimeOffsets;
     if (!std::all_of(offsets.begin(), offsets.end(), [](int64_t o) { return o == 0; })) return;
     const TROperator& op = ctx_.Operator;
-    send("5506", CommonFields(op) + op.LoginEcho + "|");
+    send("5506", RequestBody(op).field(op.LoginEcho));
 }
 
 // Exchange time differences: per exchange F1-F4 a correction in ms and the exchange's time of
@@ -429,5 +373,5 @@ void SystemTimer::Answer5998(const Answer& answer) {
     if (!answer.ok()) return;
     std::string text = SystemInfoRecord(answer.text).text(SystemInfoField::Text);
     if (TrimView(text).empty()) text = ctx_.Operator.SystemInfoText;
-    if (hooks.showSystemInfo) hooks.showSystemInfo(text);
+    Q_EMIT systemInformationRead(text);
 }

@@ -535,8 +535,9 @@ void NormalConfigPage::mnuDefaultClick() {
 void NormalConfigPage::PageControlConfigChange(PageId page) {
     if (!active_) return;
     s_.host.highlight(page);
-    if (!form_.AgentDataPending) return;
-    form_.AgentDataPending = false;
+    bool& agentDataPending = s_.timer.state().AgentDataPending;
+    if (!agentDataPending) return;
+    agentDataPending = false;
     const TROperator& op = s_.op();
     if (op.Rights.find('1') != std::string::npos)
         s_.send("5420", RequestBody(op), Origin::Unrouted());

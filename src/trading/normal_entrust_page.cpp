@@ -177,7 +177,10 @@ NormalEntrustPage::NormalEntrustPage(TfrmMain& form, const PageServices& service
 
     // The system timer gives the order button back after its pause and after a time-out.
     SystemTimer& timer = s_.timer;
-    connect(&timer, &SystemTimer::enableNormalEntrust, this, [this] { enableOrderButton(); });
+    timer.addStep(TickStage::Entry, [this](int64_t) {
+        enableOrderButton();
+        return true;
+    });
     connect(&timer, &SystemTimer::requestTimedOut, this, [this] {
         orderSentAtMs_.reset();
         BtnNormalEntrust->setEnabled(true);

@@ -188,11 +188,20 @@ PriceListPage::PriceListPage(TfrmMain& form, const PageServices& services, Quote
 
     if (MainQuoteIntake* quotes = form.Quotes())
         connect(quotes, &MainQuoteIntake::entryQuote, this, &PriceListPage::ApplyQuote);
-    s_.timer.setPriceWindow(
-        {[this] {
-             return window_ ? UpdatePriceListForm(entries_.GetActiveEntryCode()) : std::string();
-         },
-         [this] { return window_ && window_->hasContract() ? window_->code() : std::string(); }});
+    // Each tick with quotes on, the window follows the active entry's contract; a code it takes
+    // that is not watched yet makes the subscription due. Its contract is watched.
+    SystemTimer& timer = s_.timer;
+    timer.addStep(TickStage::PriceWindow, [this](int64_t) {
+        if (!s_.op().QuotesOn || !window_) return true;
+        const std::string took = TrimStr(UpdatePriceListForm(entries_.GetActiveEntryCode()));
+        if (!took.empty() && !s_.timer.watches(took)) s_.timer.state().QuoteSubscribeDirty = true;
+        return true;
+    });
+    timer.addQuoteCodes([this] {
+        std::vector<std::string> codes;
+        if (window_ && window_->hasContract()) codes.push_back(window_->code());
+        return codes;
+    });
 }
 
 void PriceListPage::mnuPriceListClick() {

@@ -60,7 +60,6 @@ QueryEntrustPage::QueryEntrustPage(TfrmMain& form, const PageServices& services,
             items.push_back(QStringToGbk(CboQueryEntrustClientId->itemText(i)));
         return items;
     };
-    s_.timer.hooks.queryClientItems = clientItems;
     if (MainReturnIntake* returns = form.Returns()) {
         connect(returns, &MainReturnIntake::queryEntrustsAsked, this,
                 &QueryEntrustPage::QueryEntrusts);

@@ -67,7 +67,7 @@ RepricePage::RepricePage(TfrmMain& form, const PageServices& services, NormalEnt
                                             queue_.update(OrderRecord(line));
                                         });
                                     }});
-    s_.timer.setRepriceStep([this](int64_t nowMs) { return RepriceStep(nowMs); });
+    s_.timer.addStep(TickStage::Reprice, [this](int64_t nowMs) { return RepriceStep(nowMs); });
 }
 
 std::tm RepricePage::now() const {

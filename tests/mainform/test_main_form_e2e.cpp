@@ -8,6 +8,7 @@
 
 #include "common/gbk.h"
 #include "main_form_harness.h"
+#include "mainform/return_intake.h"
 #include "push_server.h"
 #include "support/qt_app.h"
 #include "support/udp_peer.h"
@@ -127,6 +128,46 @@ TEST(MainFormE2e, SystemInformationAndNoticesShowOnTheLoginInformationPage) {
         return form->MemoSystemInfo->toPlainText() == U8("今日交割，请注意持仓");
     })) << form->MemoSystemInfo->toPlainText().toStdString();
     EXPECT_EQ(form->PageControlLumbrook->currentWidget(), form->TabSConfig);
+}
+
+// Every 65th tick while the trade connection stands, the push server gets "KeepConnect" for the
+// client and for each other client of the order-query client box; none while it is down.
+TEST(MainFormE2e, KeepConnectEverySixtyFifthTickForTheClientsOfTheQueryBox) {
+    MainHarness h;
+    ASSERT_TRUE(h.login("80001", "111111")) << h.shownTexts();
+    TfrmMain* form = h.open();
+    ASSERT_NE(form, nullptr) << h.shownTexts();
+    form->TmrSystem->stop();  // the test ticks
+    std::vector<int> kept;
+    QObject::connect(&h.base.sim.sim().push(), &PushServer::noticeReceived,
+                     [&](int clientNo, const QString& word) {
+                         if (word == "KeepConnect") kept.push_back(clientNo);
+                     });
+    form->Returns()->hooks.clientItems = [] {
+        return std::vector<std::string>{G("全部"), G("80001 张三"), G("80002 李四"),
+                                        G("80005 王五")};
+    };
+    const auto ticks = [&](int n) {
+        for (int i = 0; i < n; ++i) form->Timer().tick();
+    };
+    ticks(64);
+    ASSERT_TRUE(form->WSocketRealBack()->sendText("127.0.0.1", h.base.sim.pushPort(),
+                                                  "\x02"
+                                                  "1|KeepConnect"));
+    ASSERT_TRUE(PumpUntil([&] { return !kept.empty(); }));
+    EXPECT_EQ(kept, std::vector<int>{1}) << "nothing before the 65th tick";
+    kept.clear();
+    ticks(1);
+    ASSERT_TRUE(PumpUntil([&] { return kept.size() == 3; }));
+    EXPECT_EQ(kept, (std::vector<int>{80001, 80002, 80005}));
+
+    h.base.socket.abort();
+    ticks(65);
+    ASSERT_TRUE(form->WSocketRealBack()->sendText("127.0.0.1", h.base.sim.pushPort(),
+                                                  "\x02"
+                                                  "1|KeepConnect"));
+    ASSERT_TRUE(PumpUntil([&] { return kept.size() == 4; }));
+    EXPECT_EQ(kept.back(), 1) << "none while the trade connection is down";
 }
 
 }  // namespace

@@ -8,8 +8,11 @@
 #include <QPainter>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "common/gbk.h"
+#include "common/new_function.h"
+#include "common/ui/qt_gbk.h"
 #include "main_form_harness.h"
 #include "support/qt_app.h"
 
@@ -122,7 +125,7 @@ TEST(PageChange, ThrottleRefreshAndTheAgentDataQuery) {
     EXPECT_EQ(refreshed, (std::map<std::string, int>{
                              {"TabsQueryEntrust", 1}, {"TabsNormalEntrust", 1}, {"TabsHold", 1}}));
     // The first visit to the order page asked for the agent data once (rights hold "1").
-    EXPECT_FALSE(f.AgentDataPending);
+    EXPECT_FALSE(f.Timer().state().AgentDataPending);
     h.base.clock.advance(1000);
     pages->setCurrentWidget(f.TabsEntrust);
     ASSERT_TRUE(PumpUntil([&] { return h.base.ctx.Operator.MaySend; }));
@@ -199,6 +202,77 @@ TEST(ScreenLock, LockButtonAsksForThePasswordAndCancelCloses) {
         done(false);
         EXPECT_FALSE(f.isVisible());
     }
+}
+
+// The idle lock: LockTime seconds (five ticks a second) without input ask for the lock dialog
+// after the tick, once per idle period; input starts the count again.
+TEST(ScreenLock, IdleLockAtLockTimeTimesFiveIdleTicks) {
+    MainHarness h;
+    h.pretendLogin();
+    ASSERT_NE(h.open(), nullptr);
+    TfrmMain& f = *h.form;
+    f.LockScreenFlag = true;
+    f.LockTime = 600;
+    f.IdleTicks = 0;
+    SystemTimer& timer = f.Timer();
+    const auto ticks = [&](int n) {
+        for (int i = 0; i < n; ++i) timer.tick();
+    };
+    ticks(2999);
+    EXPECT_EQ(timer.deferredCount(), 0u);
+    f.IdleTicks = 0;  // input: the count starts again
+    ticks(2999);
+    EXPECT_EQ(timer.deferredCount(), 0u);
+    ticks(1);
+    EXPECT_EQ(f.IdleTicks, 3000);
+    EXPECT_EQ(timer.deferredCount(), 1u);
+    ticks(10);
+    EXPECT_EQ(timer.deferredCount(), 1u);  // once per idle period
+}
+
+// The dialog of the idle lock opens after the tick with the password's prompt; cancelled, the
+// window closes and the timer never starts again.
+TEST(ScreenLock, CancelledIdleLockClosesTheWindowForGood) {
+    MainHarness h;
+    h.pretendLogin();
+    ASSERT_NE(h.open(), nullptr);
+    TfrmMain& f = *h.form;
+    f.show();
+    QString prompt;
+    f.showLockDialog = [&](const QString& p, const std::string&, std::function<void(bool)> done) {
+        prompt = p;
+        done(false);
+    };
+    f.LockScreenFlag = true;
+    f.LockTime = 1;
+    f.IdleTicks = 4;
+    f.Timer().TmrSystemTimer();
+    ASSERT_TRUE(PumpUntil([&] { return !f.Timer().inTick(); }));
+    EXPECT_EQ(prompt, U8("交易密码："));
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(f.Timer().isShutDown());
+    EXPECT_FALSE(f.TmrSystem->isActive());
+}
+
+// The first tick fills the login information page's labels.
+TEST(MainFormStatus, LoginInformationLabelsOnTheFirstTick) {
+    MainHarness h;
+    h.pretendLogin();
+    TROperator& op = h.base.ctx.Operator;
+    op.LastTradeDate = "20261218";
+    op.CurrentTradeDate = "20261221";
+    op.LastLoginDate = "x";
+    op.LastLoginTime = "93005";
+    op.LastLoginIp = "10.0.0.7";
+    ASSERT_NE(h.open(), nullptr);
+    TfrmMain& f = *h.form;
+    f.Timer().state().FirstTickDone = false;
+    f.Timer().tick();
+    EXPECT_EQ(f.StxtLastTradeDate->text(), U8("2026年12月18日"));
+    EXPECT_EQ(f.StxtCurrentTradeDate->text(), U8("2026年12月21日"));
+    EXPECT_EQ(f.StxtLastLoginDate->text(), QStringFromGbk(IntDateToChineseText(0)));
+    EXPECT_EQ(f.StxtLastLoginTime->text(), "09:30:05");
+    EXPECT_EQ(f.StxtLastLoginIp->text(), "10.0.0.7");
 }
 
 }  // namespace

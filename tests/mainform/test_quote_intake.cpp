@@ -219,9 +219,14 @@ TEST_F(QuoteIntakeTest, QueueKeepsTheNewestPerContractAndDrainsFiftyOneATick) {
     for (int i = 0; i < 120; ++i)
         burst += Frame('0', Record({{0, "c" + std::to_string(i)}, {3, "1"}}));
     feed(burst);
-    std::vector<int> taken;
-    for (int tick = 0; tick < 4; ++tick) taken.push_back(quotes->DrainQuotes(51));
-    EXPECT_EQ(taken, (std::vector<int>{51, 51, 18, 0}));
+    // The system timer's tick drains them.
+    std::vector<size_t> taken;
+    for (int tick = 0; tick < 4; ++tick) {
+        const size_t before = quotes->queues().QuoteQueue.size();
+        h.form->Timer().tick();
+        taken.push_back(before - quotes->queues().QuoteQueue.size());
+    }
+    EXPECT_EQ(taken, (std::vector<size_t>{51, 51, 18, 0}));
 }
 
 TEST_F(QuoteIntakeTest, OnlyTheActiveTabsListChangesButTheEntryHearsEveryRecord) {

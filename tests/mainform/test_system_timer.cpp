@@ -58,16 +58,27 @@ struct AppFirst {
     AppFirst() { WidgetTestApp(); }
 };
 
+// The shell's sender as the timer sees it: every request recorded, none refused.
+class RecordingSender : public RequestSender {
+public:
+    bool Send(const std::string& function, const RequestBody& body, Origin from,
+              SendMode mode) override {
+        EXPECT_FALSE(from.routes()) << function << ": the timer's requests leave the way back";
+        sent.push_back({function, body.text(), mode.force});
+        return true;
+    }
+    const std::string& LastSentFunction() const override { return lastSent; }
+
+    std::vector<Sent> sent;
+    std::string lastSent;
+};
+
 class TimerHarness {
 public:
     TimerHarness()
-        : timer(
-              ctx, clock, messages, trade,
-              [this](const std::string& f, const std::string& b, bool force) {
-                  sent.push_back({f, b, force});
-                  return true;
-              },
-              [this] { statuses.push_back(ctx.StatusDisplay); }) {
+        : sent(sender.sent), timer(ctx, clock, messages, trade, sender, [this] {
+              statuses.push_back(ctx.StatusDisplay);
+          }) {
         ctx.Protocol = ExampleSettings();
         TROperator& op = ctx.Operator;
         op.ClientNo = 80001;
@@ -96,7 +107,8 @@ public:
     FakeMessageService messages;
     RecordingServer server;
     TradeConnection trade;
-    std::vector<Sent> sent;
+    RecordingSender sender;
+    std::vector<Sent>& sent;
     std::vector<TRDisplay> statuses;
     int64_t timeOfDay = 36'000'000;  // 10:00:00.000
     SystemTimer timer;
@@ -122,7 +134,7 @@ TEST(SystemTimer, RequestTimesOutAfterEightSecondsNamingTheSentRequest) {
 
     op.MaySend = false;
     op.AwaitingAnswer = true;
-    op.RequestFunction = "5301";
+    h.sender.lastSent = "5301";
     op.RequestTime = static_cast<double>(h.clock.nowMs()) / 1000.0;
     h.clock.advance(7999);
     h.ticks(1);
@@ -138,7 +150,7 @@ TEST(SystemTimer, RequestTimesOutAfterEightSecondsNamingTheSentRequest) {
     EXPECT_EQ(timedOut, 1);
 
     // The request that left is named, also when a sender has written the next number already.
-    h.timer.hooks.sentFunction = [] { return std::string("5202"); };
+    h.sender.lastSent = "5202";
     op.MaySend = false;
     op.AwaitingAnswer = true;  // as the next send leaves it
     op.RequestFunction = "5303";
@@ -149,33 +161,37 @@ TEST(SystemTimer, RequestTimesOutAfterEightSecondsNamingTheSentRequest) {
     EXPECT_EQ(h.statuses[1].Text, G("『委托确认』请求等待应答超时！！！"));
 }
 
-// The reprice step runs after the time-out check, with the steady clock's time; when it says
-// false the rest of the tick does not run.
-TEST(SystemTimer, RepriceStepFollowsTheTimeOutAndCanEndTheTick) {
+// The steps run stage by stage, those of one stage in the order added, each with the steady
+// clock's time; a step that says false ends the tick there. The reprice step follows the
+// time-out check, which has freed the request slot already.
+TEST(SystemTimer, StepsRunInStageOrderAndAFalseEndsTheTick) {
     TimerHarness h;
-    int enabled = 0;
-    QObject::connect(&h.timer, &SystemTimer::enableNormalEntrust, [&] { ++enabled; });
     TROperator& op = h.ctx.Operator;
     op.MaySend = false;
-    op.RequestFunction = "5301";
+    h.sender.lastSent = "5301";
     op.RequestTime = static_cast<double>(h.clock.nowMs()) / 1000.0;
     h.clock.advance(8000);
-    std::vector<int64_t> steps;
+    std::string ran;
+    std::vector<int64_t> times;
     bool freedBefore = false;
     bool goOn = false;
-    h.timer.setRepriceStep([&](int64_t nowMs) {
-        steps.push_back(nowMs);
+    h.timer.addStep(TickStage::Lock, [&](int64_t) { return ran += 'L', true; });
+    h.timer.addStep(TickStage::Entry, [&](int64_t) { return ran += 'E', true; });
+    h.timer.addStep(TickStage::Reprice, [&](int64_t nowMs) {
+        ran += 'R';
+        times.push_back(nowMs);
         freedBefore = op.MaySend;
         return goOn;
     });
+    h.timer.addStep(TickStage::Entry, [&](int64_t) { return ran += 'e', true; });
     h.ticks(1);
-    EXPECT_EQ(steps, std::vector<int64_t>{h.clock.nowMs()});
+    EXPECT_EQ(ran, "R");
+    EXPECT_EQ(times, std::vector<int64_t>{h.clock.nowMs()});
     EXPECT_TRUE(freedBefore);
-    EXPECT_EQ(enabled, 0);
     goOn = true;
+    ran.clear();
     h.ticks(1);
-    EXPECT_EQ(steps.size(), 2u);
-    EXPECT_EQ(enabled, 1);
+    EXPECT_EQ(ran, "REeL");
 }
 
 TEST(SystemTimer, RawTestOnEveryHundredthTickWhileConnected) {
@@ -198,37 +214,29 @@ TEST(SystemTimer, RawTestOnEveryHundredthTickWhileConnected) {
     EXPECT_EQ(h.server.bytes, "MTestTest");
 }
 
-TEST(SystemTimer, KeepConnectEverySixtyFifthTickOnlyWhileConnected) {
+// Every 65th tick makes the quote subscription due, connected or not; the same tick sends it.
+TEST(SystemTimer, KeepAlivePeriodMakesTheSubscriptionDue) {
     TimerHarness h;
-    std::vector<std::string> notices;
-    h.timer.hooks.sendKeepConnect = [&](const std::string& client) { notices.push_back(client); };
-    h.timer.hooks.queryClientItems = [] {
-        return std::vector<std::string>{G("全部"), G("80001 张三"), G("80002 李四"),
-                                        G("80005 王五")};
-    };
-    // The keep-alive makes the quote subscription due; the same tick sends it.
-    int subscriptions = 0;
-    h.timer.hooks.visibleQuoteCodes = [] { return std::string("cu0705,"); };
-    h.timer.hooks.sendQuoteLogin = [&](const std::string&) { ++subscriptions; };
+    std::vector<std::string> subscriptions;
+    h.timer.addQuoteCodes([] { return std::vector<std::string>{"cu0705"}; });
+    QObject::connect(&h.timer, &SystemTimer::quoteLoginDue,
+                     [&](const std::string& codes) { subscriptions.push_back(codes); });
     ASSERT_TRUE(h.connect());
 
     h.ticks(64);
-    EXPECT_TRUE(notices.empty());
-    EXPECT_EQ(subscriptions, 0);
+    EXPECT_TRUE(subscriptions.empty());
     h.ticks(1);
-    EXPECT_EQ(notices, (std::vector<std::string>{"80001", "80002", "80005"}));
-    EXPECT_EQ(subscriptions, 1);
+    EXPECT_EQ(subscriptions, std::vector<std::string>{"cu0705,"});
     EXPECT_FALSE(h.timer.state().QuoteSubscribeDirty);
 
     h.trade.abort();
     h.ticks(65);
-    EXPECT_EQ(notices.size(), 3u);
-    EXPECT_EQ(subscriptions, 2);  // due whether connected or not
+    EXPECT_EQ(subscriptions.size(), 2u);
 }
 
-// The subscription goes when something shown changed, or when the price window shows a code
-// that is not watched yet: the rows on screen, then the window's and the entries' codes, each
-// once, each followed by ','.
+// The subscription goes when something shown changed, or when a step of an earlier stage (the
+// price window taking a code not watched yet) made it due: the codes of every watcher in the
+// order they were added (the rows on screen first), trimmed, each once, each followed by ','.
 TEST(SystemTimer, QuoteSubscriptionNamesEveryCodeShownOnce) {
     struct Case {
         const char* name;
@@ -237,17 +245,35 @@ TEST(SystemTimer, QuoteSubscriptionNamesEveryCodeShownOnce) {
         std::string visible;
         std::vector<std::string> entries;
         std::vector<std::string> sent;  // the notices' codes
-        std::string follow = {};          // the code the price window took in this tick
-        std::string windowCode = {};      // the price window's contract
+        std::string took = {};          // the code the price window took in this tick
+        std::string windowCode = {};    // the price window's contract
     };
     const Case cases[] = {
         {"nothing changed", false, "cu0705,", "cu0705,", {"cu0705"}, {}},
-        {"the window took a code not watched", false, "cu0705,", "cu0705,", {}, {"cu0705,al0705,"},
-         "al0705", "al0705"},
-        {"the window took a watched code", false, "xcu0705,cu0705,", "cu0705,", {}, {}, "cu0705",
+        {"the window took a code not watched",
+         false,
+         "cu0705,",
+         "cu0705,",
+         {},
+         {"cu0705,al0705,"},
+         "al0705",
+         "al0705"},
+        {"the window took a watched code",
+         false,
+         "xcu0705,cu0705,",
+         "cu0705,",
+         {},
+         {},
+         "cu0705",
          "cu0705"},
-        {"dirty: the window's own code", true, "", "cu0705,", {"m0705"}, {"cu0705,al0705,m0705,"},
-         "", "al0705"},
+        {"dirty: the window's own code",
+         true,
+         "",
+         "cu0705,",
+         {"m0705"},
+         {"cu0705,m0705,al0705,"},
+         "",
+         "al0705"},
         {"dirty", true, "", "cu0705,al0705,", {" m0705 ", ""}, {"cu0705,al0705,m0705,"}},
         {"entry code on screen already", true, "", "cu0705,", {"cu0705"}, {"cu0705,"}},
         {"a longer code holds it", true, "", "xcu0705,", {"cu0705"}, {"xcu0705,cu0705,"}},
@@ -257,12 +283,23 @@ TEST(SystemTimer, QuoteSubscriptionNamesEveryCodeShownOnce) {
         SCOPED_TRACE(c.name);
         TimerHarness h;
         std::vector<std::string> sent;
-        h.timer.hooks.visibleQuoteCodes = [&] { return c.visible; };
-        // Two entry pages: the codes of both, each once.
+        // The rows on screen, two entry pages (the codes of both, each once), the window.
+        h.timer.addQuoteCodes([&] {
+            std::vector<std::string> codes;
+            for (size_t at = 0; at < c.visible.size(); at = c.visible.find(',', at) + 1)
+                codes.push_back(c.visible.substr(at, c.visible.find(',', at) - at));
+            return codes;
+        });
         h.timer.addQuoteCodes([&] { return c.entries; });
         h.timer.addQuoteCodes([&] { return c.entries; });
-        h.timer.hooks.sendQuoteLogin = [&](const std::string& codes) { sent.push_back(codes); };
-        h.timer.setPriceWindow({[&] { return c.follow; }, [&] { return c.windowCode; }});
+        h.timer.addQuoteCodes([&] { return std::vector<std::string>{c.windowCode}; });
+        h.timer.addStep(TickStage::PriceWindow, [&](int64_t) {
+            if (!c.took.empty() && !h.timer.watches(c.took))
+                h.timer.state().QuoteSubscribeDirty = true;
+            return true;
+        });
+        QObject::connect(&h.timer, &SystemTimer::quoteLoginDue,
+                         [&](const std::string& codes) { sent.push_back(codes); });
         h.ctx.Operator.QuotesOn = true;
         h.timer.state().QuoteSubscribeDirty = c.dirty;
         h.timer.state().WatchedCodes = c.watched;
@@ -317,35 +354,21 @@ TEST(SystemTimer, StartUpRequestsFollowTheLoginFlags) {
         SCOPED_TRACE(c.name);
         TimerHarness h;
         h.timer.state().FirstTickDone = false;
-        std::vector<bool> startPages;
-        h.timer.hooks.showStartPage = [&](bool systemInfo) { startPages.push_back(systemInfo); };
+        int starts = 0;
+        h.timer.addStep(TickStage::Start, [&](int64_t) {
+            // The start-up requests have gone before the other steps of the first tick.
+            EXPECT_EQ(h.sent, c.expected);
+            return ++starts, true;
+        });
         c.setup(h);
         h.ticks(1);
         EXPECT_EQ(h.sent, c.expected);
-        EXPECT_EQ(startPages, std::vector<bool>{h.ctx.Operator.ShowSystemInfo});
+        EXPECT_EQ(starts, 1);
         EXPECT_FALSE(h.timer.state().AgentDataPending);
         h.ticks(3);
         EXPECT_EQ(h.sent.size(), c.expected.size());  // once per run
+        EXPECT_EQ(starts, 1);
     }
-}
-
-TEST(SystemTimer, LoginInformationLabelsOnTheFirstTick) {
-    TimerHarness h;
-    h.timer.state().FirstTickDone = false;
-    TROperator& op = h.ctx.Operator;
-    op.LastTradeDate = "20261218";
-    op.CurrentTradeDate = "20261221";
-    op.LastLoginDate = "x";
-    op.LastLoginTime = "93005";
-    op.LastLoginIp = "10.0.0.7";
-    LoginInfoTexts got;
-    h.timer.hooks.showLoginInfo = [&](const LoginInfoTexts& t) { got = t; };
-    h.ticks(1);
-    EXPECT_EQ(got.lastTradeDate, G("2026年12月18日"));
-    EXPECT_EQ(got.currentTradeDate, G("2026年12月21日"));
-    EXPECT_EQ(got.lastLoginDate, IntDateToChineseText(0));
-    EXPECT_EQ(got.lastLoginTime, "09:30:05");
-    EXPECT_EQ(got.lastLoginIp, "10.0.0.7");
 }
 
 // A window that a step asks for opens from the event loop after the tick; the timer stands
@@ -365,19 +388,21 @@ TEST(SystemTimer, DeferredWindowOpensAfterTheTickWithTheTimerStopped) {
     h.timer.windowsClosed = [&] { --seamDepth; };
     bool askWindow = true;
     bool checkLastStep = true;
-    QObject::connect(&h.timer, &SystemTimer::enableNormalEntrust, [&] { ++ticks; });
-    QObject::connect(&h.timer, &SystemTimer::detailWindow, [&] {
-        if (!askWindow) return;
-        h.timer.deferWindow([&](SystemTimer::WindowClosed closed) {
-            opened = true;
-            close = std::move(closed);
-        });
+    h.timer.addStep(TickStage::Entry, [&](int64_t) { return ++ticks, true; });
+    h.timer.addStep(TickStage::Windows, [&](int64_t) {
+        if (askWindow)
+            h.timer.deferWindow([&](SystemTimer::WindowClosed closed) {
+                opened = true;
+                close = std::move(closed);
+            });
+        return true;
     });
     // The tick's last step runs after the window was asked for: the window must still wait.
-    QObject::connect(&h.timer, &SystemTimer::quotePanelRule, [&] {
+    h.timer.addStep(TickStage::Lock, [&](int64_t) {
         if (checkLastStep) {
             EXPECT_FALSE(opened);
         }
+        return true;
     });
 
     h.timer.TmrSystemTimer();
@@ -404,87 +429,44 @@ TEST(SystemTimer, DeferredWindowOpensAfterTheTickWithTheTimerStopped) {
     EXPECT_TRUE(tmr.isActive());  // no window: started again at once
 }
 
+// A window of the tick that shuts the timer down (a cancelled lock, say), or the main window
+// starting to close while a window of the tick is open: the timer never starts again.
 TEST(SystemTimer, TimerNeverStartsAgainWhenTheTickClosedTheWindow) {
-    struct Case {
-        const char* name;
-        bool cancelLock;  // else the window starts closing while a deferred window is open
-    };
-    for (const Case& c : {Case{"lock dialog cancelled", true}, Case{"window closing", false}}) {
-        SCOPED_TRACE(c.name);
+    for (const bool shutDown : {true, false}) {
+        SCOPED_TRACE(shutDown ? "shut down by the window" : "window closing");
         TimerHarness h;
         QTimer tmr;
         h.timer.attach(tmr);
         tmr.start(SystemTimer::kIntervalMs);
         bool closing = false;
-        int closes = 0;
-        QString prompt;
         h.timer.windowClosing = [&] { return closing; };
-        h.timer.hooks.closeMainWindow = [&] { ++closes; };
-        h.timer.hooks.lockScreen = [&](const QString& p, const std::string&,
-                                       std::function<void(bool)> done) {
-            prompt = p;
-            done(false);
-        };
-        if (c.cancelLock) {
-            h.timer.state().LockScreenFlag = true;
-            h.timer.state().LockTime = 1;
-        } else {
-            QObject::connect(&h.timer, &SystemTimer::detailWindow, [&] {
-                h.timer.deferWindow([&](SystemTimer::WindowClosed closed) {
+        h.timer.addStep(TickStage::Lock, [&](int64_t) {
+            h.timer.deferWindow([&](SystemTimer::WindowClosed closed) {
+                if (shutDown) {
+                    h.timer.shutdown();
+                } else {
                     closing = true;
                     tmr.stop();
-                    closed();
-                });
+                }
+                closed();
             });
-        }
-        for (int i = 0; i < 5 && !h.timer.inTick(); ++i) h.timer.TmrSystemTimer();
+            return true;
+        });
+        h.timer.TmrSystemTimer();
         ASSERT_TRUE(h.timer.inTick());
         ASSERT_TRUE(PumpUntil([&] { return !h.timer.inTick(); }));
         EXPECT_FALSE(tmr.isActive());
         EXPECT_TRUE(h.timer.isShutDown());
         h.timer.TmrSystemTimer();
         EXPECT_FALSE(tmr.isActive());
-        if (c.cancelLock) {
-            EXPECT_EQ(closes, 1);
-            EXPECT_EQ(prompt, U8("交易密码："));
-        }
     }
-}
-
-TEST(SystemTimer, LockFiresAtLockTimeTimesFiveIdleTicks) {
-    TimerHarness h;
-    bool lockScreenFlag = true;
-    int idleTicks = 0;
-    int lockTime = 600;
-    bool agentDataPending = false;
-    h.timer.bindWindowState(agentDataPending, idleTicks, lockScreenFlag, lockTime);
-    h.timer.hooks.lockScreen = [](const QString&, const std::string&,
-                                  std::function<void(bool)> done) { done(true); };
-
-    h.ticks(2999);
-    EXPECT_EQ(h.timer.deferredCount(), 0u);
-    idleTicks = 0;  // input: the count starts again
-    h.ticks(2999);
-    EXPECT_EQ(h.timer.deferredCount(), 0u);
-    h.ticks(1);
-    EXPECT_EQ(idleTicks, 3000);
-    EXPECT_EQ(h.timer.deferredCount(), 1u);
-    h.ticks(10);
-    EXPECT_EQ(h.timer.deferredCount(), 1u);  // once per idle period
-}
-
-TEST(SystemTimer, QuoteQueuesDrainFiftyOnePerTick) {
-    TimerHarness h;
-    std::vector<int> drains;
-    h.timer.hooks.drainQuotes = [&](int maxPerQueue) { drains.push_back(maxPerQueue); };
-    h.ticks(3);
-    EXPECT_EQ(drains, (std::vector<int>{51, 51, 51}));
 }
 
 TEST(SystemTimer, ExchangeClocksFromAnswer5506) {
     TimerHarness h;
     std::vector<std::string> panel;
-    h.timer.hooks.showClock = [&](const std::string& t) { panel.push_back(t); };
+    QObject::connect(&h.timer, &SystemTimer::clockShown,
+                     [&](const std::string& t) { panel.push_back(t); });
 
     h.ticks(2);  // no offsets: the local time, every tick
     EXPECT_EQ(panel, (std::vector<std::string>{"10:00:00", "10:00:00"}));
@@ -521,7 +503,8 @@ TEST(SystemTimer, SystemInformationFromAnswer5998) {
     TimerHarness h;
     h.ctx.Operator.SystemInfoText = G("登录时的系统信息");
     std::vector<std::string> shown;
-    h.timer.hooks.showSystemInfo = [&](const std::string& t) { shown.push_back(t); };
+    QObject::connect(&h.timer, &SystemTimer::systemInformationRead,
+                     [&](const std::string& t) { shown.push_back(t); });
     h.timer.Answer5998(AnswerOf(G("0|1.0|第一行\r\n第二行|\r\n")));
     h.timer.Answer5998(AnswerOf("0|1.0|  |\r\n"));
     h.timer.Answer5998(AnswerOf("0|1.0|x|\r\n", '1'));
@@ -579,7 +562,8 @@ TEST(SystemTimer, WebBillPageFromTheTickKeepsTheLinkOffStatusAndLog) {
     op.WebBillUrl = "https://cfmmc.example/query";
     std::vector<QUrl> opened;
     int confirms = 0;
-    h.timer.hooks.openUrl = [&](const QUrl& u) { opened.push_back(u); };
+    QObject::connect(&h.timer, &SystemTimer::webBillLinkOpened,
+                     [&](const QUrl& u) { opened.push_back(u); });
     QObject::connect(&h.timer, &SystemTimer::confirmBill, [&] { ++confirms; });
 
     h.ticks(1);  // the web-bill data request, once

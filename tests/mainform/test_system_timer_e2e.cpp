@@ -50,22 +50,32 @@ TEST(SystemTimerE2E, FirstTickRequestsAreAnsweredAndDispatched) {
                      [&] { dispatcher.TradeDataAvailable(conn.readAll()); });
 
     // The main window's sender as far as the timer needs it.
-    std::vector<std::string> sent;
-    auto sender = [&](const std::string& function, const std::string& body, bool force) {
-        if (force) op.MaySend = true;
-        if (!op.MaySend) return false;
-        op.RequestFunction = function;
-        op.RequestBody = body;
-        int len = 0;
-        std::string error;
-        if (!PackRequest(ctx, ctx.SendBuffer, len, error)) return false;
-        if (conn.send(ctx.SendBuffer.data(), len) != len) return false;
-        op.MaySend = false;
-        op.AwaitingAnswer = true;
-        op.RequestTime = static_cast<double>(clock.nowMs()) / 1000.0;
-        sent.push_back(function);
-        return true;
-    };
+    struct Sender : RequestSender {
+        ProgramContext& ctx;
+        TradeConnection& conn;
+        ManualClock& clock;
+        std::vector<std::string> sent;
+        Sender(ProgramContext& c, TradeConnection& t, ManualClock& m) : ctx(c), conn(t), clock(m) {}
+        bool Send(const std::string& function, const RequestBody& body, Origin,
+                  SendMode mode) override {
+            TROperator& op = ctx.Operator;
+            if (mode.force) op.MaySend = true;
+            if (!op.MaySend) return false;
+            op.RequestFunction = function;
+            op.RequestBody = body.text();
+            int len = 0;
+            std::string error;
+            if (!PackRequest(ctx, ctx.SendBuffer, len, error)) return false;
+            if (conn.send(ctx.SendBuffer.data(), len) != len) return false;
+            op.MaySend = false;
+            op.AwaitingAnswer = true;
+            op.RequestTime = static_cast<double>(clock.nowMs()) / 1000.0;
+            sent.push_back(function);
+            return true;
+        }
+        const std::string& LastSentFunction() const override { return sent.back(); }
+    } sender(ctx, conn, clock);
+    const std::vector<std::string>& sent = sender.sent;
     SystemTimer timer(ctx, clock, messages, conn, sender, {});
     timer.timeOfDayMs = [] { return int64_t{36'000'000}; };
     timer.registerAnswers(dispatcher);
@@ -77,10 +87,10 @@ TEST(SystemTimerE2E, FirstTickRequestsAreAnsweredAndDispatched) {
             answered.push_back(a.function);
         });
     std::string systemInfo;
-    timer.hooks.showSystemInfo = [&](const std::string& text) {
+    QObject::connect(&timer, &SystemTimer::systemInformationRead, [&](const std::string& text) {
         systemInfo = text;
         answered.push_back("5998");
-    };
+    });
 
     ASSERT_TRUE(conn.connectTo("127.0.0.1", sim.tradePort()));
     ASSERT_TRUE(PumpUntil([&] { return conn.state() == TradeConnection::State::Connected; }));
@@ -91,7 +101,7 @@ TEST(SystemTimerE2E, FirstTickRequestsAreAnsweredAndDispatched) {
     EXPECT_NE(systemInfo.find(G("模拟交易系统")), std::string::npos);
     EXPECT_TRUE(op.MaySend);
 
-    ASSERT_TRUE(sender("5506", "0||80001|111111|", true));
+    ASSERT_TRUE(sender.Send("5506", RequestBody(op), Origin::Unrouted(), {}));
     ASSERT_TRUE(PumpUntil([&] { return timer.state().ExchangeTimeOffsets[0] != 0; }));
     const auto& offsets = timer.state().ExchangeTimeOffsets;
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(offsets[i], kExchangeClockSkewMs[i]) << i;

@@ -472,9 +472,9 @@ TEST(NormalConfigE2e, SettingsPageChangeHighlightsAndAsksTheAgentDataOnce) {
     const auto before = sent();
     const auto answered = agentQueries.size();
 
-    form.AgentDataPending = true;
+    form.Timer().state().AgentDataPending = true;
     pages->setCurrentWidget(form.TabsEntrustOrder);
-    EXPECT_FALSE(form.AgentDataPending);
+    EXPECT_FALSE(form.Timer().state().AgentDataPending);
     EXPECT_EQ(sent(), before + 1);
     ASSERT_TRUE(PumpUntil([&] { return agentQueries.size() == answered + 1; }));
     EXPECT_EQ(agentQueries.back(), "0||80001|111111|");
@@ -488,9 +488,9 @@ TEST(NormalConfigE2e, SettingsPageChangeHighlightsAndAsksTheAgentDataOnce) {
 
     // Without the agent right the flag is cleared and nothing is sent.
     op.Rights = "56";
-    form.AgentDataPending = true;
+    form.Timer().state().AgentDataPending = true;
     pages->setCurrentWidget(form.TabsEntrustOrder);
-    EXPECT_FALSE(form.AgentDataPending);
+    EXPECT_FALSE(form.Timer().state().AgentDataPending);
     EXPECT_EQ(sent(), before + 1);
 }
 
