@@ -682,6 +682,9 @@ void NormalEntrustPage::Fill(const EntryDraft& d) {
             return;
         case EntryDraft::From::OpeningFill:
             break;
+        case EntryDraft::From::RepricedOrder:
+            ComboBoxNormalEntrustCode->setEditText(QStringFromGbk(t.code));
+            return;
         case EntryDraft::From::QuickCode:
             ComboBoxNormalEntrustCode->setEditText(QStringFromGbk(t.code));
             if (d.selectCode)

@@ -78,7 +78,8 @@ public:
     // price (whichever comes first) is focused and selected; its reverse open the same with the
     // item "5". A quote's code clears price and amount; its price opens at the bid (sell) or the
     // ask (buy) and sends the contract check; with "bAutoOrderToHold" the holdings show first.
-    // An opening fill's close: selected and focused on the price. A quick code: the code alone.
+    // An opening fill's close: selected and focused on the price. A quick code, a repriced
+    // order: the code alone.
     void Fill(const EntryDraft& draft) override;
     // The code when it is empty, else the price or the amount, whichever comes first.
     void FocusAfterDoubleClick() override;

@@ -223,7 +223,7 @@ bool RepricePage::sendNewOrder(const RepriceLine& line) {
             }
         }
     }
-    entry_.ComboBoxNormalEntrustCode->setEditText(QStringFromGbk(line.code));
+    entry_.Fill(EntryDraft::FromRepricedOrder(line.code));
     OrderTicket ticket;
     ticket.exchType = line.exchType;
     ticket.account = line.account;

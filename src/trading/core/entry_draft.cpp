@@ -65,6 +65,13 @@ EntryDraft EntryDraft::FromOpeningFill(const ClosingPrefill& c) {
     return d;
 }
 
+EntryDraft EntryDraft::FromRepricedOrder(const std::string& code) {
+    EntryDraft d;
+    d.from = From::RepricedOrder;
+    d.ticket.code = code;
+    return d;
+}
+
 EntryDraft EntryDraft::FromQuickCode(const std::string& code, bool selectAll) {
     EntryDraft d;
     d.from = From::QuickCode;

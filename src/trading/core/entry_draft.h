@@ -28,6 +28,7 @@ struct EntryDraft {
         QuotePrice,      // a click on a quote's bid (a sell) or ask (a buy)
         OpeningFill,     // the closing order of an opening fill (a pushed return)
         QuickCode,       // a quick code expanded in the code input
+        RepricedOrder,   // the cancel-and-reprice step's new order: its code alone
     };
     From from = From::QuoteCode;
     // The code always; buy/sell, open/close, price and hands where the record gives them (an
@@ -46,4 +47,5 @@ struct EntryDraft {
     static EntryDraft FromQuote(const QuotePick& pick);
     static EntryDraft FromOpeningFill(const ClosingPrefill& close);
     static EntryDraft FromQuickCode(const std::string& code, bool selectAll);
+    static EntryDraft FromRepricedOrder(const std::string& code);
 };
