@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/gbk.h"
@@ -110,36 +111,19 @@ void Run(benchmark::State& state, bool kept) {
     state.counters["orders_per_s"] = perSecond;
 }
 
-void BM_NoState(benchmark::State& state) {
-    Run(state, false);
-}
-
-void BM_StateLog(benchmark::State& state) {
-    Run(state, true);
-}
-
-BENCHMARK(BM_NoState)
-    ->Name("no_state")
-    ->Arg(10)
-    ->Arg(100)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Repetitions(bench_medians::kMedianRepetitions);
-BENCHMARK(BM_StateLog)
-    ->Name("state_log")
-    ->Arg(10)
-    ->Arg(100)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Repetitions(bench_medians::kMedianRepetitions);
-
 }  // namespace
 
 int main(int argc, char** argv) {
     TestApp();
     benchmark::Initialize(&argc, argv);
+    for (const auto& [name, kept] : {std::pair{"no_state", false}, std::pair{"state_log", true}})
+        benchmark::RegisterBenchmark(name, [kept = kept](benchmark::State& s) { Run(s, kept); })
+            ->Arg(10)
+            ->Arg(100)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Repetitions(bench_medians::kMedianRepetitions);
     bench_medians::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* clients : {"10", "100"}) {
