@@ -28,6 +28,7 @@
 #include "support/qt_app.h"
 #include "support/sim_fixture.h"
 #include "support/trade_client.h"
+#include "support/udp_peer.h"
 
 #ifndef KES_SIM_PROGRAM
 #error "KES_SIM_PROGRAM must be defined by the build"
@@ -320,6 +321,36 @@ TEST_F(StateFile, ACrashLeavesInTheLogEveryChangeAnsweredSinceTheSnapshot) {
     const Files now = files();
     EXPECT_NE(now.snapshot.find("\norder\t"), std::string::npos);
     EXPECT_EQ(LineCount(now.log), 1u) << now.log;
+}
+
+TEST_F(StateFile, AReturnLeavesOnlyOnceItsChangeIsInTheLog) {
+    std::unique_ptr<BrokerageSim> sim = start(kNow);
+    ASSERT_TRUE(sim);
+    sim->state().setDelay(3'600'000);
+    UdpPeer returns;
+    ASSERT_TRUE(returns.sendTo(sim->push().port(),
+                               "\x02"
+                               "80001|LoginIn"));
+    ASSERT_TRUE(PumpUntil([&] { return sim->push().endpoint(80001).has_value(); }));
+    const std::string number = trader(*sim).order("a0705", "1", "1", "2700", "1");
+    ASSERT_FALSE(number.empty());
+
+    // Withdrawn outside a request: its return is made at once, its change is not on disk yet.
+    OrderBook::Refusal why;
+    ASSERT_TRUE(sim->orders().withdraw(*sim->backOffice().client(80001), std::stoll(number), why));
+    EXPECT_NE(sim->state().awaited(), 0u);
+    EXPECT_FALSE(returns.tryReceive().has_value());
+    ASSERT_TRUE(returns.receive().has_value());
+    // By then the log holds the order withdrawn (its withdrawn hands in column 14).
+    const std::string log = folder.read("state.txt.log");
+    const size_t at = log.rfind("\norder\t" + number + "\t");
+    ASSERT_NE(at, std::string::npos);
+    std::vector<std::string> columns;
+    std::string line = log.substr(at + 1, log.find('\n', at + 1) - at - 1);
+    for (size_t from = 0, tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+        columns.push_back(line.substr(from, tab - from));
+    ASSERT_GT(columns.size(), 14u);
+    EXPECT_EQ(columns[14], "1") << line;
 }
 
 TEST_F(StateFile, AFlushCutShortAtTheLogsEndIsLeftOutWithANote) {
