@@ -1,14 +1,13 @@
 #include "ini_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 
 #include "gbk.h"
+#include "stored_file.h"
 
 namespace {
 
@@ -81,29 +80,6 @@ bool parseInt(std::string_view s, int& out) {
     return true;
 }
 
-std::string errnoText(int err) {
-    return std::strerror(err);
-}
-
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 }  // namespace
 
 void IniFile::Section::reindex() {
@@ -146,28 +122,8 @@ bool IniFile::read(std::string& error) {
     sections_.clear();
     sectionIndex_.clear();
 
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
-        if (err == ENOENT) return true;
-        error = path_ + ": cannot open: " + errnoText(err);
-        return false;
-    }
     std::string content;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            error = path_ + ": cannot read: " + errnoText(err);
-            return false;
-        }
-        if (n == 0) break;
-        content.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
+    if (!ReadStoredFile(path_, content, &error)) return false;
     parse(content);
     return true;
 }
@@ -235,39 +191,7 @@ std::string IniFile::serialize() const {
 }
 
 bool IniFile::save(std::string* error) const {
-    const std::string content = serialize();
-    const std::string tmp = path_ + ".tmp";
-    auto fail = [&](const std::string& what, int err, bool removeTmp) {
-        if (removeTmp) ::unlink(tmp.c_str());
-        if (error) *error = path_ + ": cannot save: " + what + ": " + errnoText(err);
-        return false;
-    };
-
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return fail("cannot create " + tmp, errno, false);
-    struct stat st;
-    if (::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        (void)::fchmod(fd, st.st_mode & 07777);
-    if (!writeAll(fd, content)) {
-        const int err = errno;
-        ::close(fd);
-        return fail("cannot write " + tmp, err, true);
-    }
-    if (::fsync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return fail("cannot flush " + tmp, err, true);
-    }
-    if (::close(fd) != 0) return fail("cannot close " + tmp, errno, true);
-    if (::rename(tmp.c_str(), path_.c_str()) != 0) return fail("cannot rename " + tmp, errno, true);
-
-    // Make the rename itself durable.
-    const int dfd = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        (void)::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+    return SaveStoredFile(path_, serialize(), error);
 }
 
 const IniFile::Section* IniFile::findSection(std::string_view section) const {
