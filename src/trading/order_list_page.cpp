@@ -368,7 +368,6 @@ void OrderListPage::Answer5301(const Answer& a) {
         list.ClearRows();
         listed_.clear();
     }
-    listed_.reserve(listed_.size() + CountAnswerRecords(a.text));
     filling_ = true;
     const auto rowOf = [this](std::string_view line, stepped_fill::Rows& rows) {
         const OrderRecord r(line);

@@ -318,7 +318,6 @@ void QueryEntrustPage::QueryEntrustAnswer(const Answer& a) {
         TotalEntrustAmount = 0;
         TotalBusinAmount = 0;
     }
-    listed_.reserve(listed_.size() + CountAnswerRecords(a.text));
     // No next page is asked for while a long answer's rows are still coming.
     list.SetTag(10);
     // Records are read one at a time: a long answer is never held a second time as records.

@@ -279,10 +279,11 @@ public:
             if (moreKeys.empty()) moreKeys.assign(more.size(), TNewList::kNoRowKey);
             keys.insert(keys.end(), moreKeys.begin(), moreKeys.end());
         }
+        // A list grown page by page grows its row array by halves and doubles, not by each
+        // page: reallocating the whole array for every page leaves the heap full of holes.
         if (lines.empty()) {
             lines = std::move(more);
         } else {
-            lines.reserve(lines.size() + more.size());
             std::move(more.begin(), more.end(), std::back_inserter(lines));
         }
         endInsertRows();
