@@ -172,6 +172,28 @@ def untick_only_withdrawable(world, main):
                         lambda ticked: not ticked)
 
 
+def open_settings(world, main, tab):
+    """Clicks the page 系统, then its tab 一般设置 and there the tab `tab` (常用设置, 附加设置...)."""
+    step("click the page 系统, then 一般设置 / %s" % tab)
+    time.sleep(1.5)  # the first tick's own queries: a page change right after them is refused
+    paced(world)
+    world.click(world.find(main, "page tab", name="系统"))
+    world.wait_text("the page 系统 in front",
+                    lambda: [t.name for t in world.find_all(main, "page tab list")],
+                    lambda names: "系统" in names)
+    world.click(world.find(main, "page tab", name="一般设置"))
+    world.click(world.find(main, "page tab", name=tab))
+
+
+def type_over(world, box, what, text):
+    """Clicks an input, types `text` over what it holds and waits until it shows it."""
+    world.click(box)
+    world.wait_focus(what, box)
+    world.key("ctrl+a")
+    world.type_text(text)
+    world.wait_text("%s typed" % what, lambda: world.text_of(box), lambda t: t == text)
+
+
 def place_order(world, main, code, buy_sell, open_close, hands, price):
     """Types an order into the order page and sends it with the keyboard (no question asked);
     returns the order 5202 that brokerage-sim received. buy_sell "1" buy, "2" sell; open_close
@@ -179,12 +201,8 @@ def place_order(world, main, code, buy_sell, open_close, hands, price):
     step("order %s: %s, %s, %s hands at %s"
          % (code, {"1": "buy", "2": "sell"}[buy_sell], {"1": "open", "2": "close"}[open_close],
             hands, price))
-    entry = world.input_by_label(main, "合约代码", roles=("combo box",))
-    world.click(entry)
-    world.wait_focus("合约代码", entry)
-    world.key("ctrl+a")
-    world.type_text(code)
-    world.wait_text("the code typed", lambda: world.text_of(entry), lambda t: t == code)
+    type_over(world, world.input_by_label(main, "合约代码", roles=("combo box",)), "合约代码",
+              code)
     # The default field order: price before hands.
     fields = [("买卖", ("combo box",), buy_sell), ("开平", ("combo box",), open_close),
               ("委托价格", ("text",), price), ("委托手数", ("text",), hands)]

@@ -9,7 +9,7 @@ import sys
 import harness
 from harness import step
 from steps import (ORDER_COLUMNS, WITHDRAW_QUESTION, contract_of_day, log_in, open_order_page,
-                   open_page, order_number, paced, place_order)
+                   open_page, open_settings, order_number, place_order, type_over)
 
 CLIENT, PASSWORD = "80001", "111111"
 # A contract of the day of 白糖 (examples/brokerage-sim.ini) starts near 3810: a buy at 3700
@@ -23,14 +23,8 @@ ACCOUNT_CLIENT, ACCOUNT_FROZEN = 1, 5
 
 
 def tick_refill_option(world, main):
-    step("click the page 系统, then 一般设置 / 常用设置, and tick 撤单后自动填单")
-    paced(world)
-    world.click(world.find(main, "page tab", name="系统"))
-    world.wait_text("the page 系统 in front",
-                    lambda: [t.name for t in world.find_all(main, "page tab list")],
-                    lambda names: "系统" in names)
-    world.click(world.find(main, "page tab", name="一般设置"))
-    world.click(world.find(main, "page tab", name="常用设置"))
+    open_settings(world, main, "常用设置")
+    step("tick 撤单后自动填单")
     box = world.find(main, "check box", name="撤单后自动填单")
     if world.checked(box):
         harness.fail("撤单后自动填单 is ticked on a client that never ticked it")
@@ -129,12 +123,7 @@ def an_order_of_a_thousand_hands_refills_the_entry_and_orders_again(world):
                          % (label, world.text_of(box), shown))
 
     step("type the price %s and press 确认" % RESTING)
-    price = world.input_by_label(main, "委托价格", roles=("text",))
-    world.click(price)
-    world.wait_focus("委托价格", price)
-    world.key("ctrl+a")
-    world.type_text(RESTING)
-    world.wait_text("the price typed", lambda: world.text_of(price), lambda t: t == RESTING)
+    type_over(world, world.input_by_label(main, "委托价格", roles=("text",)), "委托价格", RESTING)
     before = world.journal_mark()
     world.click(world.find(main, "push button", name="确认"))
     step("brokerage-sim receives the order 5202 of %s with 1000 hands" % CODE)

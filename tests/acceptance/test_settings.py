@@ -4,31 +4,18 @@ number above 0 is refused and nothing is written."""
 
 import os
 import sys
-import time
 
 import harness
 from harness import step
-from steps import log_in, paced
+from steps import log_in, open_settings
 
 CLIENT, PASSWORD = "80001", "111111"
-
-
-def open_settings(world, app, main, tab):
-    step("click the page 系统, then 一般设置 / %s" % tab)
-    time.sleep(1.5)  # the first tick's own queries: a page change right after them is refused
-    paced(world)
-    world.click(world.find(main, "page tab", name="系统"))
-    world.wait_text("the page 系统 in front",
-                    lambda: [t.name for t in world.find_all(main, "page tab list")],
-                    lambda names: "系统" in names)
-    world.click(world.find(main, "page tab", name="一般设置"))
-    world.click(world.find(main, "page tab", name=tab))
 
 
 def settings_are_written_when_clicked_and_kept(world):
     normal = os.path.join(world.home, CLIENT, "LumbrookNormal.ini")
     app, main = log_in(world, CLIENT, PASSWORD)
-    open_settings(world, app, main, "常用设置")
+    open_settings(world, main, "常用设置")
 
     box = world.find(main, "check box", name="委托确认再次提示")
     if world.checked(box):
@@ -72,7 +59,7 @@ def settings_are_written_when_clicked_and_kept(world):
 
     step("the next start shows 委托确认再次提示 ticked")
     app, main = log_in(world, CLIENT, PASSWORD)
-    open_settings(world, app, main, "常用设置")
+    open_settings(world, main, "常用设置")
     if not world.checked(world.find(main, "check box", name="委托确认再次提示")):
         harness.fail("委托确认再次提示 is not ticked after the restart")
     world.close_window(main)
