@@ -18,7 +18,6 @@
 #include "common/ini_file.h"
 #include "common/new_function.h"
 #include "common/order_log.h"
-#include "common/packet.h"
 #include "common/steady_clock.h"
 #include "common/ui/message_service.h"
 #include "common/ui/new_list.h"

@@ -18,7 +18,6 @@
 #include "common/common_fields.h"
 #include "common/ini_file.h"
 #include "common/new_function.h"
-#include "common/packet.h"
 #include "common/ui/qt_gbk.h"
 #include "common/ui/typed_fields.h"
 #include "mainform/answer_dispatcher.h"
