@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "agent_handlers.h"
+#include "batch_handlers.h"
 #include "bill_handlers.h"
 #include "login_handlers.h"
 #include "open_handlers.h"
@@ -43,6 +44,7 @@ BrokerageSim::BrokerageSim(const ProtocolSettings& protocol, SimConfig config, Q
     RegisterSystemHandlers(trade_.handlers(), office_);
     RegisterOrderHandlers(trade_.handlers(), orders_);
     RegisterQueryHandlers(trade_.handlers(), orders_);
+    RegisterBatchHandlers(trade_.handlers(), orders_);
     RegisterBillHandlers(trade_.handlers(), office_);
     RegisterAgentHandlers(trade_.handlers(), office_);
     RegisterOpenHandlers(open_.handlers(), office_);

@@ -31,3 +31,16 @@ const SimClient* Authenticate(BackOffice& office, const SimRequest& request, int
 // null with `refusal` set.
 const SimClient* Caller(BackOffice& office, const SimRequest& request, SimSession& session,
                         SimReply& refusal);
+
+// A one-character code field ("1", "2", "4"); '\0' for anything else.
+char CodeField(const SimRequest& request, int index);
+// Reads contract, open/close, buy/sell, price and hedge of an order from their fields; false with
+// the refusal when one cannot be read.
+bool ReadTicket(const SimRequest& request, BackOffice& office, int codeField, int openCloseField,
+                int buySellField, int priceField, int hedgeField, OrderBook::Ticket& t,
+                OrderBook::Refusal& why);
+// The order fields that 5202 and 5457 share: exchange type (4) and trading code (5), each checked
+// against the contract when given, then code, open/close, buy/sell, price and hands (6 to 10) and
+// the hedge flag (12). False with the refusal when one is wrong.
+bool ReadOrderFields(const SimRequest& request, BackOffice& office, const SimClient& client,
+                     OrderBook::Ticket& t, OrderBook::Refusal& why);

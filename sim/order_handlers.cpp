@@ -14,12 +14,6 @@ namespace {
 
 using Refusal = OrderBook::Refusal;
 
-// A one-character code field ("1", "2", "4"); '\0' for anything else.
-char CodeField(const SimRequest& request, int index) {
-    const std::string s = TrimStr(request.field(index));
-    return s.size() == 1 ? s[0] : '\0';
-}
-
 std::string RatioText(int percent) {
     std::string digits = std::to_string(percent % 100);
     if (digits.size() < 2) digits.insert(0, "0");
@@ -72,28 +66,6 @@ SimReply ContractCheck(const SimRequest& request, SimSession& session, OrderBook
     return SimReply::Ok(JoinFields(f) + "\r\n");
 }
 
-// ---- Tickets ------------------------------------------------------------------------------------
-
-// Reads contract, open/close, buy/sell, price and hedge from their fields; false with the refusal
-// when one cannot be read.
-bool ReadTicket(const SimRequest& request, BackOffice& office, int codeField, int openCloseField,
-                int buySellField, int priceField, int hedgeField, OrderBook::Ticket& t,
-                Refusal& why) {
-    t.contract = office.contract(TrimStr(request.field(codeField)));
-    if (!t.contract) {
-        why = {OrderBook::kNoContract, G("合约代码不存在")};
-        return false;
-    }
-    t.openClose = CodeField(request, openCloseField);
-    t.buySell = CodeField(request, buySellField);
-    t.hedge = CodeField(request, hedgeField);
-    if (!ParsePrice(TrimStr(request.field(priceField)), t.price)) {
-        why = {OrderBook::kBadPrice, G("委托价格非法")};
-        return false;
-    }
-    return true;
-}
-
 // ---- 5201 -------------------------------------------------------------------------------------
 
 // The most hands at a price: position 0 the maximum, 1 the margin of one hand, and for "2006"
@@ -125,21 +97,7 @@ SimReply PlaceOrder(const SimRequest& request, SimSession& session, OrderBook& b
     const std::string& kind = client->config.serverKind;
     OrderBook::Ticket t;
     Refusal why;
-    if (!ReadTicket(request, book.office(), 6, 7, 8, 9, 12, t, why)) return Refuse(kind, why);
-
-    const ContractConfig& cfg = t.contract->config;
-    const std::string exchange = TrimStr(request.field(4));
-    if (!exchange.empty() && exchange != cfg.exchange)
-        return Refuse(kind, {OrderBook::kBadAccount, G("交易所代码不符")});
-    const std::string account = TrimStr(request.field(5));
-    const int index = cfg.exchange[0] - '1';
-    if (!account.empty() && (index < 0 || index > 3 || account != client->config.tradeCodes[index]))
-        return Refuse(kind, {OrderBook::kBadAccount, G("交易编码不符")});
-
-    long long hands = 0;
-    if (!TryParseInt(request.field(10), hands))
-        return Refuse(kind, {OrderBook::kBadAmount, G("委托数量非法")});
-    t.hands = hands;
+    if (!ReadOrderFields(request, book.office(), *client, t, why)) return Refuse(kind, why);
 
     const std::string parkedText = TrimStr(request.field(15));
     long long parked = 0;

@@ -21,6 +21,7 @@
 #include "common/scrambler.h"
 #include "common/ui/qt_gbk.h"
 #include "trading/core/answer_records.h"
+#include "trading/core/margin_settings.h"
 
 namespace {
 
@@ -205,7 +206,8 @@ bool SystemTimer::firstTick() {
         state_.AgentDataPending = false;
         if (op.Rights.find('1') != std::string::npos) send("5420", RequestBody(op));
     }
-    send("5309", RequestBody(op).empty(2).field("0").empty().endRecord());
+    // The first page of the margin settings; the margin list asks the others.
+    send("5309", MarginSettingsBody(op, {}));
     return true;
 }
 

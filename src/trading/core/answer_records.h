@@ -60,6 +60,7 @@ enum class ContractField : int {
     EnableBalance = 0,  // available funds
     PriceTick = 5,      // minimum price step
     MinOpenHands = 6,   // minimum open hands
+    MinCloseHands = 7,  // minimum close hands
     LastPrice = 8,      // latest price
     BidPrice = 9,       // best bid price
     BidVolume = 10,     // best bid volume

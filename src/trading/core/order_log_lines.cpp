@@ -77,3 +77,18 @@ std::string WithdrawLogRecord(const std::tm& now, const WithdrawLogInput& in) {
 std::string WithdrawAnswerLogRecord(const std::tm& now, std::string_view status) {
     return Record(now, {std::string(status)});
 }
+
+std::string BatchOrderLogRecord(const std::tm& now, const BatchOrderLogInput& in) {
+    return Record(now, {std::to_string(in.clientNo), G("批量委托"), ExchangeNameOfCode(in.exchType),
+                        in.code, ItemWord(in.openClose, 1), ItemWord(in.buySell, 1), G("投机"),
+                        in.price, in.hands, G("拆分笔数：") + std::to_string(in.count)}) +
+           G("每笔价差：") + in.step;
+}
+
+std::string BatchWithdrawLogRecord(const std::tm& now, const BatchWithdrawLogInput& in) {
+    std::string bs;
+    for (char c : in.bs)
+        if (c != ' ') bs += c;
+    return Record(now, {std::to_string(in.clientNo), G("批量委托"), ExchangeNameOfCode(in.exchType),
+                        in.code, G("撤单(") + in.hd + ")", bs, in.hedge, in.price, in.hands});
+}

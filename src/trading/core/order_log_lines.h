@@ -55,6 +55,38 @@ std::string WithdrawLogRecord(const std::tm& now, const WithdrawLogInput& in);
 // The record of a withdrawal answer: time|status text|.
 std::string WithdrawAnswerLogRecord(const std::tm& now, std::string_view status);
 
+// A batch as it starts.
+struct BatchOrderLogInput {
+    int clientNo = 0;
+    std::string exchType;   // of the contract check
+    std::string code;       // as typed
+    std::string openClose;  // the open/close item chosen ("1 开仓")
+    std::string buySell;    // the buy/sell item chosen ("1 买入")
+    std::string price;      // the base price as typed
+    std::string hands;      // the total hands as typed
+    int count = 1;          // orders of the batch
+    std::string step;       // the price step as typed
+};
+
+// time|client|批量委托|exchange name|code|open/close|buy/sell|投机|price|hands|拆分笔数：count|
+// 每笔价差：step, with no '|' after the step.
+std::string BatchOrderLogRecord(const std::tm& now, const BatchOrderLogInput& in);
+
+// A batch withdrawn from its row.
+struct BatchWithdrawLogInput {
+    int clientNo = 0;
+    std::string exchType;
+    std::string code;
+    std::string hd;     // the row's open/close text (leading blanks kept)
+    std::string bs;     // the row's buy/sell text
+    std::string hedge;  // the row's hedge text
+    std::string price;
+    std::string hands;
+};
+
+// time|client|批量委托|exchange name|code|撤单(hd)|bs without blanks|hedge|price|hands|
+std::string BatchWithdrawLogRecord(const std::tm& now, const BatchWithdrawLogInput& in);
+
 // The blank-separated word `index` (from 0) of a combo item ("1 买入": word 1 is 买入); empty
 // when there is none.
 std::string ItemWord(std::string_view item, int index);
