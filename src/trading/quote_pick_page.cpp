@@ -16,6 +16,8 @@ namespace {
 constexpr int kCodeField = 0;
 constexpr int kBuyPriceField = 3;
 constexpr int kSalePriceField = 5;
+constexpr int kUpperLimitField = 31;
+constexpr int kLowerLimitField = 32;
 
 }  // namespace
 
@@ -32,6 +34,10 @@ QuotePick QuotePickOf(std::string_view line, const QString& caption, bool combin
     } else if (caption == U("卖价") || caption == U("卖量")) {
         pick.kind = QuotePick::Kind::Buy;
         pick.price = NoQuoteToZero(GetFieldView(line, kSalePriceField));
+    }
+    if (pick.kind == QuotePick::Kind::Sell || pick.kind == QuotePick::Kind::Buy) {
+        pick.upperLimit = GetField(line, kUpperLimitField);
+        pick.lowerLimit = GetField(line, kLowerLimitField);
     }
     return pick;
 }

@@ -42,9 +42,9 @@ TEST(DefaultAmounts, QuotesFindTheExactCodeAddingAnyCase) {
     ASSERT_NE(again.find(" SR705 "), nullptr);
     EXPECT_EQ(again.find("SR705")->amountB, "3");
     EXPECT_EQ(again.find("sr705"), nullptr);
-    EXPECT_TRUE(again.holdsCode(" sr705"));
-    EXPECT_TRUE(again.holdsCode("CU0705"));
-    EXPECT_FALSE(again.holdsCode("SR707"));
+    EXPECT_TRUE(HoldsDefaultCode(again.rows, " sr705"));
+    EXPECT_TRUE(HoldsDefaultCode(again.rows, "CU0705"));
+    EXPECT_FALSE(HoldsDefaultCode(again.rows, "SR707"));
     fs::remove_all(tmpl);
 }
 

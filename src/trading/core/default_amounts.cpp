@@ -30,7 +30,7 @@ const DefaultAmountRow* DefaultAmountTable::find(std::string_view code) const {
     return nullptr;
 }
 
-bool DefaultAmountTable::holdsCode(std::string_view code) const {
+bool HoldsDefaultCode(const std::vector<DefaultAmountRow>& rows, std::string_view code) {
     const std::string wanted = UpperCaseAscii(TrimView(code));
     for (const DefaultAmountRow& r : rows)
         if (UpperCaseAscii(TrimView(r.code)) == wanted) return true;

@@ -45,12 +45,13 @@ public:
 
     // The row of a contract as the quotes look it up: field 0 equal to the trimmed code.
     const DefaultAmountRow* find(std::string_view code) const;
-    // A row for the same contract as `code`, both trimmed, letters in any case (adding).
-    bool holdsCode(std::string_view code) const;
 
 private:
     std::string path_;
 };
+
+// A row for the same contract as `code`, both trimmed, letters in any case (adding).
+bool HoldsDefaultCode(const std::vector<DefaultAmountRow>& rows, std::string_view code);
 
 // A price against the contract's tick, both texts, in whole ten-thousandths.
 enum class TickCheck {

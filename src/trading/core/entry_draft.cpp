@@ -50,6 +50,8 @@ EntryDraft EntryDraft::FromQuote(const QuotePick& pick) {
     d.ticket.openClose = "1";
     d.ticket.buySell = pick.kind == QuotePick::Kind::Sell ? "2" : "1";
     d.ticket.price = pick.price;
+    d.upperLimit = pick.upperLimit;
+    d.lowerLimit = pick.lowerLimit;
     return d;
 }
 

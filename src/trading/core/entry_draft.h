@@ -17,6 +17,9 @@ struct QuotePick {
     Kind kind = Kind::None;
     std::string code;   // GBK
     std::string price;  // NoQuoteToZero of the bid (sell) or the ask (buy)
+    // The row's limit prices, which a default amount's offset stays within.
+    std::string upperLimit;
+    std::string lowerLimit;
 };
 
 struct EntryDraft {
@@ -40,6 +43,9 @@ struct EntryDraft {
     bool selectCode = false;
     // The hands as the entry shows them ("1000" at the most for a holding's close).
     std::string amount;
+    // A quote's limit prices.
+    std::string upperLimit;
+    std::string lowerLimit;
 
     static EntryDraft FromOrder(const ListedOrder& order);
     static EntryDraft FromHolding(const ClosePrefill& close);
