@@ -13,6 +13,7 @@ from steps import log_in
 NAME = "赵六"
 PERSONAL_ID = "110101199003071234"
 MOBILE = "13800138000"
+MASKED = "******"
 ADDRESS = "北京市海淀区"
 
 
@@ -32,8 +33,8 @@ def opening_an_account_and_logging_in_with_it(world):
     step("brokerage-sim's account-opening server receives the 98102")
     request = world.wait_request("account-opening request 98102",
                                  lambda r: r.channel == "open" and r.function == "98102")
-    expected = [NAME, PERSONAL_ID, "none@example.com", ADDRESS, "000000", MOBILE,
-                "666666666666", "职务"]
+    # The journal masks the ID number and the phone numbers, as it masks passwords.
+    expected = [NAME, MASKED, "none@example.com", ADDRESS, "000000", MASKED, MASKED, "职务"]
     if request.fields[1:9] != expected:
         harness.fail("the 98102 carries %r, not %r" % (request.fields[1:9], expected))
     if not re.fullmatch(r"([0-9A-F]{2}-){5}[0-9A-F]{2}|", request.fields[0]):

@@ -58,8 +58,9 @@ def a_late_answer_still_opens_the_account(world):
     step("brokerage-sim receives the 98102 and opens the account")
     request = world.wait_request("account-opening request 98102",
                                  lambda r: r.channel == "open" and r.function == "98102")
-    if request.fields[2] != PERSONAL_ID:
-        harness.fail("the 98102 carries the ID number %r" % request.fields[2])
+    # The journal masks the ID number, as it masks passwords.
+    if request.fields[2] != "******":
+        harness.fail("the journal shows the 98102's ID number as %r" % request.fields[2])
 
     step("注册 stays disabled while the answer is out")
     world.wait_text("the state of 注册", lambda: enabled(register), lambda on: not on)
