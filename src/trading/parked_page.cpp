@@ -896,6 +896,9 @@ void ParkedPage::Answer5200(const Answer& a) {
     lblMaxAmountPre->clear();
     StatMaxAmountPre->clear();
     op.ExchType = trimmed(ContractField::ExchType);
+    // The financial exchange takes no hedging orders.
+    if (op.ExchType == "4") chkEntrustHedgePre->setChecked(false);
+    chkEntrustHedgePre->setEnabled(op.ExchType != "4");
     const std::string account = TradeCodeOf(op, op.ExchType);
     lblAccountPre->setText(QStringFromGbk(account));
     lblEnableBalaPre->setText(QStringFromGbk(
