@@ -133,13 +133,20 @@ void TfrmModiPrice::showEvent(QShowEvent* event) {
 void TfrmModiPrice::SetContract(const ContractRecord& contract) {
     UpLimit = LimitUnits(contract, ContractField::UpperLimit);
     DownLimit = LimitUnits(contract, ContractField::LowerLimit);
-    if (const auto tick = contract.number(ContractField::PriceTick)) {
+    if (const auto tick = contract.number(ContractField::PriceTick); tick && !listed_.tick) {
         const std::optional<PriceUnits> units = PriceToUnits(*tick);
         if (units && *units > 0) PriceStep = *units;
     }
     long long hands = 0;
-    if (TryParseInt(contract.text(ContractField::MinOpenHands), hands) && hands > 0)
+    if (!listed_.hands && TryParseInt(contract.text(ContractField::MinOpenHands), hands) &&
+        hands > 0)
         AmountStep = hands;
+}
+
+void TfrmModiPrice::SetSteps(const ContractSteps& steps) {
+    listed_ = steps;
+    if (steps.tick) PriceStep = *steps.tick;
+    if (steps.hands) AmountStep = *steps.hands;
 }
 
 void TfrmModiPrice::refuse(QLineEdit* input, const QString& text, MessageKind kind, bool alert) {

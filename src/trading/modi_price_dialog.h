@@ -3,13 +3,16 @@
 // buy/sell and open/close, and takes the new hands and price with their up-down buttons. 确认
 // checks the hands, the price, the contract's limits and its price tick, then closes with OK.
 //
-// The limits stay off (-10000) until a contract answer 5200 arrives while the dialog is open;
-// the steps are one hand and 0.01 until then. Prices are tested in whole ten-thousandths.
+// The limits stay off (-10000) until a contract answer 5200 arrives while the dialog is open.
+// The steps are those of the contract in the margin settings list when it is listed there, else
+// those of the contract answer; one hand and 0.01 until either is known. Prices are tested in
+// whole ten-thousandths.
 #include <QDialog>
 #include <functional>
 
 #include "common/ui/message_service.h"
 #include "trading/core/answer_records.h"
+#include "trading/core/margin_settings.h"
 #include "trading/core/price_rules.h"
 
 class InputRegistry;
@@ -31,8 +34,11 @@ public:
     ~TfrmModiPrice() override;
 
     // A contract answer while the dialog is open: its limits (truncated to ten-thousandths), and
-    // its price tick and minimum open hands for the up-down buttons when they are above 0.
+    // its price tick and minimum open hands for the up-down buttons when they are above 0 and the
+    // margin settings gave none.
     void SetContract(const ContractRecord& contract);
+    // The steps of the contract's margin settings; they stay whatever a contract answer says.
+    void SetSteps(const ContractSteps& steps);
 
     void sbtnUpAmountClick();
     void sbtnDownAmountClick();
@@ -71,5 +77,6 @@ private:
 
     MessageService& messages_;
     InputRegistry& inputs_;
+    ContractSteps listed_;  // the margin settings' steps
     std::function<void(int)> playAlert_;
 };
