@@ -69,6 +69,9 @@ public:
     std::function<void()> hold();
     // True while a worker reads an answer or a hold is on (later bytes wait).
     bool busy() const { return busy_ || holds_ > 0; }
+    // True while the front of the buffer is a packet whose bytes have not all come (nothing
+    // reads it): every later answer waits behind it.
+    bool holdsPartialPacket() const { return !busy() && buffer_.size() > consumed_; }
 
     // Several pages may answer one function number. The routes with `claims` are tried in the
     // order they were added, and the first that says the answer is its own (its origin is the

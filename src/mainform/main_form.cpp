@@ -181,6 +181,20 @@ void TfrmMain::setUpSystemTimer() {
         idleLock();
         return true;
     });
+    // A header that promised more bytes than come holds every later answer behind it: after a
+    // request time-out with such a packet held, or once it has waited long with no byte coming,
+    // the connection is dropped, and the reconnect starts the stream afresh.
+    // The rest of that tick is skipped: its requests would only be refused on the closed
+    // connection, over the reason shown.
+    connect(&timer, &SystemTimer::requestTimedOut, this, [this] { timedOut_ = true; });
+    timer.addStep(TickStage::TimeOut, [this](int64_t nowMs) {
+        const bool timedOut = std::exchange(timedOut_, false);
+        if (!dispatcher_.holdsPartialPacket() ||
+            (!timedOut && nowMs - lastArrivalMs_ < kPartialPacketStallMs))
+            return true;
+        dropConnection(G("应答数据不完整"));
+        return false;
+    });
     connect(&timer, &SystemTimer::clockShown, this,
             [this](const std::string& text) { pnlTime->setText(QStringFromGbk(text)); });
     connect(&timer, &SystemTimer::systemInformationRead, this,

@@ -96,6 +96,8 @@ public:
     static constexpr int kSystemIntervalMs = 200;
     static constexpr int kReconnectIntervalMs = 1000;
     static constexpr int kReconnectSeconds = 5;
+    // A packet held unfinished this long with no byte coming drops the connection.
+    static constexpr int64_t kPartialPacketStallMs = 30'000;
     static constexpr int kMaxLockTime = 59940;  // seconds (999 minutes)
     // Answers of several packets from this many bytes on are read off this thread.
     static constexpr size_t kOffThreadAnswerBytes = size_t{256} << 10;
@@ -405,4 +407,9 @@ private:
     bool closeDone_ = false;  // the close's notices and writes have run
     bool pageByMenu_ = false;  // a menu item changes the page: no page-change handling
     bool sentUnanswered_ = false;  // a request of this window left (AwaitingAnswer is its own)
+    int64_t lastArrivalMs_ = 0;    // when the trade connection last brought bytes
+    bool timedOut_ = false;        // the request timed out in this tick
+    std::string dropReason_;       // why the window dropped the connection itself (GBK)
+    // Drops the trade connection, `why` (GBK) said with the loss; the reconnect follows.
+    void dropConnection(const std::string& why);
 };

@@ -113,7 +113,15 @@ bool TfrmMain::sendPacked(const int* count) {
 }
 
 void TfrmMain::TradeDataAvailable() {
+    lastArrivalMs_ = env_.clock.nowMs();
     dispatcher_.TradeDataAvailable(env_.tradeSocket.readAll());
+}
+
+void TfrmMain::dropConnection(const std::string& why) {
+    TradeConnection& sock = env_.tradeSocket;
+    if (sock.state() == TradeConnection::State::Closed) return;
+    dropReason_ = why;
+    sock.abort();
 }
 
 void TfrmMain::setSocketWord(bool connected) {
@@ -153,9 +161,12 @@ void TfrmMain::handleLoss(const Loss& loss) {
         QApplication::beep();
     setSocketWord(false);
     const bool closed = loss.kind == Loss::Kind::Closed;
-    const std::string hint = closed && loss.error != 0
+    // A connection the window dropped itself says why, once; the countdown follows it.
+    const std::string hint = !dropReason_.empty() ? G("通讯断开:") + dropReason_
+                             : closed && loss.error != 0
                                  ? G("通讯断开:") + SocketErrorText(loss.error)
                                  : G("通讯断开，请检查线路");
+    dropReason_.clear();
     pnlHint->setText(QStringFromGbk(hint));
     DisconnectText = hint;
     const std::string left = std::to_string(kReconnectSeconds - reconnectTag_) + G("秒");

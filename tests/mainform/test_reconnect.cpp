@@ -118,6 +118,47 @@ TEST(Reconnect, PartialPacketOfTheOldConnectionNeverReachesTheDispatcher) {
     EXPECT_TRUE(r.h.form->Dispatcher().recvBuffer().empty());
 }
 
+// An answer whose header declares 99,999 body bytes and sends a few holds every later answer
+// behind it: the window drops the connection once the request times out with it held, or once it
+// has waited long with no byte coming, says why once, and logs in again; the next request is
+// answered on the new connection.
+TEST(Reconnect, AnUnfinishedPacketDropsTheConnection) {
+    for (const bool timedOutFirst : {true, false}) {
+        Reconnect r;
+        ASSERT_TRUE(r.ok) << r.h.shownTexts();
+        TfrmMain& f = *r.h.form;
+        // Late: the request times out before its partial answer comes.
+        ScriptStep& step = r.h.base.sim.script().answer("5999", "0|1|100|").withBodyLength("99999");
+        if (!timedOutFirst) step.after(200);
+        r.sendEcho();
+        if (timedOutFirst)
+            ASSERT_TRUE(PumpUntil([&] { return f.Dispatcher().holdsPartialPacket(); }));
+        r.h.base.clock.advance(8001);
+        f.Timer().tick();
+        if (!timedOutFirst) {
+            ASSERT_TRUE(PumpUntil([&] { return f.Dispatcher().holdsPartialPacket(); }));
+            r.h.base.clock.advance(1000);
+            f.Timer().tick();
+            EXPECT_EQ(r.h.base.socket.state(), TradeConnection::State::Connected)
+                << "a packet that waits a little is left to come";
+            r.h.base.clock.advance(TfrmMain::kPartialPacketStallMs);
+            f.Timer().tick();
+        }
+        ASSERT_TRUE(
+            PumpUntil([&] { return r.h.base.socket.state() == TradeConnection::State::Closed; }))
+            << timedOutFirst;
+        EXPECT_TRUE(f.TimrReconnect->isActive());
+        EXPECT_EQ(r.hint(), U8("通讯断开:应答数据不完整，离断线自动重新连接还剩：5秒"));
+        EXPECT_TRUE(r.h.base.messages.shown.empty()) << r.h.shownTexts();
+
+        for (int i = 0; i < TfrmMain::kReconnectSeconds; ++i) f.TimrReconnectTimer();
+        ASSERT_TRUE(PumpUntil([&] { return r.loginAnswers.size() == 1; }));
+        EXPECT_EQ(r.loginAnswers[0], "80001");
+        r.sendEcho();
+        ASSERT_TRUE(PumpUntil([&] { return r.echoes == 1; })) << r.hint().toStdString();
+    }
+}
+
 TEST(Reconnect, VerifiedAssociatedClientsLogInAgainInListOrder) {
     Reconnect r([](TfrmMain& main) {
         auto* list = new TNewList(main.TabsCombineEntrust);
