@@ -36,6 +36,7 @@
 #include "trading/core/order_log_lines.h"
 #include "trading/core/price_rules.h"
 #include "trading/default_amount_list.h"
+#include "trading/entry_widgets.h"
 #include "trading/modi_pre_entrust_dialog.h"
 #include "trading/normal_entrust_page.h"
 #include "trading/order_list_page.h"
@@ -45,6 +46,7 @@
 namespace {
 
 using O = NormalOptions;
+using entry_widgets::ValueLabel;
 
 const std::vector<std::string>& FieldDefs() {
     static const std::vector<std::string> defs = {"Choose|ftString",       "PreEntrustNo|ftInteger",
@@ -62,13 +64,6 @@ constexpr int kChooseColumn = 0;
 QLabel* Caption(QWidget* parent, const char* name, const char* text) {
     auto* label = new QLabel(U(text), parent);
     if (name) label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-
-QLabel* Value(QWidget* parent, const char* name, int minWidth = 60) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setMinimumWidth(minWidth);
     return label;
 }
 
@@ -240,7 +235,7 @@ void ParkedPage::buildEntry(QWidget* page) {
         const int line = i % 5;
         const int col = 2 + (i / 5) * 2;
         grid->addWidget(Caption(panel, nullptr, info[i].first), line, col);
-        *info[i].second = Value(panel, names[i]);
+        *info[i].second = ValueLabel(panel, names[i]);
         grid->addWidget(*info[i].second, line, col + 1);
     }
     grid->setColumnStretch(6, 1);
@@ -251,11 +246,11 @@ void ParkedPage::buildEntry(QWidget* page) {
     stat->setFrameShape(QFrame::StyledPanel);
     auto* statLine = new QHBoxLayout(stat);
     statLine->setContentsMargins(4, 0, 4, 0);
-    StatAccountPre = Value(stat, "StatAccountPre");
-    StatEnableBalaPre = Value(stat, "StatEnableBalaPre");
-    StatLastPricePre = Value(stat, "StatLastPricePre");
-    StatUpDownLimitedPre = Value(stat, "StatUpDownLimitedPre", 120);
-    StatMaxAmountPre = Value(stat, "StatMaxAmountPre");
+    StatAccountPre = ValueLabel(stat, "StatAccountPre");
+    StatEnableBalaPre = ValueLabel(stat, "StatEnableBalaPre");
+    StatLastPricePre = ValueLabel(stat, "StatLastPricePre");
+    StatUpDownLimitedPre = ValueLabel(stat, "StatUpDownLimitedPre", 120);
+    StatMaxAmountPre = ValueLabel(stat, "StatMaxAmountPre");
     for (QLabel* l : {StatAccountPre, StatEnableBalaPre, StatLastPricePre, StatUpDownLimitedPre,
                       StatMaxAmountPre})
         statLine->addWidget(l);
