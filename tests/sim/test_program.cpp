@@ -196,6 +196,15 @@ TEST(Program, OutOfFileDescriptorsItClosesWhatItCannotServeAndNeverSpins) {
         const rlimit few{64, 64};
         ::setrlimit(RLIMIT_NOFILE, &few);
     });
+    // In a sanitized build: UBSan's vptr check reads memory through a pipe, which a process
+    // without descriptors cannot make, and would then take every object for a wrong one; the
+    // check is left out for this child.
+    folder.write("ubsan.supp", "vptr:*\n");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString ubsan = env.value("UBSAN_OPTIONS");
+    env.insert("UBSAN_OPTIONS", (ubsan.isEmpty() ? "" : ubsan + ":") + "suppressions=" +
+                                    QString::fromStdString(folder.file("ubsan.supp")));
+    p.setProcessEnvironment(env);
     p.start(KES_SIM_PROGRAM, {"--dir", QString::fromStdString(folder.path())});
     ASSERT_TRUE(p.waitForStarted());
     const QStringList lines = ReadLines(p, 4);
@@ -230,6 +239,7 @@ TEST(Program, OutOfFileDescriptorsItClosesWhatItCannotServeAndNeverSpins) {
     EXPECT_GT(closed, 0u);
 
     // Idle with every descriptor taken, it does not spin: less than half a second of CPU in one.
+    ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
     const long before = CpuTicks(p.processId());
     PumpUntil([] { return false; }, 1000);
     EXPECT_LT(CpuTicks(p.processId()) - before, ::sysconf(_SC_CLK_TCK) / 2);
