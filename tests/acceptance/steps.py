@@ -261,6 +261,18 @@ def answered(world, status, name):
         harness.fail("the request %s was not answered: the status line reads %r" % (name, text))
 
 
+def answer_yes(world, app, function, before, name=None, contains=None):
+    """Answers the question box (its label named `name`, or holding `contains`) with Enter, yes;
+    no request `function` may have reached brokerage-sim since the journal mark `before`."""
+    question = world.window(app, "alert")
+    world.find(question, "label", name=name, contains=contains)
+    early = [r for r in world.journal()[before:] if r.function == function]
+    if early:
+        harness.fail("%s went out before the question was answered: %r" % (function, early[0]))
+    world.focus_window(question)
+    world.key("Return")
+
+
 WITHDRAW_QUESTION = "真的要撤消所选的委托单吗？"
 
 
@@ -271,13 +283,7 @@ def withdraw_selected(world, app, table, number):
     before = world.journal_mark()
     world.key("Delete")
     step("answer %s with Enter (yes)" % WITHDRAW_QUESTION)
-    question = world.window(app, "alert")
-    world.find(question, "label", name=WITHDRAW_QUESTION)
-    early = [r for r in world.journal()[before:] if r.function == "5203"]
-    if early:
-        harness.fail("the withdrawal went out before the question was answered: %r" % early[0])
-    world.focus_window(question)
-    world.key("Return")
+    answer_yes(world, app, "5203", before, name=WITHDRAW_QUESTION)
     step("brokerage-sim receives the withdrawal 5203 of order %s" % number)
     request = world.wait_request("withdrawal 5203 of order %s" % number,
                                  lambda r: r.channel == "trade" and r.function == "5203",
