@@ -1,5 +1,9 @@
 #include "trading/core/parked_orders.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+
 #include <climits>
 #include <cstdio>
 
@@ -85,7 +89,15 @@ bool ParkedStore::load(std::string* error) {
 }
 
 bool ParkedStore::save(std::string* error) const {
-    return SaveStoredRows(path_, orders, error);
+    if (!SaveStoredRows(path_, orders, error)) return false;
+    // The store's date is the day the program's clock gives, which the start compares with
+    // today's: the file system stamps its own time, which a shifted clock does not follow.
+    struct timespec now {};
+    if (::clock_gettime(CLOCK_REALTIME, &now) == 0) {
+        const struct timespec times[2] = {now, now};
+        (void)::utimensat(AT_FDCWD, path_.c_str(), times, 0);
+    }
+    return true;
 }
 
 size_t ParkedStore::add(ParkedOrder order) {
