@@ -194,18 +194,9 @@ def type_over(world, box, what, text):
     world.wait_text("%s typed" % what, lambda: world.text_of(box), lambda t: t == text)
 
 
-def place_order(world, main, code, buy_sell, open_close, hands, price):
-    """Types an order into the order page and sends it with the keyboard (no question asked);
-    returns the order 5202 that brokerage-sim received. buy_sell "1" buy, "2" sell; open_close
-    "1" open, "2" close."""
-    step("order %s: %s, %s, %s hands at %s"
-         % (code, {"1": "buy", "2": "sell"}[buy_sell], {"1": "open", "2": "close"}[open_close],
-            hands, price))
-    type_over(world, world.input_by_label(main, "合约代码", roles=("combo box",)), "合约代码",
-              code)
-    # The default field order: price before hands.
-    fields = [("买卖", ("combo box",), buy_sell), ("开平", ("combo box",), open_close),
-              ("委托价格", ("text",), price), ("委托手数", ("text",), hands)]
+def enter_fields(world, main, fields):
+    """From the input with the focus, Enter to each of `fields` (label, roles, value) in turn and
+    types its value; then Enter to 套保 and to 确认, which has the focus at the end."""
     for label, roles, value in fields:
         box = world.input_by_label(main, label, roles=roles)
         world.key("Return")
@@ -220,6 +211,21 @@ def place_order(world, main, code, buy_sell, open_close, hands, price):
     world.key("Return")  # to 套保
     world.key("Return")  # to 确认
     world.wait_focus("确认", confirm)
+
+
+def place_order(world, main, code, buy_sell, open_close, hands, price):
+    """Types an order into the order page and sends it with the keyboard (no question asked);
+    returns the order 5202 that brokerage-sim received. buy_sell "1" buy, "2" sell; open_close
+    "1" open, "2" close."""
+    step("order %s: %s, %s, %s hands at %s"
+         % (code, {"1": "buy", "2": "sell"}[buy_sell], {"1": "open", "2": "close"}[open_close],
+            hands, price))
+    type_over(world, world.input_by_label(main, "合约代码", roles=("combo box",)), "合约代码",
+              code)
+    # The default field order: price before hands.
+    enter_fields(world, main, [("买卖", ("combo box",), buy_sell),
+                               ("开平", ("combo box",), open_close),
+                               ("委托价格", ("text",), price), ("委托手数", ("text",), hands)])
     before = world.journal_mark()
     world.key("Return")
     return world.wait_request("order 5202 for %s" % code,
