@@ -696,10 +696,10 @@ void ParkedPage::mnuPreEntrustSingelSendClick() {
     sendRunStarted();
     const bool again = ChkAllowReSend->isChecked();
     for (const size_t i : listedOrders()) {
-        const ParkedOrder& o = store_.orders[i];
-        if (!o.chosen) continue;
-        if (!ParkedSendable(o, again)) {
-            warn(U("选中笔预委托状态已经为『") + QStringFromGbk(ParkedStatusText(o.status)) +
+        const ParkedOrder* o = store_.at(static_cast<long long>(i));
+        if (!o || !o->chosen) continue;
+        if (!ParkedSendable(*o, again)) {
+            warn(U("选中笔预委托状态已经为『") + QStringFromGbk(ParkedStatusText(o->status)) +
                  U("』！"));
             continue;
         }
@@ -721,9 +721,10 @@ void ParkedPage::mnuPreEntrustAllSendClick() {
     sendRunStarted();
     const bool again = ChkAllowReSend->isChecked();
     for (const size_t i : listedOrders()) {
-        const ParkedOrder& o = store_.orders[i];
-        if (!ParkedSendable(o, again)) {
-            warn(U("有一笔预委托状态已经为『") + QStringFromGbk(ParkedStatusText(o.status)) +
+        const ParkedOrder* o = store_.at(static_cast<long long>(i));
+        if (!o) break;  // the store could not be read again
+        if (!ParkedSendable(*o, again)) {
+            warn(U("有一笔预委托状态已经为『") + QStringFromGbk(ParkedStatusText(o->status)) +
                  U("』！"));
             continue;
         }
