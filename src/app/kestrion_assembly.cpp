@@ -1,11 +1,14 @@
 #include "app/kestrion_assembly.h"
 
 #include "platform/sound.h"
+#include "trading/default_amount_list.h"
+#include "trading/default_amount_page.h"
 #include "trading/hold_page.h"
 #include "trading/normal_config_page.h"
 #include "trading/normal_entrust_page.h"
 #include "trading/order_list_page.h"
 #include "trading/order_log_page.h"
+#include "trading/parked_page.h"
 #include "trading/price_list_page.h"
 #include "trading/query_busin_page.h"
 #include "trading/query_current_page.h"
@@ -20,7 +23,8 @@ std::vector<std::function<void(TfrmMain&)>> KestrionPages(SoundAlerts& sounds) {
     return {[&sounds](TfrmMain& form) {
         const PageServices s = form.Services();
         // The entry first: the order list and the holdings fill the tabs under it.
-        auto* entry = new NormalEntrustPage(form, s);
+        auto* defaultAmounts = new DefaultAmountList(&form, s.clientFolder() + "DefaultAmount.ini");
+        auto* entry = new NormalEntrustPage(form, s, *defaultAmounts);
         auto* orders = new OrderListPage(form, s, *entry);
         auto* queryEntrust = new QueryEntrustPage(form, s, *orders);
         new RepricePage(form, s, *entry, *orders, *queryEntrust);
@@ -29,12 +33,17 @@ std::vector<std::function<void(TfrmMain&)>> KestrionPages(SoundAlerts& sounds) {
         new HoldPage(form, s, *entry);
         new OrderLogPage(form, s);
         new NormalConfigPage(form, s, *entry);
+        new DefaultAmountPage(form, s, *defaultAmounts);  // on the tab the settings page laid out
+        auto* parked = new ParkedPage(form, s, *entry, *orders, *defaultAmounts);
         new SoundConfigPage(form, s, sounds);
         auto* quotePicks = new QuotePickPage(form, s);
         quotePicks->AddEntryTarget(entry);
+        quotePicks->AddEntryTarget(parked);
         new PriceListPage(form, s, *quotePicks);
         new SelectPriceCodePage(form, s);
-        new QuickCodePage(form, s, *entry);
+        auto* quick = new QuickCodePage(form, s, *entry);
+        QObject::connect(parked, &ParkedPage::codeEdited, quick,
+                         [quick, parked] { quick->ExpandQuickCode(*parked); });
     }};
 }
 

@@ -37,10 +37,12 @@
 #include "mainform/quote_intake.h"
 #include "mainform/return_intake.h"
 #include "trading/core/answer_records.h"
+#include "trading/core/default_amounts.h"
 #include "trading/core/entry_field_order.h"
 #include "trading/core/order_log_lines.h"
 #include "trading/core/price_rules.h"
 #include "trading/core/query_rules.h"
+#include "trading/default_amount_list.h"
 #include "trading/page_steps.h"
 
 namespace {
@@ -100,8 +102,9 @@ QToolButton* Arrow(QWidget* parent, const char* name, Qt::ArrowType arrow) {
 // ---- Making
 // ---------------------------------------------------------------------------------------
 
-NormalEntrustPage::NormalEntrustPage(TfrmMain& form, const PageServices& services)
-    : QObject(&form), form_(form), s_(services) {
+NormalEntrustPage::NormalEntrustPage(TfrmMain& form, const PageServices& services,
+                                     const DefaultAmountList& defaults)
+    : QObject(&form), form_(form), s_(services), defaults_(defaults) {
     setObjectName(QStringLiteral("NormalEntrustPage"));
     localTime = &LocalTimeNow;
     buildUi();
@@ -628,6 +631,8 @@ void NormalEntrustPage::ApplyQuote(const QuoteFields& q) {
     in.followPrice = EntrustPriceChangFlag;
     const std::string price = QStringToGbk(EdtNormalEntrustPrice->text());
     in.price = price;
+    if (const DefaultAmountRow* row = defaults_.find(q.f(0))) in.bsPrice = row->bsPrice;
+    in.combinePrice = s_.options.values().CombinePrice;
     if (const auto next = FollowPrice(in, q)) {
         EdtNormalEntrustPrice->setText(QStringFromGbk(*next));
         markChanged(EdtNormalEntrustPrice);
@@ -744,8 +749,14 @@ void NormalEntrustPage::fillFromQuote(const EntryDraft& d) {
     ComboBoxNormalEntrustCodeChange(ComboBoxNormalEntrustCode);
     EdtNormalEntrustPrice->setText(QStringFromGbk(t.price));
     for (QWidget* w : inputs()) markChanged(w);
-    // No default amounts: the amount when it comes before the price, else the price selected.
-    if (TabOrderOf(EdtNormalEntrustAmount) < TabOrderOf(EdtNormalEntrustPrice)) {
+    if (const DefaultAmountRow* row = defaults_.find(t.code)) {
+        // The contract's default hands, and its offset from the picked price.
+        const DefaultPick pick =
+            ApplyDefaultAmount(*row, !sell, t.price, d.upperLimit, d.lowerLimit);
+        EdtNormalEntrustAmount->setText(QStringFromGbk(pick.amount));
+        EdtNormalEntrustPrice->setText(QStringFromGbk(pick.price));
+    } else if (TabOrderOf(EdtNormalEntrustAmount) < TabOrderOf(EdtNormalEntrustPrice)) {
+        // No default amounts: the amount when it comes before the price, else the price.
         EdtNormalEntrustAmount->setFocus();
         return;
     }

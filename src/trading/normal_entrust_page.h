@@ -25,6 +25,7 @@
 
 struct Answer;
 struct ClosingPrefill;
+class DefaultAmountList;
 struct NormalOptions;
 class IniFile;
 class QuoteFields;
@@ -50,7 +51,9 @@ public:
     static constexpr const char* kChain = "NormalEntrust";
     static constexpr int kRecvMessageIntervalMs = 1000;
 
-    NormalEntrustPage(TfrmMain& form, const PageServices& services);
+    // `defaults`: the client's default amounts, which quote picks and the following price use.
+    NormalEntrustPage(TfrmMain& form, const PageServices& services,
+                      const DefaultAmountList& defaults);
 
     // ---- Validators of the chain ----
     void QueryCodeInfo(QWidget* sender, bool& accept);
@@ -259,6 +262,7 @@ private:
 
     TfrmMain& form_;
     const PageServices s_;
+    const DefaultAmountList& defaults_;
     std::vector<QWidget*> fieldOrder_;  // the five inputs in the user's order
     bool priceSelectionKept_ = false;   // whole price selected, while the box has no focus
     std::optional<int64_t> orderSentAtMs_;  // an order (5202) left and is not answered yet
