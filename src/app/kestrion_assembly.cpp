@@ -1,9 +1,11 @@
 #include "app/kestrion_assembly.h"
 
 #include "platform/sound.h"
+#include "trading/batch_entrust_page.h"
 #include "trading/default_amount_list.h"
 #include "trading/default_amount_page.h"
 #include "trading/hold_page.h"
+#include "trading/margin_list_page.h"
 #include "trading/normal_config_page.h"
 #include "trading/normal_entrust_page.h"
 #include "trading/order_list_page.h"
@@ -27,7 +29,8 @@ std::vector<std::function<void(TfrmMain&)>> KestrionPages(SoundAlerts& sounds) {
         auto* entry = new NormalEntrustPage(form, s, *defaultAmounts);
         auto* orders = new OrderListPage(form, s, *entry);
         auto* queryEntrust = new QueryEntrustPage(form, s, *orders);
-        new RepricePage(form, s, *entry, *orders, *queryEntrust);
+        auto* margins = new MarginListPage(form, s);
+        new RepricePage(form, s, *entry, *orders, *queryEntrust, *margins);
         new QueryBusinPage(form, s);
         new QueryCurrentPage(form, s);
         new HoldPage(form, s, *entry);
@@ -42,6 +45,7 @@ std::vector<std::function<void(TfrmMain&)>> KestrionPages(SoundAlerts& sounds) {
         new PriceListPage(form, s, *quotePicks);
         new SelectPriceCodePage(form, s);
         auto* quick = new QuickCodePage(form, s, *entry);
+        new BatchEntrustPage(form, s, *quick);
         QObject::connect(parked, &ParkedPage::codeEdited, quick,
                          [quick, parked] { quick->ExpandQuickCode(*parked); });
     }};

@@ -16,6 +16,7 @@
 #include "mainform/answer_dispatcher.h"
 #include "mainform/main_form.h"
 #include "trading/core/order_record.h"
+#include "trading/margin_list_page.h"
 #include "trading/modi_price_dialog.h"
 #include "trading/normal_entrust_page.h"
 #include "trading/order_list_page.h"
@@ -36,8 +37,15 @@ long long TypedHands(std::string_view text) {
 }  // namespace
 
 RepricePage::RepricePage(TfrmMain& form, const PageServices& services, NormalEntrustPage& entry,
-                         OrderListPage& orders, QueryEntrustPage& query)
-    : QObject(&form), form_(form), s_(services), entry_(entry), orders_(orders), query_(query) {
+                         OrderListPage& orders, QueryEntrustPage& query,
+                         const MarginListPage& margins)
+    : QObject(&form),
+      form_(form),
+      s_(services),
+      entry_(entry),
+      orders_(orders),
+      query_(query),
+      margins_(margins) {
     setObjectName(QStringLiteral("RepricePage"));
     mnuEntrustModiPrice = orders.pmDel->addAction(U("撤单改价"));
     mnuEntrustModiPrice->setObjectName(QStringLiteral("mnuEntrustModiPrice"));
@@ -141,6 +149,8 @@ void RepricePage::mnuEntrustModiPriceClick() {
 
     auto* dialog = new TfrmModiPrice(s_.messages, s_.inputs, s_.alert, &form_);
     frmModiPrice = dialog;
+    if (const std::optional<ContractSteps> steps = margins_.StepsOf(line.code))
+        dialog->SetSteps(*steps);
     dialog->edtCode->setText(QStringFromGbk(line.code));
     dialog->edtBs->setText(QStringFromGbk(field("Bs")));
     dialog->edtHd->setText(QStringFromGbk(field("Hd")));

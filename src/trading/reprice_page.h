@@ -7,8 +7,9 @@
 // normal order's layout with exchange and trading code filled) once the old order is reported
 // withdrawn.
 //
-// A contract answer 5200 that arrives while the dialog is open fills the dialog's limits and
-// steps; the normal entry's own captions stay as they are.
+// A contract answer 5200 that arrives while the dialog is open fills the dialog's limits, and its
+// steps unless the margin settings list holds the contract (whose steps the dialog opens with);
+// the normal entry's own captions stay as they are.
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "trading/core/order_log_lines.h"
 #include "trading/core/reprice_queue.h"
 
+class MarginListPage;
 class NormalEntrustPage;
 class OrderListPage;
 class QAction;
@@ -33,7 +35,7 @@ class RepricePage : public QObject {
 
 public:
     RepricePage(TfrmMain& form, const PageServices& services, NormalEntrustPage& entry,
-                OrderListPage& orders, QueryEntrustPage& query);
+                OrderListPage& orders, QueryEntrustPage& query, const MarginListPage& margins);
 
     // The menu action: on the normal page or the order query page, the focused order.
     void mnuEntrustModiPriceClick();
@@ -66,6 +68,7 @@ private:
     NormalEntrustPage& entry_;
     OrderListPage& orders_;
     QueryEntrustPage& query_;
+    const MarginListPage& margins_;
     RepriceQueue queue_;
     Chosen chosen_;
 };

@@ -197,6 +197,16 @@ def type_over(world, box, what, text):
 def enter_fields(world, main, fields):
     """From the input with the focus, Enter to each of `fields` (label, roles, value) in turn and
     types its value; then Enter to 套保 and to 确认, which has the focus at the end."""
+    enter_each(world, main, fields)
+    confirm = world.find(main, "push button", name="确认")
+    world.key("Return")  # to 套保
+    world.key("Return")  # to 确认
+    world.wait_focus("确认", confirm)
+
+
+def enter_each(world, main, fields):
+    """From the input with the focus, Enter to each of `fields` (label, roles, value) in turn and
+    types its value over what the input holds."""
     for label, roles, value in fields:
         box = world.input_by_label(main, label, roles=roles)
         world.key("Return")
@@ -207,10 +217,6 @@ def enter_fields(world, main, fields):
         # A combo box shows its item "1 买入", an input the text typed.
         world.wait_text("%s after typing %s" % (label, value), lambda b=box: world.text_of(b),
                         lambda t, v=value: t == v or t.startswith(v + " "))
-    confirm = world.find(main, "push button", name="确认")
-    world.key("Return")  # to 套保
-    world.key("Return")  # to 确认
-    world.wait_focus("确认", confirm)
 
 
 def place_order(world, main, code, buy_sell, open_close, hands, price):

@@ -15,6 +15,7 @@
 
 #include "common/gbk.h"
 #include "common/new_function.h"
+#include "common/packet.h"
 #include "common/ui/input_registry.h"
 #include "common/ui/new_list.h"
 #include "common/ui/qt_gbk.h"
@@ -240,6 +241,55 @@ TEST(RepriceE2e, RowsThatCannotBeRepriced) {
         EXPECT_FALSE(reprice.frmModiPrice);
     }
     EXPECT_EQ(Count(f, "5203"), 0);
+}
+
+// The dialog steps by the margin settings of the contract when the list holds it (here SR705
+// with a tick of 2 and 3 hands at the least, against the contract answer's 1 and 1), else by
+// the contract answer.
+TEST(RepriceE2e, StepsComeFromTheMarginListElseFromTheContractCheck) {
+    struct Case {
+        const char* name;
+        bool listed;
+        PriceUnits priceStep;
+        long long amountStep;
+        const char* amount;  // after one click up from 2
+        const char* price;   // after one click up from 3700
+    };
+    for (const Case& c : {Case{"listed", true, 20000, 3, "5", "3702"},
+                          Case{"not listed", false, 10000, 1, "3", "3701"}}) {
+        SCOPED_TRACE(c.name);
+        OrderPageFixture f("80001", "111111", [&c](MainHarness& h) {
+            HandlerTable& table = h.base.sim.trade().handlers();
+            const SimHandler original = *table.find("5309");
+            table.add("5309", [&c, original](const SimRequest& r, SimSession& s) {
+                SimReply reply = original(r, s);
+                std::string body;
+                ForEachRecord(reply.body, [&](std::string_view line) {
+                    std::string record(line);
+                    if (GetField(record, 0) == "SR705") {
+                        if (!c.listed) record = SetField(record, "", 4);  // not a contract row
+                        record = SetField(SetField(record, "2", 8), "3", 11);
+                    }
+                    body += record + "\r\n";
+                });
+                reply.body = body;
+                return reply;
+            });
+        });
+        ASSERT_TRUE(f.ok) << f.h.shownTexts();
+        ASSERT_FALSE(PlaceRestingOrder(f).empty()) << f.h.shownTexts();
+        TfrmModiPrice* dialog = OpenDialog(f);
+        ASSERT_NE(dialog, nullptr) << f.h.shownTexts();
+        // The contract answer's limits come; the steps stay the list's.
+        ASSERT_TRUE(PumpUntil([&] { return dialog->UpLimit > 0; }));
+        EXPECT_EQ(dialog->PriceStep, c.priceStep);
+        EXPECT_EQ(dialog->AmountStep, c.amountStep);
+        dialog->sbtnUpAmount->click();
+        dialog->sbtnUpPrice->click();
+        EXPECT_EQ(dialog->edtAmount->text(), c.amount);
+        EXPECT_EQ(dialog->edtPrice->text(), c.price);
+        dialog->reject();
+    }
 }
 
 }  // namespace
