@@ -42,6 +42,7 @@
 #include "trading/core/order_log_lines.h"
 #include "trading/core/price_rules.h"
 #include "trading/core/query_rules.h"
+#include "trading/entry_widgets.h"
 #include "trading/default_amount_list.h"
 #include "trading/page_steps.h"
 
@@ -81,21 +82,9 @@ QLabel* Caption(QWidget* parent, const char* name, const char* text) {
     return label;
 }
 
-QLabel* Value(QWidget* parent, const char* name, int minWidth = 60) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setMinimumWidth(minWidth);
-    return label;
-}
-
-QToolButton* Arrow(QWidget* parent, const char* name, Qt::ArrowType arrow) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setArrowType(arrow);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setFixedSize(18, 11);
-    return button;
-}
+using entry_widgets::ArrowButton;
+using entry_widgets::ArrowPair;
+using entry_widgets::ValueLabel;
 
 }  // namespace
 
@@ -234,21 +223,10 @@ void NormalEntrustPage::buildUi() {
              EdtNormalEntrustPrice, EdtNormalEntrustAmount})
         w->setMinimumWidth(90);
 
-    UpDownPriceUp = Arrow(panel, "UpDownPriceUp", Qt::UpArrow);
-    UpDownPriceDown = Arrow(panel, "UpDownPriceDown", Qt::DownArrow);
-    UpDownAmountUp = Arrow(panel, "UpDownAmountUp", Qt::UpArrow);
-    UpDownAmountDown = Arrow(panel, "UpDownAmountDown", Qt::DownArrow);
-    auto arrows = [panel](QToolButton* up, QToolButton* down) {
-        auto* box = new QWidget(panel);
-        auto* v = new QVBoxLayout(box);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(0);
-        up->setParent(box);
-        down->setParent(box);
-        v->addWidget(up);
-        v->addWidget(down);
-        return box;
-    };
+    UpDownPriceUp = ArrowButton(panel, "UpDownPriceUp", Qt::UpArrow);
+    UpDownPriceDown = ArrowButton(panel, "UpDownPriceDown", Qt::DownArrow);
+    UpDownAmountUp = ArrowButton(panel, "UpDownAmountUp", Qt::UpArrow);
+    UpDownAmountDown = ArrowButton(panel, "UpDownAmountDown", Qt::DownArrow);
 
     chkEntrustHedge = new QCheckBox(U("套保"), panel);
     chkEntrustHedge->setObjectName(QStringLiteral("chkEntrustHedge"));
@@ -265,10 +243,10 @@ void NormalEntrustPage::buildUi() {
     grid->addWidget(ComboBoxNormalEntrustHd, 2, 1);
     grid->addWidget(lblAmount, 3, 0);
     grid->addWidget(EdtNormalEntrustAmount, 3, 1);
-    grid->addWidget(arrows(UpDownAmountUp, UpDownAmountDown), 3, 2);
+    grid->addWidget(ArrowPair(panel, UpDownAmountUp, UpDownAmountDown), 3, 2);
     grid->addWidget(lblPrice, 4, 0);
     grid->addWidget(EdtNormalEntrustPrice, 4, 1);
-    grid->addWidget(arrows(UpDownPriceUp, UpDownPriceDown), 4, 2);
+    grid->addWidget(ArrowPair(panel, UpDownPriceUp, UpDownPriceDown), 4, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(chkEntrustHedge);
     buttons->addWidget(BtnNormalEntrust);
@@ -291,7 +269,7 @@ void NormalEntrustPage::buildUi() {
         const int row = i % 5;
         const int col = 3 + (i / 5) * 2;
         grid->addWidget(new QLabel(U(info[i].first), panel), row, col);
-        *info[i].second = Value(panel, names[i]);
+        *info[i].second = ValueLabel(panel, names[i]);
         grid->addWidget(*info[i].second, row, col + 1);
     }
     grid->setColumnStretch(7, 1);
@@ -303,11 +281,11 @@ void NormalEntrustPage::buildUi() {
     stat->setFrameShape(QFrame::StyledPanel);
     auto* statLayout = new QHBoxLayout(stat);
     statLayout->setContentsMargins(4, 0, 4, 0);
-    StatAccount = Value(stat, "StatAccount");
-    StatEnableBala = Value(stat, "StatEnableBala");
-    StatLastPrice = Value(stat, "StatLastPrice");
-    StatUpDownLimited = Value(stat, "StatUpDownLimited", 120);
-    StatMaxAmount = Value(stat, "StatMaxAmount");
+    StatAccount = ValueLabel(stat, "StatAccount");
+    StatEnableBala = ValueLabel(stat, "StatEnableBala");
+    StatLastPrice = ValueLabel(stat, "StatLastPrice");
+    StatUpDownLimited = ValueLabel(stat, "StatUpDownLimited", 120);
+    StatMaxAmount = ValueLabel(stat, "StatMaxAmount");
     for (QLabel* l : {StatAccount, StatEnableBala, StatLastPrice, StatUpDownLimited, StatMaxAmount})
         statLayout->addWidget(l);
     statLayout->addStretch(1);
