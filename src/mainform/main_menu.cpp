@@ -74,8 +74,9 @@ void TfrmMain::buildPopupMenu() {
     mnuConfig = item("mnuConfig", "系统设置");
     mnuClientReport = item("mnuClientReport", "帐单查询");
     PopupMenuMain->addSeparator();
-    mnuHelp = item("mnuHelp", "帮助提示");
-    mnuFlash = item("mnuFlash", "刷新");
+    // The keys the hint line names.
+    mnuHelp = item("mnuHelp", "帮助提示", Qt::Key_F1);
+    mnuFlash = item("mnuFlash", "刷新", Qt::Key_F5);
 }
 
 void TfrmMain::contextMenuEvent(QContextMenuEvent* event) {

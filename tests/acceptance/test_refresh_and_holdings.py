@@ -70,6 +70,17 @@ def refresh_from_the_menu_and_the_holdings_tab(world):
     if other:
         harness.fail("刷新 on %s asked for the records of another page: %r" % (FILL_PAGE, other[0]))
 
+    step("F5, as the hint line says, is 刷新 too: the fill query is asked again")
+    paced(world)
+    before = world.journal_mark()
+    world.key("F5")
+    world.wait_request("the fill query 5302 of F5",
+                       lambda r: r.channel == "trade" and r.function == "5302", after=before)
+    answered(world, status, "查成交")
+    if FILL_PAGE not in pages_in_front(world, main):
+        harness.fail("after F5 the pages in front are %s, not %s"
+                     % (pages_in_front(world, main), FILL_PAGE))
+
     open_page(world, main, "F3", "委托F3")
     wanted = [(CODE, "买入", HANDS)]
     step("Alt+2: the holdings tab 持仓[2] under the entry lists the holding")

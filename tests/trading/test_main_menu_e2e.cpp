@@ -41,10 +41,10 @@ TEST(MainMenuE2e, PageKeysRefreshHelpAndThrottle) {
     press(Qt::Key_F3);
     EXPECT_EQ(pages.currentWidget(), form.TabsEntrust);
 
-    // 刷新 changes no page and refreshes the one shown: the orders under the entry.
+    // 刷新 (F5, as the hint line says) changes no page and refreshes the one shown: the orders
+    // under the entry.
     const size_t before = f.bodies("5301").size();
-    f.h.base.clock.advance(1000);
-    form.mnuFlash->trigger();
+    press(Qt::Key_F5);
     EXPECT_EQ(pages.currentWidget(), form.TabsEntrust);
     EXPECT_TRUE(f.waitFor("5301", before + 1));
 
@@ -55,9 +55,9 @@ TEST(MainMenuE2e, PageKeysRefreshHelpAndThrottle) {
     ASSERT_FALSE(f.h.base.messages.shown.empty());
     EXPECT_EQ(f.h.base.messages.shown.back().text, U8("你查询的频率太快了，请减慢按键速度！"));
 
-    // Help on the order page shows the normal entry's text; on a query page nothing.
-    f.h.base.clock.advance(1000);
-    form.mnuHelp->trigger();
+    // Help (F1, as the hint line says) on the order page shows the normal entry's text; on a
+    // query page nothing.
+    press(Qt::Key_F1);
     auto* help = form.findChild<QDialog*>("TfrmHelp");
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->findChild<QPlainTextEdit*>("MemoInfo")->toPlainText().startsWith(
