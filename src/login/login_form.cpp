@@ -45,12 +45,10 @@ const char* kAddress = "Address";
 const char* kPriceAddress = "PriceAddress";
 const char* kParam = "Param";
 
-// Why the site list is empty, naming the file; empty when it lists a site.
+// Why the file gave no site, naming it.
 std::string NoSitesText(const IniFile& ini) {
     const std::string file = G("交易站点无法读取：配置文件『") + Utf8ToGbk(ini.path()) + G("』");
     if (!ini.loaded()) return file + G("无法读取。");
-    for (int n = 1; n <= 64; ++n)
-        if (ini.ValueExists(kAddress, "IP" + std::to_string(n))) return {};
     if (!QFile::exists(QString::fromStdString(ini.path()))) return file + G("不存在。");
     return file + G("中没有交易站点（[Address] IP1 ...）。");
 }
@@ -271,7 +269,6 @@ bool TfrmLogin::timeOutRunning() const {
 
 void TfrmLogin::LoadSites() {
     IniFile ini(env_.iniPath());
-    sitesProblem_ = NoSitesText(ini);
     CboServerIp->clear();
     siteNames_.clear();
     for (int n = 1; n <= 64; ++n) {
@@ -283,6 +280,7 @@ void TfrmLogin::LoadSites() {
     }
     const int index = ini.ReadInteger(kAddress, "Index", 1) - 1;
     CboServerIp->setCurrentIndex(index >= 0 && index < CboServerIp->count() ? index : -1);
+    sitesProblem_ = CboServerIp->count() > 0 ? std::string() : NoSitesText(ini);
 }
 
 
