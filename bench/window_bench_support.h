@@ -15,6 +15,7 @@
 #include "common/operator_record.h"
 #include "common/ui/input_registry.h"
 #include "mainform/main_form.h"
+#include "mainform/usb_key_recheck.h"
 #include "support/fakes/fake_message_service.h"
 #include "support/fakes/manual_clock.h"
 #include "support/fakes/memory_look_store.h"
@@ -56,7 +57,7 @@ public:
 
     // Makes the window through the program's assembly and shows it at 1000 x 700.
     bool open() {
-        form_ = MakeKestrionMainWindow(env_, sounds_);
+        form_ = MakeKestrionMainWindow(env_, sounds_, noKey_);
         if (!form_) return false;
         form_->resize(1000, 700);
         form_->show();
@@ -78,6 +79,7 @@ private:
     MemoryLookStore looks_;
     InputRegistry inputs_;
     RecordingSoundAlerts sounds_;
+    NoKeyRecheck noKey_;
     MainEnvironment env_;
     std::unique_ptr<TfrmMain> form_;
 };

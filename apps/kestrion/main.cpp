@@ -15,6 +15,7 @@
 #include "common/ui/qt_chinese.h"
 #include "login/execute_login.h"
 #include "mainform/main_form.h"
+#include "mainform/usb_key_recheck.h"
 #include "platform/clock_setter.h"
 #include "platform/look_store.h"
 #include "platform/media_sound_alerts.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     IniLookStore looks(DefaultLookStorePath());
     MainEnvironment mainEnv{ctx, tradeSocket, messages, clock, looks, inputs, KESTRION_VERSION};
     MediaSoundAlerts sounds(MakeQtSoundBackend([] { QApplication::beep(); }));
+    NoKeyRecheck usbKey;
     std::unique_ptr<TfrmMain> mainForm;
 
     ExecuteLogin(env, [&](bool ok) {
@@ -70,7 +72,7 @@ int main(int argc, char** argv) {
             return;
         }
         // The main window follows the login; closing it ends the program.
-        mainForm = MakeKestrionMainWindow(mainEnv, sounds);
+        mainForm = MakeKestrionMainWindow(mainEnv, sounds, usbKey);
         if (!mainForm) {
             QCoreApplication::exit(1);
             return;

@@ -1,5 +1,6 @@
 #include "app/kestrion_assembly.h"
 
+#include "mainform/usb_key_recheck.h"
 #include "platform/sound.h"
 #include "trading/batch_entrust_page.h"
 #include "trading/default_amount_list.h"
@@ -21,8 +22,9 @@
 #include "trading/select_price_code_page.h"
 #include "trading/reprice_page.h"
 
-std::vector<std::function<void(TfrmMain&)>> KestrionPages(SoundAlerts& sounds) {
-    return {[&sounds](TfrmMain& form) {
+std::vector<std::function<void(TfrmMain&)>> KestrionPages(SoundAlerts& sounds,
+                                                         UsbKeyRecheck& usbKey) {
+    return {[&sounds, &usbKey](TfrmMain& form) {
         const PageServices s = form.Services();
         // The entry first: the order list and the holdings fill the tabs under it.
         auto* defaultAmounts = new DefaultAmountList(&form, s.clientFolder() + "DefaultAmount.ini");
@@ -51,8 +53,9 @@ std::vector<std::function<void(TfrmMain&)>> KestrionPages(SoundAlerts& sounds) {
     }};
 }
 
-std::unique_ptr<TfrmMain> MakeKestrionMainWindow(MainEnvironment& env, SoundAlerts& sounds) {
-    env.pages = KestrionPages(sounds);
+std::unique_ptr<TfrmMain> MakeKestrionMainWindow(MainEnvironment& env, SoundAlerts& sounds,
+                                                 UsbKeyRecheck& usbKey) {
+    env.pages = KestrionPages(sounds, usbKey);
     auto form = std::make_unique<TfrmMain>(env);
     form->playAlert = [&sounds](int kind) { sounds.PlaySoundAlert(kind); };
     if (!form->FormCreate()) return nullptr;

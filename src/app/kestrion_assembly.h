@@ -8,11 +8,14 @@
 #include "mainform/main_form.h"
 
 class SoundAlerts;
+class UsbKeyRecheck;
 
 // The pages of the main window, made in this order during start-up; the sound settings tab
-// configures `sounds`.
-std::vector<std::function<void(TfrmMain&)>> KestrionPages(SoundAlerts& sounds);
+// configures `sounds`; the bill confirmation and the transfers check the key through `usbKey`.
+std::vector<std::function<void(TfrmMain&)>> KestrionPages(SoundAlerts& sounds,
+                                                         UsbKeyRecheck& usbKey);
 
 // The main window of a logged-in run: env's layers with every page of the program (env.pages is
-// set to KestrionPages(sounds)) and `sounds` for the alerts. Null when start-up stopped.
-std::unique_ptr<TfrmMain> MakeKestrionMainWindow(MainEnvironment& env, SoundAlerts& sounds);
+// set to KestrionPages(sounds, usbKey)) and `sounds` for the alerts. Null when start-up stopped.
+std::unique_ptr<TfrmMain> MakeKestrionMainWindow(MainEnvironment& env, SoundAlerts& sounds,
+                                                 UsbKeyRecheck& usbKey);

@@ -17,6 +17,7 @@
 #include "common/ui/new_list.h"
 #include "common/ui/qt_gbk.h"
 #include "mainform/answer_dispatcher.h"
+#include "mainform/usb_key_recheck.h"
 #include "support/qt_app.h"
 #include "trading/hold_page.h"
 #include "trading/normal_entrust_page.h"
@@ -24,7 +25,10 @@
 #include "trading/select_price_code_page.h"
 
 void UseProgramAssembly(MainHarness& h, SoundAlerts& sounds) {
-    h.assemble = [&sounds](MainEnvironment& env) { return MakeKestrionMainWindow(env, sounds); };
+    static NoKeyRecheck noKey;
+    h.assemble = [&sounds](MainEnvironment& env) {
+        return MakeKestrionMainWindow(env, sounds, noKey);
+    };
 }
 
 OrderPageFixture::OrderPageFixture(const char* account, const char* password,
