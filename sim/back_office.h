@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "reservations.h"
 #include "sim_config.h"
 
 // What the back office keeps of a client between requests.
@@ -33,6 +34,10 @@ struct SimClient {
     // The applicant's ID number of an account opened by the account-opening server; empty for
     // the clients of the settings.
     std::string idNumber;
+    // The trading or fund password was changed (5101, 5103): the state file keeps both.
+    bool passwordsChanged = false;
+    // The last trading day whose bill the client confirmed (5307), YYYYMMDD; 0 for none.
+    int billConfirmed = 0;
 };
 
 // What a change of the back office touched, so that the state file's log writes that alone.
@@ -42,6 +47,9 @@ struct StateChange {
         Client,   // key: an opened account's number
         Account,  // key: the client (funds, holdings; its new fills and fund flow)
         Order,    // key: the order's number
+        Password,     // key: the client (its trading and fund password)
+        Reservation,  // key: the reserved withdrawal's serial number
+        Bill,         // key: the client (the trading day whose bill it confirmed)
     };
     Kind kind;
     int64_t key = 0;
@@ -139,6 +147,11 @@ public:
     void setPushSink(PushSink sink) { push_ = std::move(sink); }
     bool push(int client, char type, std::string_view record) const;
 
+    // ---- Reserved withdrawals -----------------------------------------------------------------
+    // Every client's reserved withdrawals by serial number; they outlive the trading day.
+    std::map<int64_t, SimReservation>& reservations() { return reservations_; }
+    const std::map<int64_t, SimReservation>& reservations() const { return reservations_; }
+
     // ---- Changes ----------------------------------------------------------------------------
     // Hears of every change of what the back office keeps of its clients (logins, opened
     // accounts, funds, holdings, orders, fills, fund flow), after it is made; prices are not
@@ -166,4 +179,5 @@ private:
     std::vector<PriceListener> listeners_;
     PushSink push_;
     ChangeListener changed_;
+    std::map<int64_t, SimReservation> reservations_;
 };

@@ -232,6 +232,9 @@ struct StateImage {
     std::vector<std::unique_ptr<SimOrder>> orders;  // by number
     std::deque<SimFill> fillList;
     std::deque<SimFlow> flows;
+    std::map<int, std::pair<std::string, std::string>> passwords;  // trading, fund
+    std::map<int64_t, SimReservation> reservations;
+    std::map<int, int> bills;  // client: the trading day whose bill it confirmed
 };
 
 // Reads one record into the image. A record of the log (`logged`) replaces the one of the same
@@ -381,6 +384,34 @@ bool ReadRecord(const std::string& kind, std::vector<std::string> columns, const
         f.amount = r.number();
         f.after = r.number();
         if (r.ok()) img.flows.push_back(std::move(f));
+    } else if (kind == "password") {
+        const int client = r.integer(1);
+        std::string password = r.text();
+        std::string fund = r.text();
+        if (r.ok()) img.passwords[client] = {std::move(password), std::move(fund)};
+    } else if (kind == "bill") {
+        const int client = r.integer(1);
+        const int day = r.integer(1);
+        if (r.ok()) img.bills[client] = day;
+    } else if (kind == "reservation") {
+        SimReservation v;
+        v.serial = r.number(1);
+        v.client = r.integer(1);
+        v.date = r.integer(0);
+        v.kind = r.code("03");
+        v.bankNo = r.text();
+        v.reservedDate = r.integer(0);
+        v.validDate = r.integer(0);
+        v.amount = r.number(0);
+        v.drawn = r.number(0);
+        v.status = r.code("0123");
+        v.executeDate = r.integer(0);
+        v.remark = r.text();
+        if (r.ok() && !logged && img.reservations.count(v.serial)) {
+            why = "names reservation " + std::to_string(v.serial) + " a second time";
+            return false;
+        }
+        if (r.ok()) img.reservations[v.serial] = std::move(v);
     } else {
         why = "is no record: \"" + kind + "\"";
         return false;
@@ -526,7 +557,10 @@ public:
     static void changes(const BackOffice& office, const OrderBook& book,
                         const std::set<int>& clients, const std::set<int>& logins,
                         const std::set<int>& accounts, const std::set<int64_t>& orders,
-                        size_t fillsKept, size_t flowsKept, std::string& out);
+                        size_t fillsKept, size_t flowsKept, std::string& out,
+                        const std::set<int>& passwordsChanged = {},
+                        const std::set<int64_t>& reservations = {},
+                        const std::set<int>& bills = {});
     static size_t fillCount(const OrderBook& book) { return book.fillList_.size(); }
     static size_t flowCount(const OrderBook& book) { return book.flows_.size(); }
     // Puts a read image into `office` and `book`, as of their trade date.
@@ -540,7 +574,24 @@ private:
     static void fill(std::string& out, const SimFill& f);
     static void flow(std::string& out, const SimFlow& f);
     static void counters(std::string& out, const OrderBook& book);
+    static void passwords(std::string& out, const SimClient& c);
+    static void reservation(std::string& out, const SimReservation& r);
+    static void bill(std::string& out, const SimClient& c);
 };
+
+void BackOfficeStateCodec::bill(std::string& out, const SimClient& c) {
+    RecordWriter(out, "bill") << c.config.number << c.billConfirmed;
+}
+
+void BackOfficeStateCodec::passwords(std::string& out, const SimClient& c) {
+    RecordWriter(out, "password") << c.config.number << c.config.password << c.config.fundPassword;
+}
+
+void BackOfficeStateCodec::reservation(std::string& out, const SimReservation& r) {
+    RecordWriter(out, "reservation") << r.serial << r.client << r.date << r.kind << r.bankNo
+                                     << r.reservedDate << r.validDate << r.amount << r.drawn
+                                     << r.status << r.executeDate << r.remark;
+}
 
 void BackOfficeStateCodec::client(std::string& out, const SimClient& c) {
     const ClientConfig& k = c.config;
@@ -603,6 +654,11 @@ std::string BackOfficeStateCodec::snapshot(const BackOffice& office, const Order
     for (const auto& o : book.orders_) order(out, *o);
     for (const SimFill& f : book.fillList_) fill(out, f);
     for (const SimFlow& f : book.flows_) flow(out, f);
+    for (const auto& c : office.clients())
+        if (c->passwordsChanged) passwords(out, *c);
+    for (const auto& [serial, r] : office.reservations()) reservation(out, r);
+    for (const auto& c : office.clients())
+        if (c->billConfirmed != 0) bill(out, *c);
     out += "end\n";
     return out;
 }
@@ -610,7 +666,10 @@ std::string BackOfficeStateCodec::snapshot(const BackOffice& office, const Order
 void BackOfficeStateCodec::changes(const BackOffice& office, const OrderBook& book,
                                    const std::set<int>& clients, const std::set<int>& logins,
                                    const std::set<int>& accounts, const std::set<int64_t>& orders,
-                                   size_t fillsKept, size_t flowsKept, std::string& out) {
+                                   size_t fillsKept, size_t flowsKept, std::string& out,
+                                   const std::set<int>& passwordsChanged,
+                                   const std::set<int64_t>& reservations,
+                                   const std::set<int>& bills) {
     for (const int n : clients)
         if (const SimClient* c = office.client(n)) client(out, *c);
     for (const int n : logins)
@@ -623,6 +682,14 @@ void BackOfficeStateCodec::changes(const BackOffice& office, const OrderBook& bo
         if (const SimOrder* x = book.order(n)) order(out, *x);
     for (size_t i = fillsKept; i < book.fillList_.size(); ++i) fill(out, book.fillList_[i]);
     for (size_t i = flowsKept; i < book.flows_.size(); ++i) flow(out, book.flows_[i]);
+    for (const int n : passwordsChanged)
+        if (const SimClient* c = office.client(n)) passwords(out, *c);
+    for (const int64_t n : reservations) {
+        const auto r = office.reservations().find(n);
+        if (r != office.reservations().end()) reservation(out, r->second);
+    }
+    for (const int n : bills)
+        if (const SimClient* c = office.client(n)) bill(out, *c);
     counters(out, book);
 }
 
@@ -659,6 +726,16 @@ void BackOfficeStateCodec::install(StateImage& img, BackOffice& office, OrderBoo
     book.accounts_ = std::move(img.accounts);
     for (auto& [number, state] : img.logins)
         if (SimClient* c = office.client(number)) c->state = std::move(state);
+    // Changed passwords stand over the settings' ones; reservations outlive their day.
+    for (auto& [number, p] : img.passwords)
+        if (SimClient* c = office.client(number)) {
+            c->config.password = std::move(p.first);
+            c->config.fundPassword = std::move(p.second);
+            c->passwordsChanged = true;
+        }
+    office.reservations() = std::move(img.reservations);
+    for (const auto& [number, day] : img.bills)
+        if (SimClient* c = office.client(number)) c->billConfirmed = day;
 }
 
 std::string BackOfficeStateText(const BackOffice& office, const OrderBook& book,
@@ -810,6 +887,15 @@ void StateStore::onChange(const StateChange& change) {
         case StateChange::Kind::Order:
             changes_.orders.insert(change.key);
             break;
+        case StateChange::Kind::Password:
+            changes_.passwords.insert(static_cast<int>(change.key));
+            break;
+        case StateChange::Kind::Reservation:
+            changes_.reservations.insert(change.key);
+            break;
+        case StateChange::Kind::Bill:
+            changes_.bills.insert(static_cast<int>(change.key));
+            break;
     }
     unsaved_ = logPending_ = true;
     if (!commitTimer_.isActive()) commitTimer_.start(0);
@@ -829,7 +915,8 @@ bool StateStore::commit(std::string* error) {
     if (logGeneration_ != generation_ && !restartLog(why)) return fail(why);
     std::string text;
     BackOfficeStateCodec::changes(office_, book_, changes_.clients, changes_.logins,
-                                  changes_.accounts, changes_.orders, fillsKept_, flowsKept_, text);
+                                  changes_.accounts, changes_.orders, fillsKept_, flowsKept_, text,
+                                  changes_.passwords, changes_.reservations, changes_.bills);
     const std::string check = CheckOf(text);
     RecordWriter(text, kCommit) << logSequence_ + 1 << std::string_view(check);
     if (!WriteAll(logFd_, text) || ::fdatasync(logFd_) != 0) {

@@ -29,6 +29,10 @@
 //   fill      NUMBER ORDER CLIENT DATE TIME CODE EXCHANGE ACCOUNT OPENCLOSE BUYSELL PRICE HANDS
 //             HANDSIZE FEE
 //   flow      SERIAL CLIENT DATE FLAG FLAGNAME SUMMARY BEFORE AMOUNT AFTER
+//   password  CLIENT PASSWORD FUNDPASSWORD   (a client whose passwords were changed)
+//   reservation SERIAL CLIENT DATE KIND BANKNO RESERVEDDATE VALIDDATE AMOUNT DRAWN STATUS
+//             EXECUTEDATE REMARK   (a reserved withdrawal; kept into later trading days)
+//   bill      CLIENT TRADEDATE   (the last trading day whose bill the client confirmed)
 //   end
 //
 // A snapshot of the earlier form "brokerage-sim state 1" (no log, no opened accounts) is read
@@ -124,8 +128,8 @@ Q_SIGNALS:
 private:
     // What changed since the last write to either file.
     struct Changes {
-        std::set<int> clients, logins, accounts;
-        std::set<int64_t> orders;
+        std::set<int> clients, logins, accounts, passwords, bills;
+        std::set<int64_t> orders, reservations;
     };
 
     void onChange(const StateChange& change);

@@ -8,7 +8,9 @@
 #include "login_handlers.h"
 #include "open_handlers.h"
 #include "order_handlers.h"
+#include "password_handlers.h"
 #include "query_handlers.h"
+#include "reserve_handlers.h"
 #include "system_handlers.h"
 
 BrokerageSim::BrokerageSim(const ProtocolSettings& protocol, SimConfig config, QObject* parent)
@@ -45,8 +47,10 @@ BrokerageSim::BrokerageSim(const ProtocolSettings& protocol, SimConfig config, Q
     RegisterOrderHandlers(trade_.handlers(), orders_);
     RegisterQueryHandlers(trade_.handlers(), orders_);
     RegisterBatchHandlers(trade_.handlers(), orders_);
-    RegisterBillHandlers(trade_.handlers(), office_);
+    RegisterBillHandlers(trade_.handlers(), orders_);
     RegisterAgentHandlers(trade_.handlers(), office_);
+    RegisterPasswordHandlers(trade_.handlers(), office_);
+    RegisterReserveHandlers(trade_.handlers(), orders_);
     RegisterOpenHandlers(open_.handlers(), office_);
 
     office_.setPushSink([this](int client, char type, std::string_view record) {

@@ -202,7 +202,8 @@ bool ReadClient(ConfigReader& r, const ServerSettings& server, int number, Clien
                           "CALogin",    "BillConfirmState", "BillConfirmMode", "BillMode",
                           "ShowFee",    "ShowExchRisk",     "ShowMarginRatio", "ServersTabFlag",
                           "LoginEcho",  "WebBillUrl",       "SystemInfoText",  "TradeCode1",
-                          "TradeCode2", "TradeCode3",       "TradeCode4"}))
+                          "TradeCode2", "TradeCode3",       "TradeCode4",      "WithdrawBanks",
+                          "WebBillCompanyId", "WebBillKeyId", "WebBillPassword"}))
         return false;
     c.number = number;
     if (!r.text(sec, "Name", c.name, true)) return false;
@@ -248,9 +249,27 @@ bool ReadClient(ConfigReader& r, const ServerSettings& server, int number, Clien
     if (!r.text(sec, "LoginEcho", f.loginEcho) || !r.text(sec, "WebBillUrl", f.webBillUrl) ||
         !r.text(sec, "SystemInfoText", f.systemInfoText))
         return false;
+    if (!r.text(sec, "WebBillCompanyId", c.webBill.companyId) ||
+        !r.text(sec, "WebBillKeyId", c.webBill.keyId) ||
+        !r.text(sec, "WebBillPassword", c.webBill.password))
+        return false;
     for (int i = 0; i < 4; ++i) {
         const std::string key = "TradeCode" + std::to_string(i + 1);
         if (!r.text(sec, key, c.tradeCodes[i])) return false;
+    }
+    if (r.ini().ValueExists(sec, "WithdrawBanks")) {
+        const std::string all = r.ini().ReadString(sec, "WithdrawBanks");
+        for (size_t pos = 0; pos <= all.size();) {
+            size_t end = all.find('/', pos);
+            if (end == std::string::npos) end = all.size();
+            const std::vector<std::string> f = SplitComma(std::string_view(all).substr(pos, end - pos));
+            if (f.size() != 3 || f[0].empty() || f[1].empty() || f[2].empty() ||
+                !std::all_of(f.begin(), f.end(), [](const std::string& x) { return IsFieldText(x); }))
+                return r.fail(sec, "WithdrawBanks",
+                              "must be NUMBER,NAME,ACCOUNT of each bank, separated by '/'");
+            c.withdrawBanks.push_back({f[0], f[1], f[2]});
+            pos = end + 1;
+        }
     }
     return true;
 }

@@ -6,7 +6,9 @@
 //                LoginTimeout, IdleTimeout, MaxConnections
 //   [Clients]    List: the client numbers, separated by ','; each has a section [Client NUMBER]
 //   [Client N]   Name, Password, FundPassword, Rights, ServerKind, the login answer's flags
-//                and texts, TradeCode1..TradeCode4 (the client's trading code on exchange 1..4)
+//                and texts, TradeCode1..TradeCode4 (the client's trading code on exchange 1..4),
+//                WithdrawBanks (NUMBER,NAME,ACCOUNT of each bank, separated by '/'),
+//                WebBillCompanyId, WebBillKeyId, WebBillPassword (the web-bill data of 5507)
 //   [Varieties]  PREFIX=exchange,name,delivery months,count,year digits,year mark,
 //                previous settlement,price tick,limit percent
 //                (months separated by '/'; year digits 1 or 2; year mark 区分 or empty)
@@ -63,6 +65,22 @@ struct LoginFlags {
     std::string systemInfoText;
 };
 
+// The client's access to the monitoring centre's web bill (answer 5507); none when the company
+// id is empty.
+struct WebBillAccess {
+    std::string companyId;
+    std::string keyId;
+    std::string password;
+};
+
+// A bank account of the client that the brokerage pays reserved withdrawals into by hand
+// (the bank number list of 5504).
+struct WithdrawBank {
+    std::string number;   // bank number
+    std::string name;     // GBK
+    std::string account;  // the client's account at the bank
+};
+
 struct ClientConfig {
     int number = 0;
     std::string name;
@@ -71,7 +89,9 @@ struct ClientConfig {
     std::string rights;        // digits, as the server sends them
     std::string serverKind;    // "2006" or "older"
     LoginFlags login;
+    WebBillAccess webBill;
     std::array<std::string, 4> tradeCodes;  // exchange codes "1".."4"
+    std::vector<WithdrawBank> withdrawBanks;
 };
 
 // A variety of an exchange: the day's contracts are made from it (contract_listing.h).

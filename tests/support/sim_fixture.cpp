@@ -34,6 +34,33 @@ RunningSim::RunningSim(const ProgramFolder& folder, int contractDate) {
     start(folder.path(), contractDate);
 }
 
+std::unique_ptr<BrokerageSim> StartWithState(const ProgramFolder& folder, std::time_t now) {
+    TestApp();
+    std::string error;
+    std::unique_ptr<BrokerageSim> sim = BrokerageSim::Load(folder.path(), error, kSimContractDate);
+    if (sim) {
+        sim->backOffice().setClock([now] { return now; });
+        if (sim->openState(folder.file("state.txt"), error) && sim->listen(SimPorts{}, error)) {
+            sim->priceTimer().stop();
+            return sim;
+        }
+    }
+    ADD_FAILURE() << error;
+    return nullptr;
+}
+
+std::string JoinBody(std::initializer_list<std::string_view> fields) {
+    std::string s;
+    for (std::string_view f : fields) (s += f) += '|';
+    return s;
+}
+
+std::vector<std::string> SplitRecords(const std::string& text) {
+    std::vector<std::string> out;
+    ForEachRecord(text, [&](std::string_view r) { out.emplace_back(r); });
+    return out;
+}
+
 void RunningSim::start(const std::string& dir, int contractDate) {
     TestApp();
     std::unique_ptr<BrokerageSim> sim = BrokerageSim::Load(dir, error_, contractDate);

@@ -5,6 +5,7 @@
 // sim's clock).
 #include <ctime>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,16 @@ private:
     std::unique_ptr<BrokerageSim> sim_;
     std::string error_;
 };
+
+// brokerage-sim on `folder` at the moment `now`, its state kept in the folder's "state.txt",
+// listening on free ports with the price timer stopped; null (with a test failure) when it does
+// not start. Starting it again on the same folder is a restart.
+std::unique_ptr<BrokerageSim> StartWithState(const ProgramFolder& folder, std::time_t now);
+
+// Every field followed by '|', as a request body is written.
+std::string JoinBody(std::initializer_list<std::string_view> fields);
+// The CR LF-ended records of an answer text.
+std::vector<std::string> SplitRecords(const std::string& text);
 
 // The answer of the account-opening server on `port` to a 98102 for the applicant `name` with
 // `idNumber`, its other fields filled as the account-opening client fills them
