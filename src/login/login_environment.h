@@ -10,6 +10,7 @@ class TradeConnection;
 class MessageService;
 class ClockSetter;
 class SteadyClock;
+class KeyOrderSource;
 
 struct LoginEnvironment {
     ProgramContext& ctx;
@@ -18,6 +19,8 @@ struct LoginEnvironment {
     ClockSetter& clockSetter;
     const SteadyClock& clock;
     std::string programVersion;  // the program's file version, a.b.c.dddd
+    // The soft keypad's key order; nullptr: the system's random numbers.
+    KeyOrderSource* keyOrder = nullptr;
 
     std::string iniPath() const { return ctx.ExeDir + "Kestrion.ini"; }
 };

@@ -140,9 +140,7 @@ void TfrmLogin::buildUi() {
         b->setAutoDefault(false);
         b->setDefault(false);
     }
-    // The soft keypad comes with its own dialog; until then its buttons are shown disabled.
-    SpeedButton1->setEnabled(false);
-    SpeedButton2->setEnabled(false);
+    // The keypad buttons take no focus: the edit entered last stays the keypad's target.
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
     SpeedButton2->setFocusPolicy(Qt::NoFocus);
 
@@ -222,6 +220,10 @@ void TfrmLogin::buildUi() {
     connect(btnQuit, &QPushButton::clicked, this, &QDialog::reject);
     connect(SpeedButton, &QPushButton::clicked, this, &TfrmLogin::SpeedButtonClick);
     connect(SpeedButtonTest, &QPushButton::clicked, this, &TfrmLogin::SpeedButtonTestClick);
+    connect(SpeedButton1, &QPushButton::clicked, this, &TfrmLogin::SpeedButton1Click);
+    connect(SpeedButton2, &QPushButton::clicked, this, &TfrmLogin::SpeedButton2Click);
+    keypad_ = new SoftKeypadHost(env_.keyOrder ? *env_.keyOrder : systemKeyOrder_, this);
+    connect(keypad_, &SoftKeypadHost::closed, this, &TfrmLogin::softKeypadClosed);
     EdtClientId->installEventFilter(this);
     EdtClientPass->installEventFilter(this);
     CboServerIp->installEventFilter(this);
@@ -231,6 +233,7 @@ void TfrmLogin::buildUi() {
 void TfrmLogin::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     EdtClientId->setFocus();  // FormActivate
+    keypadOnAccount_ = true;  // the account edit is entered
 }
 
 // Probe sockets: bound to the local ports the main window will use; a port that is taken
@@ -248,6 +251,9 @@ void TfrmLogin::bindProbe(bool quotes) {
 }
 
 void TfrmLogin::done(int result) {
+    // The login's end frees its keypad.
+    delete keypad_;
+    keypad_ = nullptr;
     TimrLocalUdpPort->stop();
     TimrLocalPricePort->stop();
     delete udpProbe_;
@@ -326,6 +332,15 @@ void TfrmLogin::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool TfrmLogin::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
+        (watched == CboServerIp || watched == EdtClientId || watched == EdtClientPass)) {
+        // The soft keypad types into the account edit when it was entered last, else into the
+        // password edit. The dialog becoming active again (back from the keypad) enters
+        // nothing.
+        keypadOnAccount_ = watched == EdtClientId;
+        if (keypad_) keypad_->SetTarget(keypadTarget(), keypadLimit());
+    }
     if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
     if (PressButtonOnEnter(watched, event)) return true;
     auto* key = static_cast<QKeyEvent*>(event);
@@ -691,6 +706,52 @@ void TfrmLogin::SpeedButtonTestClick() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setSiteSelector([this](const std::string& name) { SelectSiteByName(name); });
     dialog->open();
+}
+
+void TfrmLogin::SpeedButton1Click() {
+    keypadOnAccount_ = true;
+    ShowSoftKeyboard();
+}
+
+void TfrmLogin::SpeedButton2Click() {
+    keypadOnAccount_ = false;
+    ShowSoftKeyboard();
+}
+
+QLineEdit* TfrmLogin::keypadTarget() const {
+    return keypadOnAccount_ ? EdtClientId : EdtClientPass;
+}
+
+// The login password takes 8 characters from the keypad; the account any number.
+int TfrmLogin::keypadLimit() const {
+    return keypadOnAccount_ ? 0 : 8;
+}
+
+void TfrmLogin::ShowSoftKeyboard() {
+    if (!keypad_) return;
+    // Frames included: the keypad's left edge at the dialog's right edge, its bottom level with
+    // the dialog's bottom.
+    const QRect frame = frameGeometry();
+    const int decoration = frame.height() - geometry().height();
+    const int keypadHeight = Tfrmmousekey::kClientSize.height() + decoration;
+    keypad_->Show(keypadTarget(), keypadLimit(),
+                  QPoint(frame.x() + frame.width(), frame.y() + frame.height() - keypadHeight));
+}
+
+Tfrmmousekey* TfrmLogin::SoftKeypad() const {
+    return keypad_ ? keypad_->keypad() : nullptr;
+}
+
+// The keypad closed: the caret goes to the end of the edit it served; the account edit gets the
+// focus when it was served, or when it holds text.
+void TfrmLogin::softKeypadClosed(QLineEdit* target) {
+    if (target == EdtClientId) {
+        EdtClientId->end(false);
+        EdtClientId->setFocus();
+    } else if (target == EdtClientPass) {
+        EdtClientPass->end(false);
+        if (!EdtClientId->text().isEmpty()) EdtClientId->setFocus();
+    }
 }
 
 void TfrmLogin::focusLater(QWidget* w) {

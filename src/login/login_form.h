@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/packet_reader.h"
+#include "common/ui/soft_keypad.h"
 #include "login/fastest_site.h"
 #include "login/login_environment.h"
 
@@ -40,6 +41,14 @@ public:
     void mnuSwitchClick();
     void SpeedButtonClick();
     void SpeedButtonTestClick();
+    // 键盘 beside the account edit (SpeedButton1) and the password edit (SpeedButton2).
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    // Opens the soft keypad beside the dialog's right edge, level with its bottom, typing into
+    // the edit chosen last.
+    void ShowSoftKeyboard();
+    // The soft keypad on screen, or nullptr.
+    Tfrmmousekey* SoftKeypad() const;
 
     // Reads the site list from Kestrion.ini again and selects [Address] Index - 1.
     void LoadSites();
@@ -78,6 +87,9 @@ private:
     void information(const std::string& gbk);
     void error(const std::string& gbk);
     void focusLater(QWidget* w);
+    void softKeypadClosed(QLineEdit* target);
+    QLineEdit* keypadTarget() const;
+    int keypadLimit() const;
 
     LoginEnvironment& env_;
     PacketReader reader_;
@@ -115,4 +127,7 @@ private:
     int64_t timeOutStartMs_ = 0;
     bool connectFailedShown_ = false;  // the close that follows a failed connect says nothing more
     std::vector<std::string> siteNames_;
+    SystemKeyOrder systemKeyOrder_;
+    SoftKeypadHost* keypad_ = nullptr;
+    bool keypadOnAccount_ = false;  // the account edit was the last input entered
 };

@@ -150,6 +150,10 @@ TfrmMain::TfrmMain(MainEnvironment& env, QWidget* parent)
     buildUi();
     buildPopupMenu();
     setUpSystemTimer();
+    showLockDialog = [this](const QString& prompt, const std::string& scrambled,
+                            std::function<void(bool)> done) {
+        openLockDialog(prompt, scrambled, std::move(done));
+    };
     // An answer of a number the window does not know gives the pages back and does nothing else.
     dispatcher_.unhandledFunction = [this](const Answer&) { PageControlLumbrook->setEnabled(true); };
     // A long answer (a day's orders or fills) is read on a worker: the window keeps painting.
@@ -242,10 +246,10 @@ void TfrmMain::idleLock() {
             }
             closed();
         };
-        if (showLockDialog)
+        if (showLockDialog && !lockDialog_)
             showLockDialog(prompt, scrambled, done);
         else
-            done(true);  // not reached: the idle lock is off without a dialog
+            done(true);  // the lock button's dialog already holds the screen
     });
 }
 
@@ -725,8 +729,7 @@ void TfrmMain::FillClientBox(QComboBox& box) const {
 }
 
 void TfrmMain::readLockOptions() {
-    // Without a lock dialog the window cannot lock: the option does not pretend it can.
-    LockScreenFlag = showLockDialog && options_.values().LockScreenFlag;
+    LockScreenFlag = options_.values().LockScreenFlag;
     LockTime = options_.values().LockTime;
     if (LockTime > kMaxLockTime) {
         LockTime = kMaxLockTime;

@@ -15,6 +15,7 @@
 //   - LastSentFunction(): the function number of the last request that left, for the time-out
 //     text; kept apart from RequestFunction, which a sender may already have changed.
 #include <QMainWindow>
+#include <QDialog>
 #include <QPointer>
 #include <cstdint>
 #include <functional>
@@ -221,10 +222,13 @@ public:
     // Alert sounds (kind 0-6).
     std::function<void(int kind)> playAlert;
     // The lock dialog: prompt suffix ("交易密码：" or "资金密码："), the scrambled password to
-    // compare with, and the outcome (false: cancelled, the window closes).
+    // compare with, and the outcome (false: cancelled, the window closes). The window's own
+    // TfrmLockTime unless replaced.
     std::function<void(const QString& prompt, const std::string& scrambledPassword,
                        std::function<void(bool ok)> done)>
         showLockDialog;
+    // The lock dialog on screen, or nullptr.
+    QDialog* LockDialog() const { return lockDialog_; }
 
     // ---- Window state ----
     std::vector<std::string> ClientAccounts;  // client|name|password
@@ -360,6 +364,9 @@ private:
     void showLoginInfoPage();
     void showLoginInformation();
     void idleLock();
+    // Shows TfrmLockTime application-modal, freed once it has closed.
+    void openLockDialog(const QString& prompt, const std::string& scrambledPassword,
+                        std::function<void(bool ok)> done);
     bool checkStart();
     void takeOverConnection();
     void truncateParkedOrders();
@@ -405,6 +412,7 @@ private:
     bool activated_ = false;
     bool closing_ = false;
     bool closeDone_ = false;  // the close's notices and writes have run
+    QPointer<QDialog> lockDialog_;  // TfrmLockTime while it shows
     bool pageByMenu_ = false;  // a menu item changes the page: no page-change handling
     bool sentUnanswered_ = false;  // a request of this window left (AwaitingAnswer is its own)
     int64_t lastArrivalMs_ = 0;    // when the trade connection last brought bytes

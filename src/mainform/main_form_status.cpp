@@ -9,6 +9,7 @@
 #include "common/gbk.h"
 #include "common/scrambler.h"
 #include "common/steady_clock.h"
+#include "common/ui/lock_time_dialog.h"
 #include "common/ui/message_service.h"
 #include "common/ui/qt_gbk.h"
 #include "platform/process_start.h"
@@ -135,13 +136,25 @@ void TfrmMain::btnLockScreenClick() {
     const QString prompt = op.PasswordKind == 1   ? QString::fromUtf8("交易密码：")
                            : op.PasswordKind == 3 ? QString::fromUtf8("资金密码：")
                                                   : QString();
-    if (!showLockDialog) {
-        MsgBoxCentered(env_.messages, QString::fromUtf8("锁屏功能暂不可用！"),
-                       MessageKind::Information);
-        return;
-    }
+    if (!showLockDialog || lockDialog_) return;
     QPointer<TfrmMain> self(this);
     showLockDialog(prompt, ScramblePassword(op.Password, env_.ctx.Protocol), [self](bool ok) {
         if (!ok && self) self->close();
     });
+}
+
+void TfrmMain::openLockDialog(const QString& prompt, const std::string& scrambledPassword,
+                              std::function<void(bool ok)> done) {
+    auto* dialog = new TfrmLockTime(env_.messages, env_.ctx.Protocol, this);
+    dialog->setObjectName(QStringLiteral("frmLockTime"));
+    dialog->lbl1->setText(dialog->lbl1->text() + prompt);
+    dialog->StoredPassword = scrambledPassword;
+    dialog->setWindowModality(Qt::ApplicationModal);
+    lockDialog_ = dialog;
+    connect(dialog, &QDialog::finished, this, [this, dialog, done = std::move(done)](int result) {
+        lockDialog_ = nullptr;
+        dialog->deleteLater();
+        done(result == QDialog::Accepted);
+    });
+    dialog->show();
 }

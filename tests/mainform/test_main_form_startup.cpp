@@ -278,9 +278,8 @@ TEST(MainFormStartup, TitleLockTimeAndServerPages) {
         ASSERT_NE(h.open(), nullptr);
         EXPECT_EQ(h.form->windowTitle(), U8(c.titleStart));
         EXPECT_EQ(h.form->PageShown(h.form->TabsServers), c.servers);
-        // No lock dialog in this window: the stored option does not switch on a lock that
-        // could not lock.
-        EXPECT_FALSE(h.form->LockScreenFlag);
+        // The stored option switches the idle lock on; a lock time above 999 minutes is cut.
+        EXPECT_TRUE(h.form->LockScreenFlag);
         EXPECT_EQ(h.form->LockTime, 59940);
         EXPECT_EQ(IniFile(h.clientFile("LumbrookNormal.ini")).ReadInteger("Configs", "LockTime"),
                   59940);
