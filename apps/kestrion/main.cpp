@@ -6,16 +6,20 @@
 #include <memory>
 
 #include "app/kestrion_assembly.h"
+#include "app/usb_key_check.h"
 #include "common/gbk.h"
+#include "common/ini_file.h"
 #include "common/net/trade_connection.h"
 #include "common/operator_record.h"
 #include "common/steady_clock.h"
 #include "common/ui/input_registry.h"
 #include "common/ui/message_service.h"
 #include "common/ui/qt_chinese.h"
+#include "login/ca_form.h"
 #include "login/execute_login.h"
 #include "mainform/main_form.h"
 #include "mainform/usb_key_recheck.h"
+#include "platform/cert_engine.h"
 #include "platform/clock_setter.h"
 #include "platform/look_store.h"
 #include "platform/media_sound_alerts.h"
@@ -56,28 +60,42 @@ int main(int argc, char** argv) {
     IniLookStore looks(DefaultLookStorePath());
     MainEnvironment mainEnv{ctx, tradeSocket, messages, clock, looks, inputs, KESTRION_VERSION};
     MediaSoundAlerts sounds(MakeQtSoundBackend([] { QApplication::beep(); }));
-    NoKeyRecheck usbKey;
+    // The USB key of a certificate login, as Kestrion.ini [CA] names it.
+    IniFile settings(ctx.ExeDir + "Kestrion.ini");
+    settings.load();
+    Pkcs11CertEngine certEngine(ReadCertEngineSettings(settings, ctx.ExeDir));
+    UsbKeyEnvironment keyEnv{ctx, messages, certEngine, ReadCAWebAddress(settings)};
+    CertificateKeyRecheck usbKey(keyEnv);
     std::unique_ptr<TfrmMain> mainForm;
 
-    ExecuteLogin(env, [&](bool ok) {
-        if (!ok) {
-            QCoreApplication::exit(0);
-            return;
-        }
-        if (ctx.CALoginRequired) {
-            messages.show(
-                nullptr, MessageKind::Information,
-                QString::fromUtf8("该站点要求证书登录，本程序尚不支持证书登录，程序将退出。"));
-            QCoreApplication::exit(0);
-            return;
-        }
-        // The main window follows the login; closing it ends the program.
+    // The main window follows the login; closing it ends the program.
+    auto openMainWindow = [&] {
         mainForm = MakeKestrionMainWindow(mainEnv, sounds, usbKey);
         if (!mainForm) {
             QCoreApplication::exit(1);
             return;
         }
         mainForm->show();
+    };
+    ExecuteLogin(env, [&](bool ok) {
+        if (!ok) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        if (!ctx.CALoginRequired) {
+            openMainWindow();
+            return;
+        }
+        // The server demands the certificate: the key's check comes first; a cancelled check
+        // ends the program.
+        ExecuteCALogin(keyEnv, [&](bool passed) {
+            if (!passed) {
+                tradeSocket.abort();
+                QCoreApplication::exit(0);
+                return;
+            }
+            openMainWindow();
+        });
     });
     const int result = app.exec();
     mainForm.reset();

@@ -73,6 +73,16 @@ def paced(world):
 
 def log_in(world, client, password, site=SITE):
     """Starts Kestrion and logs in through its login window; returns (app, main window)."""
+    app = press_login(world, client, password, site)
+    main = world.window(app, "frame", contains="『%s』" % client)
+    # A window manager gives the new window the focus; there is none here.
+    world.focus_window(main)
+    return app, main
+
+
+def press_login(world, client, password, site=SITE):
+    """Starts Kestrion, types the client and its password into the login window and presses
+    登录; returns the app."""
     step("start Kestrion")
     app = world.start_kestrion()
     login = world.window(app, "dialog", name="登录...")
@@ -93,20 +103,23 @@ def log_in(world, client, password, site=SITE):
     world.type_text(client)
     world.wait_text("the client number typed", lambda: world.text_of(account),
                     lambda t: t == client)
-    secret = world.input_by_label(login, "交易密码", roles=("password text",))
-    world.click(secret)
-    world.wait_focus("the password input", secret)
-    world.key("ctrl+a")
-    world.type_text(password)
-    world.wait_text("the number of password characters typed", lambda: world.length_of(secret),
-                    lambda n: n == len(password))
+    type_password(world, world.input_by_label(login, "交易密码", roles=("password text",)),
+                  "the password input", password)
 
     step("press 登录")
     world.click(world.find(login, "push button", name="登录"))
-    main = world.window(app, "frame", contains="『%s』" % client)
-    # A window manager gives the new window the focus; there is none here.
-    world.focus_window(main)
-    return app, main
+    return app
+
+
+def type_password(world, edit, what, password):
+    """Clicks the password input `edit`, types `password` over what it holds and waits until
+    it shows that many characters."""
+    world.click(edit)
+    world.wait_focus(what, edit)
+    world.key("ctrl+a")
+    world.type_text(password)
+    world.wait_text("the number of characters typed into " + what,
+                    lambda: world.length_of(edit), lambda n: n == len(password))
 
 
 def wait_for_start_page(world, main):
