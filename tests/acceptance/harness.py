@@ -659,6 +659,16 @@ class World:
         xwin.send_event(ev, event_mask=X.NoEventMask)
         self._x.sync()
 
+    def resize_window(self, window, width, height):
+        """Moves the window to the top left corner and gives it that size, as a person dragging
+        its frame with a window manager would, and waits until the program shows it so."""
+        xwin = self._x_window(window.name)
+        xwin.configure(x=0, y=0, width=width, height=height)
+        self._x.sync()
+        _wait(lambda: extents(window)[2:] == (width, height) or None, DEFAULT_TIMEOUT,
+              lambda: "the window %r stays %s" % (window.name, extents(window)[2:]),
+              self._program_ended)
+
     def _x_window(self, title, timeout=DEFAULT_TIMEOUT):
         from Xlib import X
         net_name = self._x.intern_atom("_NET_WM_NAME")
