@@ -1,6 +1,6 @@
 """A trader types the account and the password on the login window's soft keypad with mouse
 clicks only, logs in, locks the main window with 锁屏 and opens it again with the login password;
-a wrong password leaves it locked."""
+a wrong password leaves it locked, and leaving the lock any other way asks whether to quit."""
 
 import sys
 import time
@@ -130,8 +130,15 @@ def keypad_logs_in_and_the_lock_opens_to_the_login_password(world):
     world.click(world.find(main, "page tab", name="常用设置"))
     world.find(main, "check box", name="委托确认再次提示")
 
-    step("close the window: Kestrion ends")
-    world.close_window(main)
+    step("锁屏 again; closing the lock window asks 即将退出本系统，是否继续?; yes ends Kestrion")
+    world.click(world.find(main, "page tab", name="附加设置"))
+    world.click(lock_button(world, main))
+    lock = world.window(app, "dialog", name="系统已锁定")
+    world.close_window(lock)
+    box = world.window(app, "alert")
+    world.find(box, "label", name="即将退出本系统，是否继续?")
+    world.focus_window(box)
+    world.key("Return")
     if world.kestrion_exit() != 0:
         harness.fail("Kestrion ended with status %d" % world.kestrion.returncode)
 
