@@ -47,6 +47,7 @@ BrokerageSim::BrokerageSim(const ProtocolSettings& protocol, SimConfig config, Q
     RegisterOrderHandlers(trade_.handlers(), orders_);
     RegisterQueryHandlers(trade_.handlers(), orders_);
     RegisterBatchHandlers(trade_.handlers(), orders_);
+    RegisterBankHandlers(trade_.handlers(), orders_, bank_);
     RegisterBillHandlers(trade_.handlers(), orders_);
     RegisterAgentHandlers(trade_.handlers(), office_);
     RegisterPasswordHandlers(trade_.handlers(), office_);
@@ -77,7 +78,11 @@ std::unique_ptr<BrokerageSim> BrokerageSim::Load(const std::string& dir, std::st
     SimConfig config;
     if (!LoadSimConfig(base + "brokerage-sim.ini", config, error)) return nullptr;
     config.contractDate = contractDate;
-    return std::make_unique<BrokerageSim>(protocol, std::move(config));
+    std::vector<int> clients;
+    for (const ClientConfig& c : config.clients) clients.push_back(c.number);
+    auto sim = std::make_unique<BrokerageSim>(protocol, std::move(config));
+    if (!sim->bank_.load(base + "brokerage-sim.ini", clients, error)) return nullptr;
+    return sim;
 }
 
 bool BrokerageSim::listen(const SimPorts& ports, std::string& error) {

@@ -12,20 +12,6 @@
 
 namespace {
 
-// A text fit for a '|'-separated answer field: no '|' and no line break outside double-byte
-// characters.
-bool IsFieldText(std::string_view s) {
-    for (size_t i = 0; i < s.size(); ++i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (IsGbkLeadByte(c)) {
-            ++i;
-            continue;
-        }
-        if (c == '|' || c == '\r' || c == '\n') return false;
-    }
-    return true;
-}
-
 bool AllDigits(std::string_view s) {
     return !s.empty() &&
            std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -360,6 +346,18 @@ bool ReadVarieties(ConfigReader& r, std::vector<VarietyConfig>& out) {
 }
 
 }  // namespace
+
+bool IsFieldText(std::string_view s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (IsGbkLeadByte(c)) {
+            ++i;
+            continue;
+        }
+        if (c == '|' || c == '\r' || c == '\n') return false;
+    }
+    return true;
+}
 
 std::string PriceText(Price4 p) {
     const bool negative = p < 0;

@@ -130,6 +130,10 @@ struct SimConfig {
 // file, the section and the key that is missing or invalid.
 bool LoadSimConfig(const std::string& path, SimConfig& out, std::string& error);
 
+// A text fit for a '|'-separated answer field: no '|' and no line break outside double-byte
+// characters.
+bool IsFieldText(std::string_view s);
+
 // A date YYYYMMDD (a day of the calendar, year 1000 to 9999); false for anything else.
 bool ParseDate(std::string_view text, int& yyyymmdd);
 

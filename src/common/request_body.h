@@ -11,6 +11,12 @@
 class RequestBody {
 public:
     explicit RequestBody(const TROperator& op) : text_(CommonFields(op)) {}
+    // A body that begins with the caller's own fields in place of the four common ones.
+    static RequestBody WithHead(std::string head) {
+        RequestBody body;
+        body.text_ = std::move(head);
+        return body;
+    }
 
     // A field of the program's own (a number, a code from a table, an answer's key).
     RequestBody& field(std::string_view value) {
@@ -34,6 +40,12 @@ public:
         text_.append(value);
         return *this;
     }
+    // A typed last field of a request that ends without its '|'.
+    RequestBody& typedLast(std::string_view value, std::string_view caption) {
+        if (refused_.empty() && value.find_first_of("|\r\n") != std::string_view::npos)
+            refused_ = caption;
+        return lastField(value);
+    }
     // The end of a record ("\r\n"), where a request carries records.
     RequestBody& endRecord() {
         text_ += "\r\n";
@@ -45,6 +57,7 @@ public:
     const std::string& refusedField() const { return refused_; }
 
 private:
+    RequestBody() = default;
     std::string text_;
     std::string refused_;
 };

@@ -1,0 +1,285 @@
+// The transfer page (转帐F10) in the real main window against brokerage-sim: transfers from the
+// bank and back that change the sim's balances and the transfer list, the amount in Chinese
+// capitals and the two amounts that must agree, the password check and the lock of an older
+// server's page, the USB key checked again before a transfer, and the passwords typed here kept
+// out of every file of the program folder.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "app/kestrion_assembly.h"
+#include "bank_handlers.h"
+#include "common/gbk.h"
+#include "common/new_function.h"
+#include "common/ui/new_list.h"
+#include "common/ui/qt_gbk.h"
+#include "mainform/usb_key_recheck.h"
+#include "support/qt_app.h"
+#include "trading/bank_transfer_page.h"
+#include "trading/order_page_fixture.h"
+
+namespace {
+
+// The key check answers as told and counts its calls.
+class ToldKeyRecheck final : public UsbKeyRecheck {
+public:
+    KeyRecheck Recheck(QLabel*, QWidget*) override {
+        ++calls;
+        return result;
+    }
+    KeyRecheck result = KeyRecheck::NotRequired;
+    int calls = 0;
+};
+
+// The window of `account` with the program's pages and the key check above; `setUp` runs on the
+// harness before the login.
+struct TransferFixture {
+    explicit TransferFixture(const char* account = "80001", const char* password = "111111",
+                             std::function<void(MainHarness&)> setUp = {})
+        : f(account, password, [this, setUp](MainHarness& h) {
+              h.assemble = [this](MainEnvironment& env) {
+                  return MakeKestrionMainWindow(env, f.sounds, key);
+              };
+              if (setUp) setUp(h);
+          }) {
+        if (!f.ok) return;
+        page = f.form->findChild<BankTransferPage*>();
+        if (!page) return;
+        f.h.base.sim.sim().priceTimer().stop();
+        // The page in front asks for the accounts.
+        f.form->Pages().show(PageId::Transfer);
+        ok = PumpUntil([&] { return page->ComboBoxBankId->count() > 0; });
+    }
+
+    BankDesk& desk() { return f.h.base.sim.sim().bank(); }
+    int client() { return f.form->Environment().ctx.Operator.ClientNo; }
+    Money4 bank(const char* id = "01") { return desk().account(client(), id)->balance; }
+    Money4 funds() {
+        return f.h.base.sim.sim().orders().account(client()).balance;
+    }
+    FakeMessageService& messages() { return f.h.base.messages; }
+
+    // Types the amount twice, the chain validating each, and presses 确认.
+    void typeAmounts(const QString& first, const QString& second) {
+        f.focus(page->EdtZzBalance);
+        page->EdtZzBalance->clear();
+        f.type(page->EdtZzBalance, first);
+        f.focus(page->EdtZzBalance2);
+        page->EdtZzBalance2->clear();
+        f.type(page->EdtZzBalance2, second);
+        f.focus(page->btnBankReq);
+    }
+    void send(const QString& amount) {
+        typeAmounts(amount, amount);
+        page->btnBankReq->click();
+    }
+    void typeInto(QLineEdit* edit, const QString& text) {
+        f.focus(edit);
+        edit->clear();
+        f.type(edit, text);
+    }
+
+    ToldKeyRecheck key;
+    OrderPageFixture f;
+    BankTransferPage* page = nullptr;
+    bool ok = false;
+};
+
+QString Cell(TNewList& list, int row, const char* field) {
+    return QStringFromGbk(list.FieldByName(row, field).AsString());
+}
+
+TEST(BankTransferE2e, FromTheBankAndBackChangesTheBalancesAndTheList) {
+    TransferFixture t;
+    ASSERT_TRUE(t.ok) << t.f.h.shownTexts();
+    BankTransferPage& p = *t.page;
+    EXPECT_EQ(p.ComboBoxBankId->itemText(0), U8("01 中国工商银行"));
+    const Money4 bank = t.bank(), funds = t.funds();
+
+    // From the bank: the bank password of this bank, the amount twice.
+    p.ComboBoxBusinFlag->setCurrentIndex(0);
+    t.typeInto(p.edtClientBankPass, "123456");
+    t.send("10000");
+    ASSERT_TRUE(PumpUntil([&] { return t.desk().transfers().size() == 1; })) << t.f.h.shownTexts();
+    EXPECT_EQ(t.bank(), bank - 10000'0000);
+    EXPECT_EQ(t.funds(), funds + 10000'0000);
+    TNewList& list = *p.dxTreeListBankCurrents;
+    ASSERT_TRUE(PumpUntil([&] { return list.RowCount() == 1; }));
+    EXPECT_EQ(Cell(list, 0, "vc_trans_type"), U8("银转期"));
+    EXPECT_EQ(Cell(list, 0, "en_occur_balance"), "10,000.00");
+    EXPECT_EQ(t.f.sounds.played().back(), 5);
+    EXPECT_TRUE(p.EdtZzBalance->text().isEmpty());
+    // The limits of the bank come after the transfer.
+    ASSERT_TRUE(PumpUntil([&] { return p.StxtTotalDrawLimit->text() == "10000.00"; }));
+
+    // Back to the bank: the fund password.
+    p.ComboBoxBusinFlag->setCurrentIndex(1);
+    EXPECT_FALSE(p.edtClientBankPass->isEnabled());
+    t.typeInto(p.EdtClientMovePass, "222222");
+    t.send("4000.5");
+    ASSERT_TRUE(PumpUntil([&] { return t.desk().transfers().size() == 2; })) << t.f.h.shownTexts();
+    EXPECT_EQ(t.bank(), bank - 5999'5000);
+    EXPECT_EQ(t.funds(), funds + 5999'5000);
+    ASSERT_TRUE(PumpUntil([&] { return list.RowCount() == 2; }));
+    EXPECT_EQ(Cell(list, 0, "vc_trans_type"), U8("期转银"));
+    EXPECT_EQ(Cell(list, 0, "en_occur_balance"), "4,000.50");
+    EXPECT_EQ(Cell(list, 1, "vc_trans_type"), U8("银转期"));
+
+    // The passwords typed here are in no file of the program folder (but the sim's own
+    // settings, which the tests share the folder with).
+    QDirIterator files(QString::fromStdString(t.f.h.base.folder.path()), QDir::Files,
+                       QDirIterator::Subdirectories);
+    int read = 0;
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.fileName().endsWith(QStringLiteral("brokerage-sim.ini"))) continue;
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QByteArray content = file.readAll();
+        ++read;
+        for (const char* secret : {"123456", "222222"})
+            EXPECT_FALSE(content.contains(secret)) << file.fileName().toStdString() << secret;
+    }
+    EXPECT_GT(read, 0);
+}
+
+TEST(BankTransferE2e, TheAmountIsShownInCapitalsAndMustBeTypedTwiceAlike) {
+    TransferFixture t;
+    ASSERT_TRUE(t.ok) << t.f.h.shownTexts();
+    BankTransferPage& p = *t.page;
+    struct Capital {
+        const char* amount;
+        const char* capitals;
+    };
+    for (const Capital& c : {Capital{"10500", "壹万零伍佰元整"},
+                             Capital{"100000000.5", "壹亿元零伍角整"},
+                             Capital{"100500000", "壹亿零伍拾万元整"},
+                             Capital{"10000000", "壹仟万元整"},
+                             Capital{"0.07", "柒分"},
+                             Capital{"abc", "零"}}) {
+        t.messages().clear();
+        t.typeAmounts(c.amount, c.amount);
+        EXPECT_EQ(p.EdtTotalLimitedChN->text(), U8(c.capitals)) << c.amount;
+        EXPECT_TRUE(t.messages().texts().isEmpty()) << c.amount;
+    }
+
+    // Within a thousandth the two agree; a cent apart they do not, and nothing leaves.
+    t.typeAmounts("1000.00", "1000.0009");
+    EXPECT_TRUE(t.messages().texts().isEmpty()) << t.f.h.shownTexts();
+    t.f.sounds.clear();
+    t.typeAmounts("1000.00", "1000.01");
+    EXPECT_EQ(t.messages().texts(), QStringList{U8("两次输入金额不一致！")});
+    EXPECT_EQ(t.f.sounds.played(), std::vector<int>{6});
+    EXPECT_TRUE(t.desk().transfers().empty());
+}
+
+// An older server's client with a bank account: the page is locked until the password check.
+void OlderClientWithABank(MainHarness& h) {
+    h.base.sim.office().client(80002)->config.login.bankOn = true;
+    h.base.sim.office().client(80002)->config.fundPassword = "333444";
+    SimBankAccount a;
+    a.client = 80002;
+    a.bankId = "02";
+    a.bankName = G("中国银行");
+    a.account = "4563510100000012345";
+    a.personalId = "110101198001011234";
+    a.bankPassword = "777888";
+    a.balance = 50000'0000;
+    h.base.sim.sim().bank().add(a);
+}
+
+TEST(BankTransferE2e, AnOlderServersPageOpensWithThePasswordAndCancelLocksItAgain) {
+    TransferFixture t("80002", "222222", OlderClientWithABank);
+    ASSERT_TRUE(t.ok) << t.f.h.shownTexts();
+    BankTransferPage& p = *t.page;
+    TROperator& op = t.f.form->Environment().ctx.Operator;
+    EXPECT_FALSE(p.ComboBoxBankId->isEnabled());
+    EXPECT_FALSE(p.btnBankReq->isEnabled());
+
+    // A wrong password keeps it locked; the right one opens it.
+    t.typeInto(p.EdtClientMovePass, "111");
+    QTest::keyClick(p.EdtClientMovePass, Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([&] { return !t.messages().texts().isEmpty(); }));
+    EXPECT_EQ(t.messages().texts().front(), U8("客户转帐密码校验失败：资金密码错误"));
+    EXPECT_FALSE(p.ComboBoxBankId->isEnabled());
+    t.messages().clear();
+    t.typeInto(p.EdtClientMovePass, "333444");
+    QTest::keyClick(p.EdtClientMovePass, Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([&] { return p.ComboBoxBankId->isEnabled(); })) << t.f.h.shownTexts();
+    EXPECT_EQ(op.TransferPassword, "333444");
+    EXPECT_TRUE(p.btnQueryBankCurrents->isEnabled());
+
+    // A transfer from the bank: this bank asks for no bank password.
+    t.send("300");
+    EXPECT_FALSE(p.edtClientBankPass->isEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return t.desk().transfers().size() == 1; })) << t.f.h.shownTexts();
+    EXPECT_EQ(t.bank("02"), 49700'0000);
+
+    // 取消 with an amount typed clears the amounts; with none it locks the page, and the
+    // password accepted goes with it.
+    t.f.focus(p.EdtZzBalance);
+    t.f.type(p.EdtZzBalance, "5");
+    p.btnBankCancel->click();
+    EXPECT_TRUE(p.EdtZzBalance->text().isEmpty());
+    EXPECT_TRUE(p.ComboBoxBankId->isEnabled());
+    p.btnBankCancel->click();
+    EXPECT_FALSE(p.ComboBoxBankId->isEnabled());
+    EXPECT_FALSE(p.btnBankReq->isEnabled());
+    EXPECT_TRUE(p.EdtClientMovePass->text().isEmpty());
+    EXPECT_TRUE(op.TransferPassword.empty());
+    EXPECT_EQ(p.dxTreeListBankCurrents->RowCount(), 0);
+}
+
+TEST(BankTransferE2e, TheKeyIsCheckedAgainBeforeATransfer) {
+    struct Case {
+        KeyRecheck result;
+        bool sent;
+        const char* message;  // empty: none
+    };
+    const Case cases[] = {{KeyRecheck::Failed, false, ""},
+                          {KeyRecheck::OtherCertificate, false, "证书错误,请退出重新登录！"},
+                          {KeyRecheck::Passed, true, ""}};
+    TransferFixture t;
+    ASSERT_TRUE(t.ok) << t.f.h.shownTexts();
+    BankTransferPage& p = *t.page;
+    std::vector<std::string> sent;
+    HandlerTable& table = t.f.h.base.sim.trade().handlers();
+    const SimHandler original = *table.find("5402");
+    table.add("5402", [&sent, original](const SimRequest& r, SimSession& s) {
+        sent.push_back(r.body);
+        return original(r, s);
+    });
+    for (const Case& c : cases) {
+        const size_t before = sent.size();
+        t.key.result = c.result;
+        t.key.calls = 0;
+        t.typeInto(p.edtClientBankPass, "123456");
+        t.typeAmounts("100", "100");
+        t.messages().clear();
+        p.btnBankReq->click();
+        EXPECT_EQ(t.key.calls, 1);
+        if (c.sent) {
+            ASSERT_TRUE(PumpUntil([&] { return sent.size() == before + 1; }));
+            EXPECT_EQ(GetField(sent.back(), 11), "True");
+            EXPECT_EQ(GetField(sent.back(), 7), "100");
+        } else {
+            for (int i = 0; i < 5; ++i) QApplication::processEvents();
+            EXPECT_EQ(sent.size(), before);
+            EXPECT_EQ(p.EdtZzBalance2->text(), "100");  // the amounts stay for another try
+        }
+        if (*c.message)
+            EXPECT_EQ(t.messages().texts(), QStringList{U8(c.message)});
+        else if (!c.sent)
+            EXPECT_TRUE(t.messages().texts().isEmpty());
+    }
+}
+
+}  // namespace
