@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bank_desk.h"
 #include "reservations.h"
 #include "sim_config.h"
 
@@ -49,6 +50,7 @@ struct StateChange {
         Order,    // key: the order's number
         Password,     // key: the client (its trading and fund password)
         Reservation,  // key: the reserved withdrawal's serial number
+        Transfer,     // key: a bank transfer's serial (with its account's balance)
         Bill,         // key: the client (the trading day whose bill it confirmed)
     };
     Kind kind;
@@ -152,6 +154,10 @@ public:
     std::map<int64_t, SimReservation>& reservations() { return reservations_; }
     const std::map<int64_t, SimReservation>& reservations() const { return reservations_; }
 
+    // ---- Bank accounts and transfers -----------------------------------------------------------
+    BankDesk& bank() { return bank_; }
+    const BankDesk& bank() const { return bank_; }
+
     // ---- Changes ----------------------------------------------------------------------------
     // Hears of every change of what the back office keeps of its clients (logins, opened
     // accounts, funds, holdings, orders, fills, fund flow), after it is made; prices are not
@@ -180,4 +186,5 @@ private:
     PushSink push_;
     ChangeListener changed_;
     std::map<int64_t, SimReservation> reservations_;
+    BankDesk bank_;
 };

@@ -235,6 +235,8 @@ struct StateImage {
     std::map<int, std::pair<std::string, std::string>> passwords;  // trading, fund
     std::map<int64_t, SimReservation> reservations;
     std::map<int, int> bills;  // client: the trading day whose bill it confirmed
+    std::map<std::pair<int, std::string>, int64_t> bankBalances;  // (client, bank id)
+    std::map<int64_t, SimTransfer> transfers;
 };
 
 // Reads one record into the image. A record of the log (`logged`) replaces the one of the same
@@ -389,6 +391,26 @@ bool ReadRecord(const std::string& kind, std::vector<std::string> columns, const
         std::string password = r.text();
         std::string fund = r.text();
         if (r.ok()) img.passwords[client] = {std::move(password), std::move(fund)};
+    } else if (kind == "bank") {
+        const int client = r.integer(1);
+        std::string bankId = r.text();
+        const int64_t balance = r.number();
+        if (r.ok()) img.bankBalances[{client, std::move(bankId)}] = balance;
+    } else if (kind == "transfer") {
+        SimTransfer t;
+        t.serial = r.number(1);
+        t.client = r.integer(1);
+        t.date = r.integer(0);
+        t.time = r.integer(0);
+        t.bankId = r.text();
+        t.kind = r.text();
+        t.amount = r.number(0);
+        t.summary = r.text();
+        if (r.ok() && !logged && img.transfers.count(t.serial)) {
+            why = "names transfer " + std::to_string(t.serial) + " a second time";
+            return false;
+        }
+        if (r.ok()) img.transfers[t.serial] = std::move(t);
     } else if (kind == "bill") {
         const int client = r.integer(1);
         const int day = r.integer(1);
@@ -560,7 +582,8 @@ public:
                         size_t fillsKept, size_t flowsKept, std::string& out,
                         const std::set<int>& passwordsChanged = {},
                         const std::set<int64_t>& reservations = {},
-                        const std::set<int>& bills = {});
+                        const std::set<int>& bills = {},
+                        const std::set<int64_t>& transfers = {});
     static size_t fillCount(const OrderBook& book) { return book.fillList_.size(); }
     static size_t flowCount(const OrderBook& book) { return book.flows_.size(); }
     // Puts a read image into `office` and `book`, as of their trade date.
@@ -577,7 +600,18 @@ private:
     static void passwords(std::string& out, const SimClient& c);
     static void reservation(std::string& out, const SimReservation& r);
     static void bill(std::string& out, const SimClient& c);
+    static void bankAccount(std::string& out, const SimBankAccount& a);
+    static void transfer(std::string& out, const SimTransfer& t);
 };
+
+void BackOfficeStateCodec::bankAccount(std::string& out, const SimBankAccount& a) {
+    RecordWriter(out, "bank") << a.client << a.bankId << a.balance;
+}
+
+void BackOfficeStateCodec::transfer(std::string& out, const SimTransfer& t) {
+    RecordWriter(out, "transfer") << t.serial << t.client << t.date << t.time << t.bankId << t.kind
+                                  << t.amount << t.summary;
+}
 
 void BackOfficeStateCodec::bill(std::string& out, const SimClient& c) {
     RecordWriter(out, "bill") << c.config.number << c.billConfirmed;
@@ -659,6 +693,8 @@ std::string BackOfficeStateCodec::snapshot(const BackOffice& office, const Order
     for (const auto& [serial, r] : office.reservations()) reservation(out, r);
     for (const auto& c : office.clients())
         if (c->billConfirmed != 0) bill(out, *c);
+    for (const SimBankAccount& a : office.bank().accounts()) bankAccount(out, a);
+    for (const SimTransfer& t : office.bank().transfers()) transfer(out, t);
     out += "end\n";
     return out;
 }
@@ -669,7 +705,8 @@ void BackOfficeStateCodec::changes(const BackOffice& office, const OrderBook& bo
                                    size_t fillsKept, size_t flowsKept, std::string& out,
                                    const std::set<int>& passwordsChanged,
                                    const std::set<int64_t>& reservations,
-                                   const std::set<int>& bills) {
+                                   const std::set<int>& bills,
+                                   const std::set<int64_t>& transfers) {
     for (const int n : clients)
         if (const SimClient* c = office.client(n)) client(out, *c);
     for (const int n : logins)
@@ -690,6 +727,14 @@ void BackOfficeStateCodec::changes(const BackOffice& office, const OrderBook& bo
     }
     for (const int n : bills)
         if (const SimClient* c = office.client(n)) bill(out, *c);
+    const BankDesk& desk = office.bank();
+    for (const int64_t n : transfers)
+        for (const SimTransfer& t : desk.transfers())
+            if (t.serial == n) {
+                transfer(out, t);
+                for (const SimBankAccount& a : desk.accounts())
+                    if (a.client == t.client && a.bankId == t.bankId) bankAccount(out, a);
+            }
     counters(out, book);
 }
 
@@ -736,6 +781,13 @@ void BackOfficeStateCodec::install(StateImage& img, BackOffice& office, OrderBoo
     office.reservations() = std::move(img.reservations);
     for (const auto& [number, day] : img.bills)
         if (SimClient* c = office.client(number)) c->billConfirmed = day;
+    // Bank balances and transfers outlive their day; a balance of an account the settings no
+    // longer name is dropped.
+    for (const auto& [key, balance] : img.bankBalances)
+        if (SimBankAccount* a = office.bank().account(key.first, key.second)) a->balance = balance;
+    std::vector<SimTransfer> transfers;
+    for (auto& [serial, t] : img.transfers) transfers.push_back(std::move(t));
+    office.bank().restoreTransfers(std::move(transfers));
 }
 
 std::string BackOfficeStateText(const BackOffice& office, const OrderBook& book,
@@ -896,6 +948,9 @@ void StateStore::onChange(const StateChange& change) {
         case StateChange::Kind::Bill:
             changes_.bills.insert(static_cast<int>(change.key));
             break;
+        case StateChange::Kind::Transfer:
+            changes_.transfers.insert(change.key);
+            break;
     }
     unsaved_ = logPending_ = true;
     if (!commitTimer_.isActive()) commitTimer_.start(0);
@@ -916,7 +971,8 @@ bool StateStore::commit(std::string* error) {
     std::string text;
     BackOfficeStateCodec::changes(office_, book_, changes_.clients, changes_.logins,
                                   changes_.accounts, changes_.orders, fillsKept_, flowsKept_, text,
-                                  changes_.passwords, changes_.reservations, changes_.bills);
+                                  changes_.passwords, changes_.reservations, changes_.bills,
+                                  changes_.transfers);
     const std::string check = CheckOf(text);
     RecordWriter(text, kCommit) << logSequence_ + 1 << std::string_view(check);
     if (!WriteAll(logFd_, text) || ::fdatasync(logFd_) != 0) {

@@ -33,6 +33,9 @@
 //   reservation SERIAL CLIENT DATE KIND BANKNO RESERVEDDATE VALIDDATE AMOUNT DRAWN STATUS
 //             EXECUTEDATE REMARK   (a reserved withdrawal; kept into later trading days)
 //   bill      CLIENT TRADEDATE   (the last trading day whose bill the client confirmed)
+//   bank      CLIENT BANKID BALANCE   (a bank account's balance; the account is brokerage-sim.ini's)
+//   transfer  SERIAL CLIENT DATE TIME BANKID KIND AMOUNT SUMMARY   (a bank transfer; kept into
+//             later trading days)
 //   end
 //
 // A snapshot of the earlier form "brokerage-sim state 1" (no log, no opened accounts) is read
@@ -129,7 +132,7 @@ private:
     // What changed since the last write to either file.
     struct Changes {
         std::set<int> clients, logins, accounts, passwords, bills;
-        std::set<int64_t> orders, reservations;
+        std::set<int64_t> orders, reservations, transfers;
     };
 
     void onChange(const StateChange& change);

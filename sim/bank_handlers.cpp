@@ -126,6 +126,7 @@ SimReply Transfer(const SimRequest& request, SimSession& session, OrderBook& boo
         t.summary = G("银行余额：") + MoneyText(a->balance);
     }
     const SimTransfer& logged = desk.log(std::move(t));
+    office.changed(StateChange::Kind::Transfer, logged.serial);
     return SimReply::Ok(JoinFields({std::to_string(logged.serial)}) + "\r\n");
 }
 
@@ -202,68 +203,8 @@ SimReply Limits(const SimRequest& request, SimSession& session, OrderBook& book,
 
 }  // namespace
 
-bool BankDesk::load(const std::string& path, const std::vector<int>& clients, std::string& error) {
-    IniFile ini(path);
-    for (int client : clients) {
-        const std::string section = "Bank " + std::to_string(client);
-        if (!ini.SectionExists(section)) continue;
-        const auto fail = [&](const std::string& why) {
-            error = path + ": [" + section + "] Accounts " + why;
-            return false;
-        };
-        const std::string all = ini.ReadString(section, "Accounts");
-        size_t start = 0;
-        while (start <= all.size() && !all.empty()) {
-            const size_t end = std::min(all.find('/', start), all.size());
-            const std::string item = all.substr(start, end - start);
-            start = end + 1;
-            std::vector<std::string> f;
-            size_t p = 0;
-            while (true) {
-                const size_t comma = item.find(',', p);
-                f.push_back(item.substr(p, comma == std::string::npos ? std::string::npos : comma - p));
-                if (comma == std::string::npos) break;
-                p = comma + 1;
-            }
-            SimBankAccount a;
-            a.client = client;
-            if (f.size() != 8 || f[0].empty() || !IsFieldText(item) || (f[4] != "0" && f[4] != "1") ||
-                !ReadMoney(f[6], a.balance) || !ReadMoney(f[7], a.singleLimit))
-                return fail("must be ID,NAME,ACCOUNT,PERSONALID,PASSWORDFLAG,BANKPASSWORD,BALANCE,"
-                            "SINGLELIMIT of each bank, separated by '/'");
-            a.bankId = f[0];
-            a.bankName = f[1];
-            a.account = f[2];
-            a.personalId = f[3];
-            a.bankPasswordNeeded = f[4] == "1";
-            a.bankPassword = f[5];
-            accounts_.push_back(std::move(a));
-            if (end == all.size()) break;
-        }
-    }
-    return true;
-}
-
-std::vector<SimBankAccount*> BankDesk::accountsOf(int client) {
-    std::vector<SimBankAccount*> out;
-    for (SimBankAccount& a : accounts_)
-        if (a.client == client) out.push_back(&a);
-    return out;
-}
-
-SimBankAccount* BankDesk::account(int client, std::string_view bankId) {
-    for (SimBankAccount& a : accounts_)
-        if (a.client == client && a.bankId == bankId) return &a;
-    return nullptr;
-}
-
-const SimTransfer& BankDesk::log(SimTransfer t) {
-    t.serial = transfers_.empty() ? 1 : transfers_.back().serial + 1;
-    transfers_.push_back(std::move(t));
-    return transfers_.back();
-}
-
-void RegisterBankHandlers(HandlerTable& table, OrderBook& book, BankDesk& desk) {
+void RegisterBankHandlers(HandlerTable& table, OrderBook& book) {
+    BankDesk& desk = book.office().bank();
     table.add("5102", [&book](const SimRequest& r, SimSession& s) {
         return CheckTransferPassword(r, s, book);
     });

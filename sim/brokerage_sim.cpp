@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "agent_handlers.h"
+#include "bank_handlers.h"
 #include "batch_handlers.h"
 #include "bill_handlers.h"
 #include "login_handlers.h"
@@ -47,7 +48,7 @@ BrokerageSim::BrokerageSim(const ProtocolSettings& protocol, SimConfig config, Q
     RegisterOrderHandlers(trade_.handlers(), orders_);
     RegisterQueryHandlers(trade_.handlers(), orders_);
     RegisterBatchHandlers(trade_.handlers(), orders_);
-    RegisterBankHandlers(trade_.handlers(), orders_, bank_);
+    RegisterBankHandlers(trade_.handlers(), orders_);
     RegisterBillHandlers(trade_.handlers(), orders_);
     RegisterAgentHandlers(trade_.handlers(), office_);
     RegisterPasswordHandlers(trade_.handlers(), office_);
@@ -81,7 +82,7 @@ std::unique_ptr<BrokerageSim> BrokerageSim::Load(const std::string& dir, std::st
     std::vector<int> clients;
     for (const ClientConfig& c : config.clients) clients.push_back(c.number);
     auto sim = std::make_unique<BrokerageSim>(protocol, std::move(config));
-    if (!sim->bank_.load(base + "brokerage-sim.ini", clients, error)) return nullptr;
+    if (!sim->bank().load(base + "brokerage-sim.ini", clients, error)) return nullptr;
     return sim;
 }
 

@@ -9,7 +9,6 @@
 
 #include "back_office.h"
 #include "back_office_state.h"
-#include "bank_handlers.h"
 #include "common/protocol_settings.h"
 #include "journal.h"
 #include "order_book.h"
@@ -58,7 +57,7 @@ public:
     BackOffice& backOffice() { return office_; }
     OrderBook& orders() { return orders_; }
     // The clients' bank accounts and the transfer log.
-    BankDesk& bank() { return bank_; }
+    BankDesk& bank() { return office_.bank(); }
     PacketServer& trade() { return trade_; }
     PacketServer& open() { return open_; }
     PushServer& push() { return push_; }
@@ -80,7 +79,6 @@ private:
     Journal journal_;  // before the servers, which write to it
     BackOffice office_;
     OrderBook orders_{office_};
-    BankDesk bank_;
     StateStore state_{office_, orders_};  // before the servers: it goes after them
     PacketServer trade_;
     PacketServer open_;

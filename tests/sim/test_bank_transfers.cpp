@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "bank_handlers.h"
+#include "brokerage_sim.h"
 #include "common/gbk.h"
 #include "common/new_function.h"
 #include "common/packet.h"
 #include "order_book.h"
 #include "support/sim_fixture.h"
+#include "support/qt_app.h"
 #include "support/trade_client.h"
 
 namespace {
@@ -175,6 +177,65 @@ TEST_F(BankTransfersSim, ARefusedTransferMovesNothing) {
     // The account without a bank password takes a transfer from the bank without one.
     EXPECT_EQ(transfer("", "", "01", "100", "03", abc).header.ReturnCode(), '0');
     EXPECT_EQ(bankBalance("03"), abcBalance - 100'0000);
+}
+
+}  // namespace
+
+namespace {
+
+// A sim on `folder` at kNow with its state in `path`; null when it does not start.
+std::unique_ptr<BrokerageSim> StartWithState(const ProgramFolder& folder, const std::string& path) {
+    TestApp();
+    std::string error;
+    std::unique_ptr<BrokerageSim> sim = BrokerageSim::Load(folder.path(), error, kSimContractDate);
+    if (!sim) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    sim->backOffice().setClock([] { return kNow; });
+    if (!sim->openState(path, error) || !sim->listen(SimPorts{}, error)) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    sim->priceTimer().stop();
+    return sim;
+}
+
+TEST(BankTransfersState, TheBalancesAndTheTransfersOutliveARestart) {
+    ProgramFolder folder;
+    const std::string path = folder.file("state.txt");
+    const std::string common = Fields({"0", "", "80001", "111111"});
+    const auto transferIn = [&](BrokerageSim& sim, const char* amount) {
+        TestTradeClient c(sim.protocol(), ReaderPolicy::Dispatcher());
+        EXPECT_TRUE(c.connectTo(sim.trade().port()));
+        EXPECT_TRUE(c.request("5100", LoginRequestBody("80001", "111111")));
+        const auto a = c.request("5402", common + Fields({"", "123456", "01", amount, "01",
+                                                          "6222021001000012345",
+                                                          "110101197001011234", "False"}));
+        EXPECT_TRUE(a && a->header.ReturnCode() == '0');
+        return a ? GetField(a->text, 0) : std::string();
+    };
+    Money4 funds = 0;
+    {
+        std::unique_ptr<BrokerageSim> sim = StartWithState(folder, path);
+        ASSERT_TRUE(sim);
+        EXPECT_EQ(transferIn(*sim, "1000"), "1");
+        funds = sim->orders().account(80001).balance;
+        // Answered, the transfer is on disk already.
+        const std::string log = folder.read("state.txt.log");
+        EXPECT_NE(log.find("transfer\t1\t80001\t20070516\t"), std::string::npos) << log;
+        EXPECT_NE(log.find("bank\t80001\t01\t1990000000\n"), std::string::npos) << log;
+    }
+    std::unique_ptr<BrokerageSim> sim = StartWithState(folder, path);
+    ASSERT_TRUE(sim);
+    EXPECT_EQ(sim->bank().account(80001, "01")->balance, 199000'0000);
+    EXPECT_EQ(sim->bank().account(80001, "03")->balance, 80000'0000);
+    EXPECT_EQ(sim->orders().account(80001).balance, funds);
+    ASSERT_EQ(sim->bank().transfers().size(), 1u);
+    EXPECT_EQ(sim->bank().transfers()[0].amount, 1000'0000);
+    // The numbers go on after those kept.
+    EXPECT_EQ(transferIn(*sim, "500"), "2");
+    EXPECT_EQ(sim->bank().account(80001, "01")->balance, 198500'0000);
 }
 
 }  // namespace
