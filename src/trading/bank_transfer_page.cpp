@@ -188,7 +188,6 @@ void BankTransferPage::buildUi() {
         QLabel* caption = Caption(page, values[i].first, captionNames[i]);
         *values[i].second = new QLabel(page);
         (*values[i].second)->setObjectName(QString::fromLatin1(names[i]));
-        (*values[i].second)->setAccessibleName(U(values[i].first).chopped(1));
         (*values[i].second)->setMinimumWidth(120);
         line->addWidget(caption);
         line->addWidget(*values[i].second, 1);
