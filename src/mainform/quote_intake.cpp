@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "common/gbk.h"
@@ -247,6 +248,11 @@ MainQuoteIntake::MainQuoteIntake(TfrmMain& main, const SteadyClock& clock)
             style.font.setBold(flash);
         });
         main.RegisterList(list, QuoteFieldDefs());
+        // A header click sorts the rows: the marks follow them, and other rows may show now.
+        connect(list, &TNewList::headerClicked, this, [this, p] {
+            carryMarksWithRows(p);
+            if (hooks.subscribeDirty) hooks.subscribeDirty();
+        });
     }
     auto dirty = [this] {
         if (hooks.subscribeDirty) hooks.subscribeDirty();
@@ -365,6 +371,9 @@ void MainQuoteIntake::resetMarks(int p) {
     plain.Time = clock_.nowMs();
     plain.Mode = '1';
     s.marks.assign(static_cast<size_t>(list.RowCount()), {});
+    s.markCodes.clear();
+    for (const std::string& line : list.DataLines())
+        s.markCodes.emplace_back(GetFieldView(line, 0));
     for (int r = 0; r < list.RowCount(); ++r) {
         for (int c = 0; c < kColumns; ++c) {
             TCellMark& m = s.marks[r][c];
@@ -374,6 +383,47 @@ void MainQuoteIntake::resetMarks(int p) {
         }
     }
     s.flashing.clear();
+}
+
+void MainQuoteIntake::carryMarksWithRows(int p) {
+    ListState& s = state_[p];
+    const std::vector<std::string>& lines = lists_[p]->DataLines();
+    if (s.marks.size() != lines.size() || s.markCodes.size() != lines.size()) {
+        reindex(p);
+        resetMarks(p);
+        return;
+    }
+    // The old places of each code, in their order (a code may be listed twice).
+    std::unordered_map<std::string_view, std::deque<size_t>> placesOf;
+    for (size_t r = 0; r < s.markCodes.size(); ++r) placesOf[s.markCodes[r]].push_back(r);
+    std::vector<std::array<TCellMark, kColumns>> marks(lines.size());
+    std::vector<std::string> codes(lines.size());
+    for (size_t r = 0; r < lines.size(); ++r) {
+        const std::string_view code = GetFieldView(lines[r], 0);
+        auto places = placesOf.find(code);
+        if (places == placesOf.end() || places->second.empty()) {
+            // Not a row of the marks' list: the marks start again.
+            reindex(p);
+            resetMarks(p);
+            return;
+        }
+        marks[r] = s.marks[places->second.front()];
+        places->second.pop_front();
+        for (TCellMark& m : marks[r]) m.Row = static_cast<int>(r);
+        codes[r] = std::string(code);
+    }
+    s.marks = std::move(marks);
+    s.markCodes = std::move(codes);
+    // Highlights still running, oldest first, at their rows' new places.
+    s.flashing.clear();
+    for (int r = 0; r < static_cast<int>(s.marks.size()); ++r)
+        for (const TCellMark& m : s.marks[r])
+            if (m.Mode == '0') s.flashing.push_back({r, m.Column, m.Time});
+    std::stable_sort(s.flashing.begin(), s.flashing.end(),
+                     [](const ListState::Flash& a, const ListState::Flash& b) {
+                         return a.time < b.time;
+                     });
+    reindex(p);
 }
 
 const TCellMark* MainQuoteIntake::mark(QuotePage page, int row, int column) const {

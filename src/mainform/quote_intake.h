@@ -162,6 +162,7 @@ private:
     struct ListState {
         std::unordered_map<std::string, int, CodeHash, std::equal_to<>> rowOf;  // code -> row
         std::vector<std::array<TCellMark, kColumns>> marks;
+        std::vector<std::string> markCodes;  // the code of each row of marks
         std::array<int, kRowFields> columnOfField{};  // by caption; -1 when none
         struct Flash {
             int row;
@@ -174,6 +175,8 @@ private:
     int rowOfCode(int page, std::string_view code);
     void reindex(int page);
     void resetMarks(int page);
+    // After the rows were sorted: each row's marks go with it to its new place.
+    void carryMarksWithRows(int page);
     void applyToList(int page, const QuoteFields& q);
     void warnForeign();
 

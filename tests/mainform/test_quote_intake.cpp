@@ -208,6 +208,57 @@ TEST_F(QuoteIntakeTest, ChangedCellsFlashForOneSecondOnTheSteadyClock) {
     EXPECT_EQ(quotes->mark(QuotePage::Selected, 0, last)->Color, QColor(0, 255, 0));
 }
 
+// Sorted by a header click, the rows take their marks along: a quote afterwards changes its own
+// contract's row and marks only, and a highlight still running ends at its row's new place.
+TEST_F(QuoteIntakeTest, AfterASortAQuoteChangesOnlyItsOwnContractsRow) {
+    TNewList& list = *quotes->list(QuotePage::Selected);
+    quotes->SetQuoteRows(QuotePage::Selected, {kEmptyRow, "zn0705|ZN|-|-|-|-|-|-|-|-|-|-|-|-|",
+                                               "al0705|AL|-|-|-|-|-|-|-|-|-|-|-|-|"});
+    const int last = column("最新价");
+    // Prices against the reference 68500.
+    auto quote = [&](const std::string& code, const std::string& price, const char* change) {
+        std::string r = Cu(price, change);
+        r.replace(0, r.find(','), code);
+        feed(Frame('0', r));
+        quotes->DrainQuotes(51);
+    };
+    quotes->FlashPriceFlag = false;
+    quote("zn0705", "68400", "-100");  // green, plain
+    quotes->FlashPriceFlag = true;
+    quote("cu0705", "68520", "20");  // red, highlighted
+    const std::vector<std::string> before = list.DataLines();
+
+    list.HeaderClick(column("合约代码"));
+    ASSERT_EQ(GetField(list.DataLines()[0], 0), "al0705");
+    ASSERT_EQ(GetField(list.DataLines()[1], 0), "cu0705");
+    ASSERT_EQ(GetField(list.DataLines()[2], 0), "zn0705");
+    quote("al0705", "68600", "100");
+
+    EXPECT_EQ(list.DataLines()[1], before[0]);
+    EXPECT_EQ(list.DataLines()[2], before[1]);
+    EXPECT_EQ(GetField(list.DataLines()[0], 2), "68600");
+    struct Cell {
+        int row;
+        char mode;
+        QColor color;
+    };
+    for (const Cell& c : {Cell{0, '0', Qt::red}, Cell{1, '0', Qt::red},
+                          Cell{2, '1', QColor(0, 255, 0)}}) {
+        SCOPED_TRACE(c.row);
+        const TCellMark* m = quotes->mark(QuotePage::Selected, c.row, last);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->Row, c.row);
+        EXPECT_EQ(m->Mode, c.mode);
+        EXPECT_EQ(m->Color, c.color);
+    }
+    // The contract without a quote keeps plain marks in the list's font colour.
+    EXPECT_EQ(quotes->mark(QuotePage::Selected, 2, column("合约名称"))->Mode, '1');
+
+    quotes->ExpireMarks(h.base.clock.nowMs() + MainQuoteIntake::kFlashMs);
+    EXPECT_EQ(quotes->mark(QuotePage::Selected, 0, last)->Mode, '1');
+    EXPECT_EQ(quotes->mark(QuotePage::Selected, 1, last)->Mode, '1');
+}
+
 TEST_F(QuoteIntakeTest, QueueKeepsTheNewestPerContractAndDrainsFiftyOneATick) {
     feed(Frame('0', Cu("68520")) + Frame('9', "SP a&b,2,x") + Frame('0', Cu("68530")));
     EXPECT_EQ(quotes->queues().QuoteQueue.size(), 1u);
