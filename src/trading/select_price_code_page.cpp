@@ -1,10 +1,13 @@
 #include "select_price_code_page.h"
 
+#include <QAction>
 #include <QFile>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QVBoxLayout>
@@ -19,6 +22,7 @@
 #include "trading/core/contract_codes.h"
 #include "mainform/main_form.h"
 #include "mainform/quote_intake.h"
+#include "mainform/return_intake.h"
 
 namespace {
 
@@ -54,6 +58,7 @@ SelectPriceCodePage::SelectPriceCodePage(TfrmMain& form, const PageServices& ser
     setObjectName(QStringLiteral("SelectPriceCodePage"));
     localTime = &LocalTimeNow;
     buildUi();
+    buildMenuItem();
     form.RegisterList(dxTreeListUnSelectPriceCode, CodeFieldDefs());
     form.RegisterList(dxTreeListSelectPriceCode, CodeFieldDefs());
     s_.dispatcher.registerHandler("5308", [this](const Answer& a) { Answer5308(a); });
@@ -128,6 +133,33 @@ void SelectPriceCodePage::buildUi() {
             &SelectPriceCodePage::dxTreeListSelectPriceCodeDblClick);
 }
 
+void SelectPriceCodePage::buildMenuItem() {
+    mnuPriceConfig = new QAction(U("自选行情设置"), &form_);
+    mnuPriceConfig->setObjectName(QStringLiteral("mnuPriceConfig"));
+    mnuPriceConfig->setVisible(false);
+    if (form_.PopupMenuMain) form_.PopupMenuMain->insertAction(form_.mnuHelp, mnuPriceConfig);
+    connect(mnuPriceConfig, &QAction::triggered, this, &SelectPriceCodePage::mnuPriceConfigClick);
+    if (MainQuoteIntake* quotes = form_.Quotes())
+        for (int p = 0; p < kQuotePageCount; ++p)
+            quotes->list(static_cast<QuotePage>(p))->installEventFilter(this);
+}
+
+bool SelectPriceCodePage::eventFilter(QObject* watched, QEvent* event) {
+    // The item shows while a quote list has the focus; the popup menu opening over the list
+    // takes the focus without hiding it.
+    if (event->type() == QEvent::FocusIn) {
+        mnuPriceConfig->setVisible(true);
+    } else if (event->type() == QEvent::FocusOut &&
+               static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        mnuPriceConfig->setVisible(false);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void SelectPriceCodePage::mnuPriceConfigClick() {
+    if (s_.host.isOffered(PageId::OwnQuoteSettings)) s_.host.show(PageId::OwnQuoteSettings);
+}
+
 std::string SelectPriceCodePage::FilePath() const {
     return s_.clientFolder() + kFileName;
 }
@@ -139,13 +171,24 @@ void SelectPriceCodePage::loadSelected() {
     std::vector<std::string> lines;
     const std::string_view text(content.constData(), static_cast<size_t>(content.size()));
     size_t start = 0;
+    int number = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!line.empty()) lines.emplace_back(line);
         start = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty()) continue;
+        // A line that is no contract's code row would go to the quote server with the rows on
+        // screen: it is left out, and said in the returns list.
+        if (!IsContractCodeRow(line)) {
+            if (MainReturnIntake* returns = form_.Returns())
+                returns->AddErrorRow(G("警告：自选行情文件") + kFileName + G("第") +
+                                     std::to_string(number) + G("行不是合约代码，已忽略！"));
+            continue;
+        }
+        lines.emplace_back(line);
     }
     dxTreeListSelectPriceCode->AddRows(lines);
     showOwnQuotes();

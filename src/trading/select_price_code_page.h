@@ -14,6 +14,7 @@
 #include "mainform/page_services.h"
 
 struct Answer;
+class QAction;
 class QPushButton;
 class TNewList;
 class TfrmMain;
@@ -38,6 +39,8 @@ public:
     void btnPriceSaveClick();
     void dxTreeListUnSelectPriceCodeDblClick();
     void dxTreeListSelectPriceCodeDblClick();
+    // Menu "自选行情设置": the 系统 page with its tab 自选行情.
+    void mnuPriceConfigClick();
 
     // SelectPriceCode.ini of the client's folder.
     std::string FilePath() const;
@@ -54,9 +57,15 @@ public:
     QPushButton* btnPriceUp = nullptr;
     QPushButton* btnPriceDown = nullptr;
     QPushButton* btnPriceSave = nullptr;
+    // In the main popup menu while a quote list has the focus.
+    QAction* mnuPriceConfig = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildUi();
+    void buildMenuItem();
     void loadSelected();
     // Moves the given rows of `from` (ascending) to the end of `to`, in their order.
     void moveRows(TNewList& from, TNewList& to, std::vector<int> rows);

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -10,6 +11,8 @@
 #include <QTest>
 
 #include "common/ui/message_service.h"
+#include "common/ui/new_list.h"
+#include "mainform/quote_intake.h"
 #include "support/qt_app.h"
 #include "trading/normal_entrust_page.h"
 #include "trading/order_page_fixture.h"
@@ -88,6 +91,44 @@ TEST(MainMenuE2e, PageKeysRefreshHelpAndThrottle) {
     f.h.base.clock.advance(1000);
     form.mnuNormalEntrust->trigger();
     EXPECT_TRUE(entry.EdtNormalEntrustAmount->text().isEmpty());
+}
+
+// 自选行情设置 is offered while a quote list has the focus (the menu opening over the list keeps
+// it) and shows the 系统 page with its tab 自选行情.
+TEST(MainMenuE2e, OwnQuoteSettingsItemOverTheQuoteListsOpensTheirSettings) {
+    OrderPageFixture f;
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    TfrmMain& form = *f.form;
+    auto* item = form.findChild<QAction*>("mnuPriceConfig");
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(form.PopupMenuMain->actions().contains(item));
+    EXPECT_FALSE(item->isVisible());
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+    TNewList& quotes = *form.Quotes()->list(QuotePage::Zhengzhou);
+    form.PageControlPrice->setCurrentWidget(form.TabSZzPrice);
+    quotes.setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(PumpUntil([&] { return quotes.hasFocus(); }));
+    EXPECT_TRUE(item->isVisible());
+    form.PopupMenuMain->popup(quotes.mapToGlobal(QPoint(5, 5)));
+    ASSERT_TRUE(PumpUntil([&] { return form.PopupMenuMain->isVisible(); }));
+    EXPECT_TRUE(item->isVisible());
+    form.PopupMenuMain->close();
+
+    f.h.base.clock.advance(1000);  // past the throttle of page changes
+    item->trigger();
+    EXPECT_EQ(form.PageControlLumbrook->currentWidget(), form.TabSConfig);
+    EXPECT_EQ(form.PageControlConfig->currentWidget(),
+              form.findChild<QWidget*>("TabSSelectPriceCode"));
+
+    // The focus elsewhere: the item goes.
+    f.page->ComboBoxNormalEntrustCode->setFocus(Qt::MouseFocusReason);
+    f.h.base.clock.advance(1000);
+    form.PageControlLumbrook->setCurrentWidget(form.TabsEntrust);
+    f.page->ComboBoxNormalEntrustCode->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(PumpUntil([&] { return !quotes.hasFocus(); }));
+    EXPECT_FALSE(item->isVisible());
 }
 
 }  // namespace

@@ -113,3 +113,45 @@ TEST(ContractCodes, AnswerRecordsInOrderWithTheirExchangeAndRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows the contracts give are code rows; anything else read back from a file is not.
+TEST(ContractCodeRows, OnlyCodeAndNameOfAContractAreACodeRow) {
+    for (const ContractCode& c : ContractCodesOfAnswer(
+             Record("郑州", "SR", "白糖", "1,3,5,7,9,11", "6", "区分", "3") + "\r\n" +
+                 Record("中金", "IF", "沪深300", "1,2,3,4,5,6,7,8,9,10,11,12", "2", "", "4") +
+                 "\r\n",
+             2027, 11)) {
+        SCOPED_TRACE(c.code);
+        EXPECT_TRUE(IsContractCodeRow(c.codeRow()));
+    }
+    struct Case {
+        const char* name;
+        std::string line;
+    };
+    const Case refused[] = {
+        {"no name field", "SR705"},
+        {"an empty name", "SR705|"},
+        {"an extra field", G("SR705|白糖05月|x")},
+        {"a quote row", G("SR705|白糖05月|-|-|-|-|-|-|-|-|-|-|-|-|")},
+        {"no prefix", G("0705|白糖05月")},
+        {"no date part", G("SR|白糖05月")},
+        {"five digits", G("SR07051|白糖05月")},
+        {"month 13", G("SR713|白糖13月")},
+        {"month 00", G("SR700|白糖00月")},
+        {"a comma in the code", G("SR7,05|白糖05月")},
+        {"a blank in the code", G(" SR705|白糖05月")},
+        {"a NUL byte", std::string("SR705|\xB0\xD7\0x", 9)},
+        {"a control character", G("SR705|白糖\x01" "05月")},
+        {"a cut GBK character", std::string("SR705|05\xD4")},
+        {"a 200 kB name", "SR705|" + std::string(200 * 1024, 'A')},
+        {"a long prefix", G("ABCDEFGHI705|白糖05月")},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(IsContractCodeRow(c.line));
+    }
+}
+
+}  // namespace

@@ -75,3 +75,34 @@ std::vector<ContractCode> ContractCodesOfAnswer(std::string_view answer, int yea
     }
     return out;
 }
+
+bool IsContractCodeRow(std::string_view line) {
+    // Longer than any variety's code or name (names are the variety's and "单05月").
+    constexpr size_t kMaxPrefix = 8;
+    constexpr size_t kMaxName = 40;
+    const size_t bar = line.find('|');
+    if (bar == std::string_view::npos) return false;
+    const std::string_view code = line.substr(0, bar);
+    const std::string_view name = line.substr(bar + 1);
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    size_t letters = 0;
+    while (letters < code.size() && letter(code[letters])) ++letters;
+    const size_t digits = code.size() - letters;
+    if (letters == 0 || letters > kMaxPrefix || (digits != 3 && digits != 4)) return false;
+    for (size_t i = letters; i < code.size(); ++i)
+        if (code[i] < '0' || code[i] > '9') return false;
+    const int month = (code[code.size() - 2] - '0') * 10 + (code.back() - '0');
+    if (month < 1 || month > 12) return false;
+    if (name.empty() || name.size() > kMaxName) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (IsGbkLeadByte(c)) {
+            if (i + 1 >= name.size()) return false;
+            const auto trail = static_cast<unsigned char>(name[++i]);
+            if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return false;
+        } else if (c < 0x20 || c >= 0x7F || c == '|') {
+            return false;
+        }
+    }
+    return true;
+}

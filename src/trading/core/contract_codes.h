@@ -31,3 +31,8 @@ std::vector<ContractCode> ContractCodesOf(const ContractCodeRecord& record, int 
 
 // Every record of a 5308 answer text, in the answer's order.
 std::vector<ContractCode> ContractCodesOfAnswer(std::string_view answer, int year, int month);
+
+// A code row as the code lists hold it: "code|name", the code ASCII letters followed by the date
+// part (one or two year digits and a month 01-12), the name printable GBK without '|'. Lines
+// read back from a file that are not such a row are not contracts.
+bool IsContractCodeRow(std::string_view line);
