@@ -1,5 +1,5 @@
-"""A click on a quote cell fills the entry; the five-level price window 行情 follows the entry's
-contract and brokerage-sim's moving prices."""
+"""A click on a quote cell of an exchange list fills the entry; the five-level price window 行情
+follows the entry's contract and brokerage-sim's moving prices."""
 
 import re
 import sys
@@ -7,20 +7,23 @@ import time
 
 import harness
 from harness import step
-from steps import contract_of_day, enter_code, log_in, open_order_page
+from steps import contract_of_day, log_in, open_order_page, show_quote_tab
 
 CODE = contract_of_day("SR")  # a contract of the day; brokerage-sim moves it every second
 PRICE = re.compile(r"^\d+(\.\d+)?$")
 
 
 def click_the_ask_of_the_row(world, main):
-    """The quote row of CODE: a click on its 卖价 cell puts that ask into the entry's price."""
-    quotes = world.list_with_columns(main, ["合约代码", "买价", "卖价"])
-    if not world.rows(quotes):
-        # The lists get their contracts from the contract-code answer; without them there is no
-        # row to click.
-        step("the quote lists hold no contracts yet: no row to click")
-        return
+    """On the quote tab 郑州, a click on the 卖价 cell of CODE's row carries the contract into the
+    empty entry: 合约代码 becomes CODE, 买卖 a buy and 委托价格 the ask clicked."""
+    code = world.input_by_label(main, "合约代码", roles=("combo box",))
+    side = world.input_by_label(main, "买卖", roles=("combo box",))
+    price = world.input_by_label(main, "委托价格", roles=("text",))
+    step("the entry holds no contract yet")
+    world.wait_text("合约代码 before the click", lambda: world.text_of(code).strip(),
+                    lambda t: t == "")
+
+    quotes = show_quote_tab(world, main, "郑州")
     step("click the 卖价 cell of the quote row of %s" % CODE)
     row = world.wait_row("the quote row of %s with an ask" % CODE, quotes,
                          lambda r: r.get("合约代码") == CODE and PRICE.match(r.get("卖价", "")))
@@ -30,22 +33,25 @@ def click_the_ask_of_the_row(world, main):
     before = cell.name
     world.click(cell)
     after = cell.name
-    price = world.input_by_label(main, "委托价格", roles=("text",))
-    step("the entry's price is the ask clicked (%s)" % before)
-    world.wait_text("the entry's price after the click", lambda: world.text_of(price).strip(),
+
+    step("合约代码 is %s, 买卖 a buy, 委托价格 the ask clicked (%s)" % (CODE, before))
+    world.wait_text("合约代码 after the click", lambda: world.text_of(code).strip(),
+                    lambda t: t == CODE)
+    world.wait_text("买卖 after the click", lambda: world.text_of(side), lambda t: "买入" in t)
+    # brokerage-sim moves the ask every second: the cell may have moved right after the click.
+    world.wait_text("委托价格 after the click", lambda: world.text_of(price).strip(),
                     lambda t: t in (before, after))
+    return code
 
 
 def the_price_window_follows_the_entry(world):
     app, main = log_in(world, "80001", "111111")  # 80001 has quotes on
     open_order_page(world, main)
 
-    code = enter_code(world, main, CODE)
+    click_the_ask_of_the_row(world, main)
     world.wait_request("quote Login watching %s" % CODE,
                        lambda r: r.channel == "quote" and r.function == "Login"
                        and CODE in r.fields[0].split(","))
-
-    click_the_ask_of_the_row(world, main)
 
     step("press F2 (行情盘口): the price window 行情 opens")
     world.focus_window(main)
