@@ -5,12 +5,14 @@
 #include <gnutls/pkcs11.h>
 #include <gnutls/x509.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 #include "common/gbk.h"
 
@@ -208,17 +210,41 @@ uint32_t Pkcs11CertEngine::GetSelfCertificate(const std::string& password, std::
     std::string url;
     if (const uint32_t rc = tokenUrl(url); rc != CertCode::Ok) return rc;
     PinScope pin(password);
-    ObjectList certs;
-    const int rc = gnutls_pkcs11_obj_list_import_url4(
-        &certs.items, &certs.count, url.c_str(),
-        GNUTLS_PKCS11_OBJ_FLAG_LOGIN | GNUTLS_PKCS11_OBJ_FLAG_CRT |
-            GNUTLS_PKCS11_OBJ_FLAG_WITH_PRIVKEY);
-    if (rc == GNUTLS_E_PKCS11_PIN_ERROR) return Fail(CertCode::WrongPassword);
-    if (rc < 0 || certs.count == 0) return Fail(CertCode::ReadCertificate);
-    gnutls_datum_t out{};
-    if (gnutls_pkcs11_obj_export2(certs.items[0], &out) < 0) {
-        return Fail(CertCode::ReadCertificate);
+    // The user's own certificate is the one whose id a private key on the key shares. (The ids
+    // are matched here: GnuTLS's own matching leaks its list of key ids.)
+    ObjectList keys, certs;
+    int rc = gnutls_pkcs11_obj_list_import_url4(
+        &keys.items, &keys.count, url.c_str(),
+        GNUTLS_PKCS11_OBJ_FLAG_LOGIN | GNUTLS_PKCS11_OBJ_FLAG_PRIVKEY);
+    if (rc >= 0) {
+        rc = gnutls_pkcs11_obj_list_import_url4(
+            &certs.items, &certs.count, url.c_str(),
+            GNUTLS_PKCS11_OBJ_FLAG_LOGIN | GNUTLS_PKCS11_OBJ_FLAG_CRT);
     }
+    if (rc == GNUTLS_E_PKCS11_PIN_ERROR) return Fail(CertCode::WrongPassword);
+    if (rc < 0) return Fail(CertCode::ReadCertificate);
+    auto idOf = [](gnutls_pkcs11_obj_t obj) {
+        unsigned char id[256];
+        size_t size = sizeof id;
+        if (gnutls_pkcs11_obj_get_info(obj, GNUTLS_PKCS11_OBJ_ID, id, &size) < 0) {
+            return std::string();
+        }
+        return std::string(reinterpret_cast<const char*>(id), size);
+    };
+    std::vector<std::string> keyIds;
+    for (unsigned i = 0; i < keys.count; ++i) {
+        if (std::string id = idOf(keys.items[i]); !id.empty()) keyIds.push_back(std::move(id));
+    }
+    gnutls_pkcs11_obj_t own = nullptr;
+    for (unsigned i = 0; i < certs.count && !own; ++i) {
+        const std::string id = idOf(certs.items[i]);
+        if (!id.empty() && std::find(keyIds.begin(), keyIds.end(), id) != keyIds.end()) {
+            own = certs.items[i];
+        }
+    }
+    if (!own) return Fail(CertCode::ReadCertificate);
+    gnutls_datum_t out{};
+    if (gnutls_pkcs11_obj_export2(own, &out) < 0) return Fail(CertCode::ReadCertificate);
     der.assign(reinterpret_cast<const char*>(out.data), out.size);
     gnutls_free(out.data);
     if (der.size() > kCertBufferSize) {

@@ -241,6 +241,21 @@ TEST(UsbKeyCheck, LogFolderThatCannotTakeTheLogSaysSoAndTheCheckGoesOn) {
     EXPECT_EQ(w.messages.texts().first(), QString::fromUtf8("日志文件不能创建"));
 }
 
+TEST(UsbKeyCheck, WithoutALogFolderNothingIsLogged) {
+    CheckWorld w;
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(w.dir.path());
+    const bool rootLogBefore = QFile::exists(QStringLiteral("/ca.log"));
+    TUsbKeyRequest request;
+    request.Password = "1234";
+    request.UserName = G("张三");
+    EXPECT_TRUE(w.check.VerifyUsbKey(request));
+    EXPECT_EQ(QFile::exists(QStringLiteral("/ca.log")), rootLogBefore);
+    EXPECT_TRUE(QDir(w.dir.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(w.messages.texts().isEmpty());
+    QDir::setCurrent(cwd);
+}
+
 struct DialogWorld : CheckWorld {
     DialogWorld() {
         form = ExecuteCALogin(env, [this](bool ok) { result = ok; });

@@ -50,6 +50,10 @@ TEST(UsbKeyOnSoftHsm, WhatEachKeyMakesOfTheCheck) {
     };
     const std::vector<Case> cases = {
         {"valid", {"张三"}, kPin, true, {}},
+        // The user's own certificate is the one with a key, not the authority's beside it.
+        {"authority's beside", {"张三", -day, 365 * day, false, false, true}, kPin, true, {}},
+        {"no private key", {"张三", -day, 365 * day, false, false, false, false}, kPin, false,
+         {"读证书失败！！！错误编号：82040006"}},
         {"ten days left", {"张三", -day, 10 * day - 600}, kPin, true,
          {"您的数字证书有效期还有:10天！\r\n请及时到上海市数字证书认证中心更新证书！\r\nCA中心网址："
           "http://ca.example.cn"}},

@@ -208,7 +208,14 @@ std::string SoftHsmKeys::makeKey(const UserCertificate& cert, const std::string&
                  {"--init-token", "--free", "--label", "usb1", "--pin",
                   QString::fromStdString(pin), "--so-pin", kSoPin},
                  conf);
-    if (error_.empty()) {
+    if (error_.empty() && cert.authorityOnKey) {
+        // Written first, so that a reader taking the first certificate would take this one.
+        error_ = Run(QStringLiteral("p11tool"),
+                     {"--provider", module, "--login", "--write", "--load-certificate",
+                      QString::fromStdString(caFile()), "--label", "ca", "--id", "02", token},
+                     conf, pin);
+    }
+    if (error_.empty() && cert.privateKeyOnKey) {
         error_ = Run(QStringLiteral("p11tool"),
                      {"--provider", module, "--login", "--write", "--load-privkey",
                       QString::fromStdString(keyFile), "--label", "user", "--id", "01", token},

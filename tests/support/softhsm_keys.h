@@ -17,6 +17,8 @@ struct UserCertificate {
     long validToS = 365L * 86400;        // expiry, seconds from now
     bool revoked = false;                // listed in the authority's revocation list
     bool fromOtherAuthority = false;     // issued by an authority the client does not trust
+    bool authorityOnKey = false;         // the key also holds the authority's certificate
+    bool privateKeyOnKey = true;         // the key holds the certificate's private key
 };
 
 class SoftHsmKeys {
