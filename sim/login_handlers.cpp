@@ -5,6 +5,7 @@
 #include "common/code_tables.h"
 #include "common/gbk.h"
 #include "common/new_function.h"
+#include "bill_handlers.h"
 #include "handler_support.h"
 #include "packet_server.h"
 
@@ -64,7 +65,7 @@ std::string LoginAnswerBody(const SimClient& client, const BackOffice& office,
     line[3] = c.rights;
     line[4] = Flag(f.quotesOn);
     line[5] = Flag(f.bankOn);
-    line[7] = f.billConfirmState;
+    line[7] = BillConfirmStateAtLogin(client, office);
     line[9] = std::to_string(office.serverDayCount());
     line[10] = Flag(f.showSystemInfo);
     line[11] = std::to_string(office.lastTradeDate());

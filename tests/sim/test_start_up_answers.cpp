@@ -1,5 +1,5 @@
-// The answers to the requests of the main window's first tick that the back office has nothing
-// for: bills 5306, agent data 5420 and web-bill data 5507, with the bodies the system timer and
+// The answers to the requests of the main window's first tick: bills 5306, agent data 5420 and
+// web-bill data 5507 (the last two with nothing in them), with the bodies the system timer and
 // the bill page send. Each is a success in the layout the client reads, so that no tick ends on a
 // failure.
 #include <gtest/gtest.h>
@@ -56,12 +56,12 @@ TEST_F(StartUpAnswers, EveryExampleClientGetsItsFirstTickAnswered) {
         TestTradeClient c(sim.protocol(), ReaderPolicy::Dispatcher());
         const std::string common = login(c, cl.number, cl.password);
 
-        // The day bill of the last trade date: one last page ("e"), no text.
+        // The day bill of the last trade date: its first page, more to follow.
         const ReaderEvent bill = ask(c, "5306", common + Fields({"0", "0", "0", kLastTradeDate}));
         ASSERT_EQ(bill.header.ReturnCode(), '0') << cl.number << GbkToUtf8(bill.header.ErrorText());
-        EXPECT_EQ(GetField(bill.text, 1), "e") << cl.number;
+        EXPECT_EQ(GetField(bill.text, 1), "1") << cl.number;
         EXPECT_EQ(GetField(bill.text, 2), kLastTradeDate) << cl.number;  // 8 characters: a day bill
-        EXPECT_EQ(GetField(bill.text, 4), "") << cl.number;
+        EXPECT_NE(GetField(bill.text, 4), "") << cl.number;
 
         // No agent, associated client, group or member lines.
         const ReaderEvent agent = ask(c, "5420", common);
@@ -83,7 +83,7 @@ TEST_F(StartUpAnswers, BillsOfThePageAnswerAsAskedAndCheckTheClient) {
     const ReaderEvent month =
         ask(c, "5306", common + Fields({"1", "0", "1", "200704", "80001", "111111"}));
     ASSERT_EQ(month.header.ReturnCode(), '0');
-    EXPECT_EQ(GetField(month.text, 1), "e");
+    EXPECT_EQ(GetField(month.text, 1), "1");
     EXPECT_EQ(GetField(month.text, 2), "200704");
     EXPECT_EQ(GetField(month.text, 3), "1");
 
