@@ -70,8 +70,9 @@ TEST_F(LoginKeypad, ClicksTypeTheAccountAndThePasswordAndTheLoginGoesThrough) {
     EXPECT_TRUE(pad->isVisible());
     EXPECT_FALSE(pad->isModal());
     EXPECT_EQ(pad->windowTitle(), U8("软键盘"));
-    // Beside the dialog's right edge.
+    // Beside the dialog's right edge, level with its bottom.
     EXPECT_EQ(pad->frameGeometry().left(), h.form->frameGeometry().right() + 1);
+    EXPECT_EQ(pad->frameGeometry().bottom(), h.form->frameGeometry().bottom());
     type("80001");
     EXPECT_EQ(account->text(), "80001");
 
