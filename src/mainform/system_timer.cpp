@@ -199,8 +199,9 @@ bool SystemTimer::firstTick() {
     if (op.QuotesOn) send("5308", RequestBody(op));
     if (op.ShowSystemInfo) send("5998", RequestBody(op).field("0"));
     if (op.BillConfirmState == "1") {
-        send("5306", RequestBody(op).field("0").field("0").field("0").field(op.LastTradeDate));
+        // The bill's pages start empty before its first page is asked.
         Q_EMIT billRequestedAtStart();
+        send("5306", RequestBody(op).field("0").field("0").field("0").field(op.LastTradeDate));
     }
     if (state_.AgentDataPending) {
         state_.AgentDataPending = false;

@@ -158,8 +158,8 @@ public:
 Q_SIGNALS:
     // The request time-out freed the slot: the order buttons are enabled again.
     void requestTimedOut();
-    // First tick: the day bill 5306 went out (the bill pages start empty, the bill at start is
-    // awaited).
+    // First tick: the day bill 5306 goes out next (the bill pages start empty, the bill at start
+    // is awaited).
     void billRequestedAtStart();
     // The web bill was opened and the bill mode confirms through the page: the confirm button
     // is enabled, or the bill is confirmed at once.
