@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,10 @@
 #include "bank_handlers.h"
 #include "common/gbk.h"
 #include "common/new_function.h"
+#include "common/packet.h"
 #include "common/ui/new_list.h"
 #include "common/ui/qt_gbk.h"
+#include "common/ui/soft_keypad.h"
 #include "mainform/usb_key_recheck.h"
 #include "support/qt_app.h"
 #include "trading/bank_transfer_page.h"
@@ -280,6 +283,142 @@ TEST(BankTransferE2e, TheKeyIsCheckedAgainBeforeATransfer) {
         else if (!c.sent)
             EXPECT_TRUE(t.messages().texts().isEmpty());
     }
+}
+
+TEST(BankTransferE2e, ABalanceQueryWaitsUntilTheListShowsTheBanksAnswer) {
+    TransferFixture t;
+    ASSERT_TRUE(t.ok) << t.f.h.shownTexts();
+    BankTransferPage& p = *t.page;
+    // The bank answers a balance query later: the list shows it in state "1" until then.
+    bool bankAnswered = false;
+    std::vector<std::string> queries;
+    HandlerTable& table = t.f.h.base.sim.trade().handlers();
+    const SimHandler original = *table.find("5403");
+    table.add("5403", [&](const SimRequest& r, SimSession& s) {
+        queries.push_back(r.body);
+        SimReply reply = original(r, s);
+        if (!bankAnswered) {
+            std::string body;
+            ForEachRecord(reply.body,
+                          [&](std::string_view l) { body += SetField(std::string(l), "1", 10) + "\r\n"; });
+            reply.body = body;
+        }
+        return reply;
+    });
+
+    p.ComboBoxBusinFlag->setCurrentIndex(2);
+    EXPECT_FALSE(p.EdtZzBalance->isEnabled());
+    t.typeInto(p.edtClientBankPass, "123456");
+    t.f.focus(p.btnBankReq);
+    p.btnBankReq->click();
+    ASSERT_TRUE(PumpUntil([&] { return t.desk().transfers().size() == 1; })) << t.f.h.shownTexts();
+    EXPECT_EQ(t.desk().transfers()[0].amount, 0);
+    ASSERT_TRUE(PumpUntil([&] { return queries.size() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return p.dxTreeListBankCurrents->RowCount() == 1; }));
+    const std::string serial = std::to_string(t.desk().transfers()[0].serial);
+    EXPECT_EQ(p.PendingBalanceQueries(), std::vector<std::string>{serial});
+
+    // While it waits the timer asks the list again, every 50 ticks.
+    for (int i = 0; i < BankTransferPage::kPendingQueryTicks - 1; ++i) t.f.form->Timer().tick();
+    QApplication::processEvents();
+    EXPECT_EQ(queries.size(), 1u);
+    t.f.form->Timer().tick();
+    ASSERT_TRUE(PumpUntil([&] { return queries.size() == 2; }));
+    EXPECT_EQ(p.PendingBalanceQueries().size(), 1u);
+    bankAnswered = true;
+    for (int i = 0; i < BankTransferPage::kPendingQueryTicks; ++i) t.f.form->Timer().tick();
+    ASSERT_TRUE(PumpUntil([&] { return queries.size() == 3; }));
+    ASSERT_TRUE(PumpUntil([&] { return p.PendingBalanceQueries().empty(); }));
+    for (int i = 0; i < 2 * BankTransferPage::kPendingQueryTicks; ++i) t.f.form->Timer().tick();
+    QApplication::processEvents();
+    EXPECT_EQ(queries.size(), 3u);
+}
+
+TEST(BankTransferE2e, DownOnTheLastTransferAsksTheNextPageOnce) {
+    TransferFixture t;
+    ASSERT_TRUE(t.ok) << t.f.h.shownTexts();
+    BankTransferPage& p = *t.page;
+    std::vector<std::string> queries;
+    HandlerTable& table = t.f.h.base.sim.trade().handlers();
+    const SimHandler original = *table.find("5403");
+    table.add("5403", [&](const SimRequest& r, SimSession& s) {
+        queries.push_back(r.body);
+        return original(r, s);
+    });
+    const int today = t.f.h.base.sim.office().today();
+    for (int i = 0; i < BankDesk::kPageSize + 5; ++i) {
+        SimTransfer x;
+        x.client = 80001;
+        x.date = today;
+        x.time = 93000 + i;
+        x.bankId = "01";
+        x.kind = "01";
+        x.amount = (i + 1) * 10000;
+        t.desk().log(x);
+    }
+    // The password check opens the serial query.
+    p.ComboBoxBusinFlag->setCurrentIndex(1);
+    t.typeInto(p.EdtClientMovePass, "222222");
+    QTest::keyClick(p.EdtClientMovePass, Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([&] { return p.btnQueryBankCurrents->isEnabled(); })) << t.f.h.shownTexts();
+    t.f.h.base.clock.advance(1000);
+    p.btnQueryBankCurrents->click();
+    TNewList& list = *p.dxTreeListBankCurrents;
+    ASSERT_TRUE(PumpUntil([&] { return list.RowCount() == BankDesk::kPageSize; }));
+    EXPECT_EQ(GetField(queries.back(), 8), "999999999");
+    EXPECT_EQ(list.FieldByName(0, "l_detail_serial").AsString(), "25");
+
+    list.SelectRow(list.RowCount() - 1);
+    t.f.h.base.clock.advance(1000);
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(list.Tag(), 10);
+    // While the page is under way more presses ask nothing.
+    t.f.h.base.clock.advance(1000);
+    QTest::keyClick(&list, Qt::Key_PageDown);
+    ASSERT_TRUE(PumpUntil([&] { return list.RowCount() == BankDesk::kPageSize + 5; }));
+    ASSERT_EQ(queries.size(), 2u);
+    // From the last row's serial and date on, with the start date of the picker.
+    EXPECT_EQ(GetField(queries[1], 8), "6");
+    EXPECT_EQ(GetField(queries[1], 7), std::to_string(today));
+    EXPECT_EQ(list.FieldByName(list.RowCount() - 1, "l_detail_serial").AsString(), "1");
+    EXPECT_EQ(list.Tag(), 0);
+}
+
+TEST(BankTransferE2e, TheKeypadButtonsTypeIntoThePasswordBoxes) {
+    TransferFixture t;
+    ASSERT_TRUE(t.ok) << t.f.h.shownTexts();
+    BankTransferPage& p = *t.page;
+    p.spbtnZzBankpass->click();
+    Tfrmmousekey* keypad = p.Keypad()->keypad();
+    ASSERT_NE(keypad, nullptr);
+    EXPECT_EQ(keypad->windowTitle(), U8("软键盘"));
+    const QRect main = t.f.form->frameGeometry();
+    EXPECT_EQ(keypad->pos(), QPoint(main.left() + main.width(), main.top() + main.height() / 3));
+    // The bank password takes at most 12 characters.
+    for (int i = 0; i < 14; ++i) keypad->key(7)->click();
+    EXPECT_EQ(p.edtClientBankPass->text(), QString(12, '7'));
+
+    // The fund password's button serves the fund password box, at most 8 characters.
+    p.ComboBoxBusinFlag->setCurrentIndex(1);
+    p.spbtnZzZjpass->click();
+    ASSERT_EQ(p.Keypad()->keypad(), keypad);
+    for (int i = 0; i < 10; ++i) keypad->key(2)->click();
+    EXPECT_EQ(p.EdtClientMovePass->text(), QString(8, '2'));
+    keypad->btnQuit->click();
+    QApplication::processEvents();
+    EXPECT_EQ(p.Keypad()->keypad(), nullptr);
+}
+
+TEST(BankTransferE2e, APasswordWithASeparatorIsRefusedBeforeItLeaves) {
+    TransferFixture t;
+    ASSERT_TRUE(t.ok) << t.f.h.shownTexts();
+    BankTransferPage& p = *t.page;
+    t.typeInto(p.edtClientBankPass, "12|456");
+    t.messages().clear();
+    t.send("100");
+    EXPECT_EQ(t.messages().texts(), QStringList{U8("银行密码不能含有“|”或换行符！")});
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_TRUE(t.desk().transfers().empty());
 }
 
 }  // namespace
