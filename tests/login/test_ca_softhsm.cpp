@@ -1,7 +1,9 @@
 // The certificate login with a real USB key stand-in (SoftHSM2 tokens made at test time) and
 // GnuTLS's engine: the login against brokerage-sim that demands the certificate, and what each
 // kind of key makes of the check.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +29,12 @@ const std::string kPin = "135790";
         const std::string why = SoftHsmKeys::Unavailable();             \
         if (!why.empty()) GTEST_SKIP() << "no SoftHSM2 here: " << why;  \
     } while (0)
+
+// The absolute path of the shared library holding `symbol`: a library that is no key's module.
+std::string LibraryOf(void* symbol) {
+    Dl_info info{};
+    return dladdr(symbol, &info) && info.dli_fname ? info.dli_fname : "";
+}
 
 std::string ReadLog(const std::string& path) {
     QFile f(QString::fromStdString(path));
@@ -116,6 +124,7 @@ TEST(UsbKeyOnSoftHsm, NoKeyOrNoModuleToLoad) {
         {"libsofthsm2.so", "动态链接库调用失败"},                  // never looked up by name
         {"", "动态链接库调用失败"},
         {keys.folder() + "/missing.so", "动态链接库调用失败"},
+        {LibraryOf(reinterpret_cast<void*>(&zlibVersion)), "GetProcAddress调用失败"},
     };
     for (const auto& c : cases) {
         ProgramContext ctx;
