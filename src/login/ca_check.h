@@ -43,7 +43,6 @@ std::string ClientFolderOf(const ProgramContext& ctx);
 struct TUsbKeyRequest {
     std::string Password;       // GBK, trimmed
     QLabel* HintLabel = nullptr;  // the progress texts; may be hidden
-    bool Reserved = false;
     std::string UserName;  // GBK: the client's name
 };
 

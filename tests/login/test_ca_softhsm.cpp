@@ -94,7 +94,7 @@ TEST(UsbKeyOnSoftHsm, WhatEachKeyMakesOfTheCheck) {
         QDir().mkpath(QString::fromStdString(logFile));
         check.SetLogDir(logFile);
         QLabel hint;
-        TUsbKeyRequest request{c.typed, &hint, false, G("张 三")};
+        TUsbKeyRequest request{c.typed, &hint, G("张 三")};
 
         EXPECT_EQ(check.VerifyUsbKey(request), c.passes) << c.what;
         QStringList expected;
@@ -134,7 +134,7 @@ TEST(UsbKeyOnSoftHsm, NoKeyOrNoModuleToLoad) {
         Pkcs11CertEngine engine(settings);
         UsbKeyEnvironment env{ctx, messages, engine, ""};
         TRCDoneForCA check(env, nullptr);
-        TUsbKeyRequest request{kPin, nullptr, false, G("张三")};
+        TUsbKeyRequest request{kPin, nullptr, G("张三")};
         EXPECT_FALSE(check.VerifyUsbKey(request)) << c.module;
         ASSERT_FALSE(messages.texts().isEmpty()) << c.module;
         EXPECT_TRUE(messages.texts().first().startsWith(QString::fromUtf8(c.text)))
