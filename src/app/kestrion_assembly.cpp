@@ -1,12 +1,18 @@
 #include "app/kestrion_assembly.h"
 
+#include <QLineEdit>
+
+#include "common/ui/qt_gbk.h"
 #include "mainform/usb_key_recheck.h"
 #include "platform/sound.h"
+#include "trading/bank_transfer_page.h"
 #include "trading/batch_entrust_page.h"
+#include "trading/bill_page.h"
 #include "trading/default_amount_list.h"
 #include "trading/default_amount_page.h"
 #include "trading/hold_page.h"
 #include "trading/margin_list_page.h"
+#include "trading/modi_pass_page.h"
 #include "trading/normal_config_page.h"
 #include "trading/normal_entrust_page.h"
 #include "trading/order_list_page.h"
@@ -19,6 +25,7 @@
 #include "trading/sound_config_page.h"
 #include "trading/quote_pick_page.h"
 #include "trading/quick_code_page.h"
+#include "trading/reserve_page.h"
 #include "trading/select_price_code_page.h"
 #include "trading/reprice_page.h"
 
@@ -33,9 +40,9 @@ std::vector<std::function<void(TfrmMain&)>> KestrionPages(SoundAlerts& sounds,
         auto* queryEntrust = new QueryEntrustPage(form, s, *orders);
         auto* margins = new MarginListPage(form, s);
         new RepricePage(form, s, *entry, *orders, *queryEntrust, *margins);
-        new QueryBusinPage(form, s);
+        auto* queryBusin = new QueryBusinPage(form, s);
         new QueryCurrentPage(form, s);
-        new HoldPage(form, s, *entry);
+        auto* hold = new HoldPage(form, s, *entry);
         new OrderLogPage(form, s);
         new NormalConfigPage(form, s, *entry);
         new DefaultAmountPage(form, s, *defaultAmounts);  // on the tab the settings page laid out
@@ -47,9 +54,22 @@ std::vector<std::function<void(TfrmMain&)>> KestrionPages(SoundAlerts& sounds,
         new PriceListPage(form, s, *quotePicks);
         new SelectPriceCodePage(form, s);
         auto* quick = new QuickCodePage(form, s, *entry);
-        new BatchEntrustPage(form, s, *quick);
+        quotePicks->AddEntryTarget(new BatchEntrustPage(form, s, *quick));
+        auto* transfer = new BankTransferPage(form, s, *hold, usbKey);
+        auto* passwords = new ModiPassPage(form, s);
+        // A new fund password is the transfer password from now on.
+        QObject::connect(passwords, &ModiPassPage::fundPasswordChanged, transfer,
+                         [transfer](const std::string& password) {
+                             transfer->EdtClientMovePass->setText(QStringFromGbk(password));
+                         });
+        new ReservePage(form, s);
+        new BillPage(form, s, usbKey);
         QObject::connect(parked, &ParkedPage::codeEdited, quick,
                          [quick, parked] { quick->ExpandQuickCode(*parked); });
+        // The code filters of the order and fill queries expand quick codes too.
+        for (QLineEdit* filter : {queryEntrust->EdtQueryEntrustCode, queryBusin->EdtQueryBusinCode})
+            QObject::connect(filter, &QLineEdit::textEdited, quick,
+                             [quick, filter] { quick->ExpandQuickCode(*filter); });
     }};
 }
 
