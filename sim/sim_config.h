@@ -12,6 +12,7 @@
 //   [Varieties]  PREFIX=exchange,name,delivery months,count,year digits,year mark,
 //                previous settlement,price tick,limit percent
 //                (months separated by '/'; year digits 1 or 2; year mark 区分 or empty)
+//   [Bank N]     Accounts: the client's bank accounts (read by the bank desk, bank_desk.h)
 //
 // Every value that goes into an answer is checked here, so that no setting can break an
 // answer's layout: a '|', ',' or a line break in a text is refused.

@@ -622,7 +622,6 @@ void BankTransferPage::Answer5402(const Answer& a) {
     const std::string status = G("转帐请求发送成功！");
     s_.status('2', status);
     clearAmounts();
-    markChanged(ComboBoxBankId);
     if (s_.host.isShowing(PageId::Transfer) && ComboBoxBankId->isEnabled())
         ComboBoxBankId->setFocus();
     s_.alert(5);
@@ -656,12 +655,10 @@ void BankTransferPage::Answer5401(const Answer& a) {
     NewListBankAccounts->ClearRows();
     const QSignalBlocker block(ComboBoxBankId);
     ComboBoxBankId->clear();
-    std::vector<std::string> lines;
     ForEachRecord(a.text, [&](std::string_view line) {
         const BankAccountRecord record(line);
         ComboBoxBankId->addItem(QStringFromGbk(BankItem(record)));
         NewListBankAccounts->AddRow(BankAccountRow(line));
-        lines.emplace_back(line);
     });
     if (ComboBoxBankId->count() == 0) {
         PnlZz->setEnabled(false);
@@ -670,7 +667,6 @@ void BankTransferPage::Answer5401(const Answer& a) {
         ComboBoxBankId->setCurrentIndex(0);
         markChanged(ComboBoxBankId);
     }
-    Q_EMIT accountsListed(lines);
 }
 
 void BankTransferPage::Answer5404(const Answer& a) {

@@ -116,11 +116,6 @@ public:
     TNewList* dxTreeListBankCurrents = nullptr;
     SoftKeypadHost* Keypad() const { return keypad_.get(); }
 
-Q_SIGNALS:
-    // The transfer accounts of a 5401 answer, one line per account (the reserved withdrawals
-    // name their banks from them).
-    void accountsListed(const std::vector<std::string>& lines);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -155,5 +150,4 @@ private:
     bool bankPageFlag_ = false;  // "2006": Enter was pressed in the fund password box
     std::vector<std::string> pendingBalance_;
     int pendingTicks_ = 0;
-    std::string lastSerialEndDate_;
 };

@@ -278,10 +278,11 @@ TEST(BankTransferE2e, TheKeyIsCheckedAgainBeforeATransfer) {
             EXPECT_EQ(sent.size(), before);
             EXPECT_EQ(p.EdtZzBalance2->text(), "100");  // the amounts stay for another try
         }
-        if (*c.message)
+        if (*c.message) {
             EXPECT_EQ(t.messages().texts(), QStringList{U8(c.message)});
-        else if (!c.sent)
+        } else if (!c.sent) {
             EXPECT_TRUE(t.messages().texts().isEmpty());
+        }
     }
 }
 
