@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "common/gbk.h"
+#include "common/ini_file.h"
 #include "common/operator_record.h"
 #include "login/ca_check.h"
 #include "login/ca_form.h"
@@ -135,6 +136,23 @@ TEST(CALog, LineFormatAndItsLengthLimit) {
     const std::string exact = CALogLine(at, std::string(kCALogTextMax - 2, 'a') + G("证书"));
     EXPECT_EQ(exact.size(), 21 + kCALogTextMax + 2);
     EXPECT_EQ(exact.substr(21 + kCALogTextMax - 2, 2), G("证"));
+}
+
+TEST(CASettings, FilesAreTakenInTheProgramFolderAndTheModuleOnlyAsWritten) {
+    QTemporaryDir dir;
+    const std::string ini = dir.path().toStdString() + "/Kestrion.ini";
+    QFile f(QString::fromStdString(ini));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[CA]\r\nModule=libkey.so\r\nCACert=keys/ca.pem\r\nCRL=/etc/ca/crl.pem\r\n"
+            "WebAddress=http://ca.example.cn\r\n");
+    f.close();
+    IniFile file(ini);
+    ASSERT_TRUE(file.load());
+    const CertEngineSettings s = ReadCertEngineSettings(file, "/opt/kestrion/");
+    EXPECT_EQ(s.modulePath, "libkey.so");  // the engine refuses it: never looked up by name
+    EXPECT_EQ(s.caFile, "/opt/kestrion/keys/ca.pem");
+    EXPECT_EQ(s.crlFile, "/etc/ca/crl.pem");
+    EXPECT_EQ(ReadCAWebAddress(file), "http://ca.example.cn");
 }
 
 TEST(UsbKeyCheck, ValidityRemindersAndTheExpiredWarningThatGoesOn) {
