@@ -12,6 +12,7 @@
 #include "common/new_function.h"
 #include "common/ui/input_registry.h"
 #include "common/ui/qt_gbk.h"
+#include "trading/core/order_ticket.h"
 
 namespace {
 
@@ -200,12 +201,18 @@ void TfrmModiPrice::sbtnDownPriceClick() {
 
 void TfrmModiPrice::BtnStopEntrustClick() {
     long long hands = 0;
-    if (!TryParseInt(Text(edtAmount), hands) || hands <= 0) {
+    if (!TryParseInt(Text(edtAmount), hands) || hands <= 0 || hands > kMostOrderHands) {
         refuse(edtAmount, U("手数输入非法！"), MessageKind::Information, false);
         return;
     }
+    if (listed_.maxHands && hands > *listed_.maxHands) {
+        refuse(edtAmount, U("委托手数超过最大下单手数：") + QString::number(*listed_.maxHands),
+               MessageKind::Information, false);
+        return;
+    }
     const std::optional<PriceUnits> price = PriceTextToUnits(Text(edtPrice));
-    if (!price) {
+    // A price of 0 would be taken as an order at the market price.
+    if (!price || *price <= 0) {
         refuse(edtPrice, U("价格输入非法！"), MessageKind::Information, false);
         return;
     }
@@ -217,12 +224,16 @@ void TfrmModiPrice::BtnStopEntrustClick() {
         refuse(edtPrice, U("价格小于跌停板！"), MessageKind::Information, false);
         return;
     }
-    if (!IsTickMultiple(*price, PriceStep)) {
-        refuse(edtPrice,
-               U("该合约的最小价差为：") +
-                   QStringFromGbk(FormatPrice(static_cast<double>(PriceStep) / kUnitsPerPrice)),
+    if (!ExactPriceTextToUnits(Text(edtPrice)) || !IsTickMultiple(*price, PriceStep)) {
+        refuse(edtPrice, U("该合约的最小价差为：") + QStringFromGbk(PriceUnitsText(PriceStep)),
                MessageKind::Warning, false);
         return;
     }
+    acceptedPrice_ = *price;
+    acceptedHands_ = hands;
     accept();
+}
+
+std::string TfrmModiPrice::AcceptedPrice() const {
+    return PriceUnitsText(acceptedPrice_);
 }

@@ -6,7 +6,8 @@
 // The limits stay off (-10000) until a contract answer 5200 arrives while the dialog is open.
 // The steps are those of the contract in the margin settings list when it is listed there, else
 // those of the contract answer; one hand and 0.01 until either is known. Prices are tested in
-// whole ten-thousandths.
+// whole ten-thousandths. Whatever 确认 passes is what the new order carries: the order it
+// replaces is withdrawn first, so an order the server would refuse must not get through.
 #include <QDialog>
 #include <functional>
 
@@ -38,7 +39,12 @@ public:
     // margin settings gave none.
     void SetContract(const ContractRecord& contract);
     // The steps of the contract's margin settings; they stay whatever a contract answer says.
+    // Their most hands of an order bound the hands.
     void SetSteps(const ContractSteps& steps);
+
+    // After 确认: the price that passed the checks as exact text, and the hands.
+    std::string AcceptedPrice() const;
+    long long AcceptedHands() const { return acceptedHands_; }
 
     void sbtnUpAmountClick();
     void sbtnDownAmountClick();
@@ -78,5 +84,7 @@ private:
     MessageService& messages_;
     InputRegistry& inputs_;
     ContractSteps listed_;  // the margin settings' steps
+    PriceUnits acceptedPrice_ = 0;
+    long long acceptedHands_ = 0;
     std::function<void(int)> playAlert_;
 };

@@ -28,12 +28,6 @@ namespace {
 
 using query_support::RowField;
 
-// The hands typed into the dialog; 0 when they are no number.
-long long TypedHands(std::string_view text) {
-    long long n = 0;
-    return TryParseInt(TrimStr(RemoveCommas(text)), n) ? n : 0;
-}
-
 }  // namespace
 
 RepricePage::RepricePage(TfrmMain& form, const PageServices& services, NormalEntrustPage& entry,
@@ -69,12 +63,7 @@ RepricePage::RepricePage(TfrmMain& form, const PageServices& services, NormalEnt
                  }});
     // The queue's own status queries go back to no page: their records update the queue only.
     s_.dispatcher.addRoute("5301", {[](const Answer& a) { return !a.origin; },
-                                    [this](const Answer& a) {
-                                        if (!a.ok()) return;
-                                        ForEachRecord(a.text, [this](std::string_view line) {
-                                            queue_.update(OrderRecord(line));
-                                        });
-                                    }});
+                                    [this](const Answer& a) { statusAnswered(a); }});
     s_.timer.addStep(TickStage::Reprice, [this](int64_t nowMs) { return RepriceStep(nowMs); });
 }
 
@@ -159,10 +148,14 @@ void RepricePage::mnuEntrustModiPriceClick() {
     connect(dialog, &QDialog::finished, this,
             [this](int result) { dialogClosed(result == QDialog::Accepted); });
 
+    // The contract's limits and steps for the dialog, from either page: without them the
+    // dialog would pass a price off the contract's tick, and the order would be withdrawn for a
+    // new one that the server refuses.
     if (!fromQuery) {
-        // The contract's limits and steps for the dialog.
         s_.send("5200", ContractCheckBody(s_.op(), line.code), Origin::Page(PageId::NormalEntry));
         entry_.LastCheckedCode = TrimStr(line.code);
+    } else {
+        s_.send("5200", ContractCheckBody(s_.op(), line.code), Origin::Page(PageId::OrderQuery));
     }
     // Modal without a nested event loop: the outcome comes with finished().
     dialog->open();
@@ -175,8 +168,8 @@ void RepricePage::dialogClosed(bool accepted) {
     dialog->deleteLater();
     if (!accepted) return;
     RepriceLine line = chosen_.line;
-    line.price = QStringToGbk(dialog->edtPrice->text().trimmed());
-    line.hands = TypedHands(QStringToGbk(dialog->edtAmount->text()));
+    line.price = dialog->AcceptedPrice();
+    line.hands = dialog->AcceptedHands();
 
     const RequestBody body = RequestBody(s_.op()).field(line.entrustNo);
     if (!chosen_.fromQuery) {
@@ -263,10 +256,34 @@ bool RepricePage::sendNewOrder(const RepriceLine& line) {
 
 void RepricePage::askStatus() {
     const TROperator& op = s_.op();
+    const RepriceLine& oldest = queue_.lines().front();
+    if (oldest.entrustNo != statusOrder_) {
+        statusOrder_ = oldest.entrustNo;
+        statusPosition_ = kFirstPosition;
+    }
     const std::string today = std::to_string(TodayAsInt(now()));
+    // The orders of the line's contract in every status, a page at a time: the withdrawn order
+    // may be anywhere among the day's orders, and a withdrawn order is in no list of those that
+    // can still be withdrawn.
     RequestBody body(op);
-    body.empty().field(today).field(today).field("99999999").field("2").field("123456789ABCEF");
-    body.field("0.00").field(std::to_string(op.ClientNo)).field(op.Password);
+    body.field(oldest.code).field(today).field(today).field(statusPosition_).field("2");
+    body.field("123456789ABCEF").field("0.00").field(std::to_string(op.ClientNo)).field(op.Password);
     // The answer only updates the queue.
-    s_.send("5301", body, Origin::Nobody(), {.recordCount = 1});
+    s_.send("5301", body, Origin::Nobody());
+}
+
+void RepricePage::statusAnswered(const Answer& a) {
+    std::string last;
+    bool seen = false;
+    if (a.ok()) {
+        ForEachRecord(a.text, [&](std::string_view line) {
+            const OrderRecord record(line);
+            queue_.update(record);
+            seen = seen || TrimStr(record.text(OrderField::EntrustNo)) == statusOrder_;
+            last = TrimStr(record.text(OrderField::PositionStr));
+        });
+    }
+    // The next question goes on from this page's last order until the order asked for is
+    // found; an empty or failed page starts again from the newest.
+    statusPosition_ = seen || last.empty() ? kFirstPosition : last;
 }

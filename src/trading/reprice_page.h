@@ -5,11 +5,14 @@
 // queue. Every order record the two pages read (and those the queue's own status queries
 // bring) updates the queue; the system timer's reprice step sends the new order (5202, the
 // normal order's layout with exchange and trading code filled) once the old order is reported
-// withdrawn.
+// withdrawn. The status queries ask for the orders of the oldest line's contract in every
+// status and page on until that order is among them, so that its state is learnt wherever it
+// stands among the day's orders.
 //
-// A contract answer 5200 that arrives while the dialog is open fills the dialog's limits, and its
-// steps unless the margin settings list holds the contract (whose steps the dialog opens with);
-// the normal entry's own captions stay as they are.
+// The dialog asks for the contract (5200) from either page. Its answer, arriving while the
+// dialog is open, fills the dialog's limits, and its steps unless the margin settings list holds
+// the contract (whose steps the dialog opens with); the normal entry's own captions stay as they
+// are.
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
@@ -20,6 +23,7 @@
 #include "trading/core/order_log_lines.h"
 #include "trading/core/reprice_queue.h"
 
+struct Answer;
 class MarginListPage;
 class NormalEntrustPage;
 class OrderListPage;
@@ -60,7 +64,9 @@ private:
     TNewList* shownList() const;
     void dialogClosed(bool accepted);
     bool sendNewOrder(const RepriceLine& line);
+    // Asks for the status of the oldest line's order; its answer updates the queue.
     void askStatus();
+    void statusAnswered(const Answer& a);
     std::tm now() const;
 
     TfrmMain& form_;
@@ -71,4 +77,8 @@ private:
     const MarginListPage& margins_;
     RepriceQueue queue_;
     Chosen chosen_;
+    // The order the status queries look for, and the position their next page starts from.
+    static constexpr const char* kFirstPosition = "99999999";
+    std::string statusOrder_;
+    std::string statusPosition_ = kFirstPosition;
 };

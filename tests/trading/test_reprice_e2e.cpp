@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +27,7 @@
 #include "trading/normal_entrust_page.h"
 #include "trading/order_list_page.h"
 #include "trading/order_page_fixture.h"
+#include "trading/query_entrust_page.h"
 #include "trading/reprice_page.h"
 
 namespace {
@@ -34,41 +36,96 @@ long Count(const OrderPageFixture& f, const char* function) {
     return std::count(f.written.begin(), f.written.end(), function);
 }
 
+// An order entered on the normal entry (a buy unless `sell`), sent and answered: the number the
+// sim gave it.
+std::string EnterOrder(OrderPageFixture& f, const QString& code, bool sell, const QString& hands,
+                       const QString& price) {
+    NormalEntrustPage& p = *f.page;
+    const size_t checks = f.bodies("5201").size();
+    const size_t orders = f.bodies("5202").size();
+    if (!f.enterCode(code)) return {};
+    QComboBox& bs = *p.ComboBoxNormalEntrustBs;
+    bs.setCurrentIndex(bs.findText(sell ? U8("2 卖出") : U8("1 买入")));
+    p.EdtNormalEntrustAmount->clear();
+    f.type(p.EdtNormalEntrustAmount, hands);
+    f.focus(p.EdtNormalEntrustPrice);
+    p.EdtNormalEntrustPrice->clear();
+    p.lblMaxAmount->clear();
+    f.type(p.EdtNormalEntrustPrice, price);
+    f.focus(p.BtnNormalEntrust);
+    if (!f.waitFor("5201", checks + 1) ||
+        !PumpUntil([&] { return !p.lblMaxAmount->text().isEmpty(); }))
+        return {};
+    p.BtnNormalEntrust->click();
+    if (!f.waitFor("5202", orders + 1)) return {};
+    const auto placed = f.h.base.sim.sim().orders().ordersOf(80001);
+    if (placed.size() != orders + 1) return {};
+    // The entry's own contract check after the order answer.
+    if (!f.waitFor("5200", f.bodies("5200").size() + 1)) return {};
+    return std::to_string(placed.front()->number);
+}
+
+// The exchange confirms the orders of `code` at its next price (the last again) and the order
+// list shows `rows` orders, all 已报.
+bool ConfirmAndList(OrderPageFixture& f, const char* code, int rows) {
+    SimContract* contract = f.h.base.sim.office().contract(code);
+    f.h.base.sim.office().setLastPrice(code, contract->last);
+    f.list->RefreshEntrustList();
+    return PumpUntil([&] {
+        if (f.orderList().RowCount() != rows) return false;
+        for (int row = 0; row < rows; ++row)
+            if (f.listStatus(row) != G("已报")) return false;
+        return true;
+    });
+}
+
+// Two buy orders of `code`, 2 hands at `olderPrice` and then 1 at `newerPrice`, both resting,
+// confirmed and listed: their numbers (empty when either is not).
+std::pair<std::string, std::string> PlaceTwoRestingOrders(OrderPageFixture& f, const char* code,
+                                                          const char* olderPrice,
+                                                          const char* newerPrice) {
+    const std::string older = EnterOrder(f, code, false, "2", olderPrice);
+    const std::string newer = older.empty() ? "" : EnterOrder(f, code, false, "1", newerPrice);
+    if (newer.empty() || !ConfirmAndList(f, code, 2)) return {};
+    return {older, newer};
+}
+
 // A buy order of two hands of SR705 at 3700, below the market, confirmed by the exchange and
 // listed under the entry: its number.
 std::string PlaceRestingOrder(OrderPageFixture& f) {
-    NormalEntrustPage& p = *f.page;
-    if (!f.enterCode("SR705")) return {};
-    p.EdtNormalEntrustAmount->clear();
-    f.type(p.EdtNormalEntrustAmount, "2");
-    f.focus(p.EdtNormalEntrustPrice);
-    p.EdtNormalEntrustPrice->clear();
-    f.type(p.EdtNormalEntrustPrice, "3700");
-    f.focus(p.BtnNormalEntrust);
-    if (!f.waitFor("5201", 1) || !PumpUntil([&] { return !p.lblMaxAmount->text().isEmpty(); }))
-        return {};
-    p.BtnNormalEntrust->click();
-    if (!f.waitFor("5202", 1)) return {};
-    const auto orders = f.h.base.sim.sim().orders().ordersOf(80001);
-    if (orders.empty()) return {};
-    SimContract* contract = f.h.base.sim.office().contract("SR705");
-    f.h.base.sim.office().setLastPrice("SR705", contract->last);
-    f.list->RefreshEntrustList();
-    if (!PumpUntil([&] { return f.orderList().RowCount() == 1 && f.listStatus(0) == G("已报"); }))
-        return {};
-    return std::to_string(orders.front()->number);
+    const std::string number = EnterOrder(f, "SR705", false, "2", "3700");
+    return !number.empty() && ConfirmAndList(f, "SR705", 1) ? number : std::string();
 }
 
-// Selects the order list's row 0 and presses '=' there: the dialog opens on it.
-TfrmModiPrice* OpenDialog(OrderPageFixture& f) {
-    f.orderList().SelectRow(0);
-    f.focus(&f.orderList());
-    QTest::keyClick(&f.orderList(), Qt::Key_Equal);
+// Selects row `row` of `list` (the order list unless given) and presses '=' there: the dialog
+// opens on it.
+TfrmModiPrice* OpenDialog(OrderPageFixture& f, TNewList* list = nullptr, int row = 0) {
+    if (!list) list = &f.orderList();
+    list->SelectRow(row);
+    f.focus(list);
+    QTest::keyClick(list, Qt::Key_Equal);
     RepricePage* reprice = f.form->findChild<RepricePage*>();
     if (!reprice ||
         !PumpUntil([&] { return reprice->frmModiPrice && reprice->frmModiPrice->isVisible(); }))
         return nullptr;
     return reprice->frmModiPrice;
+}
+
+// The sim's margin settings 5309 answered with each record edited by `edit` first.
+void EditMarginRecords(MainHarness& h, std::function<void(std::string& record)> edit) {
+    HandlerTable& table = h.base.sim.trade().handlers();
+    const SimHandler original = *table.find("5309");
+    table.add("5309", [edit, original](const SimRequest& r, SimSession& s) {
+        SimReply reply = original(r, s);
+        std::string body;
+        ForEachRecord(reply.body, [&](std::string_view line) {
+            std::string record(line);
+            edit(record);
+            body += record + "\r\n";
+        });
+        reply.body = body;
+        return reply;
+    });
 }
 
 // The tick until `done` holds (the timer's own ticks may run too).
@@ -150,6 +207,183 @@ TEST(RepriceE2e, WithdrawnOrderIsReplacedAtTheNewPrice) {
     };
     EXPECT_TRUE(has("|SR705|撤单(开仓)|买入|投机|3,700.00|2|"));
     EXPECT_TRUE(has("|80001|ZZ800001|1|SR705|开仓|买入|投机|3710|2|"));
+}
+
+// A sell order: "2 卖出" goes out as buy/sell code 2 (field 8), the sim holds a sell, the list
+// and the order log say 卖出; repriced, its replacement is a sell again, at the price the dialog
+// passed.
+TEST(RepriceE2e, SellOrderGoesOutAsASellAndIsReplacedByASell) {
+    OrderPageFixture f;
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    const std::string number = EnterOrder(f, "SR705", true, "2", "3900");
+    ASSERT_FALSE(number.empty()) << f.h.shownTexts();
+    ASSERT_EQ(f.bodies("5202").size(), 1u);
+    EXPECT_EQ(GetField(f.bodies("5202").front(), 8), "2");
+    EXPECT_EQ(f.bodies("5202").front(), "0||80001|111111|||SR705|1|2|3900|2|0|1|2|1");
+    const SimOrder* placed = f.h.base.sim.sim().orders().order(std::stoll(number));
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->buySell, '2');
+    ASSERT_TRUE(ConfirmAndList(f, "SR705", 1)) << f.h.shownTexts();
+    EXPECT_EQ(f.orderList().FieldByName(0, "Bs").AsString(), G("卖出"));
+
+    TfrmModiPrice* dialog = OpenDialog(f);
+    ASSERT_NE(dialog, nullptr) << f.h.shownTexts();
+    EXPECT_EQ(dialog->edtBs->text(), U8("卖出"));
+    dialog->edtPrice->setText("3890.000");
+    dialog->BtnStopEntrust->click();
+    ASSERT_TRUE(f.waitFor("5203", 1));
+    ASSERT_TRUE(TickUntil(f, [&] { return f.bodies("5202").size() == 2; })) << f.h.shownTexts();
+    EXPECT_EQ(f.bodies("5202").back(), "0||80001|111111|1|ZZ800001|SR705|1|2|3890|2|0|1|2|1");
+    const auto orders = f.h.base.sim.sim().orders().ordersOf(80001);
+    ASSERT_EQ(orders.size(), 2u);
+    EXPECT_EQ(orders[0]->buySell, '2');
+    EXPECT_EQ(orders[0]->price, 38900000);
+
+    const std::vector<std::string> lines = f.logLines();
+    for (const char* text : {"|80001|ZZ800001|郑州|SR705|开仓|卖出|投机|3900|2|",
+                             "|SR705|撤单(开仓)|卖出|投机|3,900.00|2|",
+                             "|80001|ZZ800001|1|SR705|开仓|卖出|投机|3890|2|"}) {
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(G(text)) != std::string::npos;
+        })) << text;
+    }
+}
+
+// Two resting orders, the older (the list's second row) repriced: the reprice step finds that
+// order's own state among the day's orders, however many newer ones there are and though the
+// list of open orders no longer shows it once withdrawn.
+TEST(RepriceE2e, AnOrderThatIsNotTheNewestIsReplaced) {
+    OrderPageFixture f;
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    const auto [older, newer] = PlaceTwoRestingOrders(f, "SR705", "3700", "3705");
+    ASSERT_FALSE(older.empty() || newer.empty()) << f.h.shownTexts();
+    ASSERT_EQ(f.orderList().FieldByName(1, "EntrustNo").AsString(), older);
+
+    TfrmModiPrice* dialog = OpenDialog(f, &f.orderList(), 1);
+    ASSERT_NE(dialog, nullptr) << f.h.shownTexts();
+    EXPECT_EQ(dialog->edtPrice->text(), "3700.00");
+    dialog->edtPrice->setText("3710");
+    dialog->BtnStopEntrust->click();
+    ASSERT_TRUE(f.waitFor("5203", 1));
+    EXPECT_EQ(f.bodies("5203").back(), "0||80001|111111|" + older + "|");
+
+    ASSERT_TRUE(TickUntil(f, [&] { return f.bodies("5202").size() == 3; })) << f.h.shownTexts();
+    EXPECT_EQ(f.bodies("5202").back(), "0||80001|111111|1|ZZ800001|SR705|1|1|3710|2|0|1|2|1");
+    RepricePage& reprice = *f.form->findChild<RepricePage*>();
+    EXPECT_TRUE(reprice.Queue().empty());
+    const OrderBook& book = f.h.base.sim.sim().orders();
+    EXPECT_EQ(book.order(std::stoll(older))->state, OrderState::Withdrawn);
+    EXPECT_EQ(book.order(std::stoll(newer))->state, OrderState::Accepted);
+    const std::string replacement = std::to_string(book.ordersOf(80001).front()->number);
+    ASSERT_TRUE(PumpUntil([&] {
+        return f.orderList().RowCount() == 2 &&
+               f.orderList().FieldByName(0, "EntrustNo").AsString() == replacement &&
+               f.orderList().FieldByName(1, "EntrustNo").AsString() == newer;
+    }));
+    EXPECT_TRUE(f.h.base.messages.texts().isEmpty()) << f.h.shownTexts();
+}
+
+// An order of 3 hands with 1 filled offers the 2 still open; a further fill while the dialog is
+// open leaves 1 to withdraw, and the new order carries that 1. The sim's depth at the best ask
+// (10 hands at the price step set below) is shared by the orders oldest first: 9 hands of an
+// older order at 3700 leave 1 for the order; an older one at 3690 takes 9 of the next 10.
+TEST(RepriceE2e, PartlyFilledOrderIsReplacedByTheHandsStillToOrder) {
+    OrderPageFixture f;
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    ASSERT_FALSE(EnterOrder(f, "SR705", false, "9", "3700").empty()) << f.h.shownTexts();
+    ASSERT_FALSE(EnterOrder(f, "SR705", false, "9", "3690").empty()) << f.h.shownTexts();
+    const std::string number = EnterOrder(f, "SR705", false, "3", "3700");
+    ASSERT_FALSE(number.empty()) << f.h.shownTexts();
+    ASSERT_TRUE(ConfirmAndList(f, "SR705", 3)) << f.h.shownTexts();
+    BackOffice& office = f.h.base.sim.office();
+    SimContract* contract = office.contract("SR705");
+    const OrderBook& book = f.h.base.sim.sim().orders();
+    const SimOrder* order = book.order(std::stoll(number));
+    const auto fillAt = [&](Price4 price) {
+        contract->moves = 3;  // the next price makes it 4: 10 hands at the best ask
+        office.setLastPrice("SR705", price);
+    };
+    fillAt(37000000);
+    ASSERT_EQ(order->filled, 1);
+    f.list->RefreshEntrustList();
+    ASSERT_TRUE(PumpUntil([&] {
+        return f.orderList().RowCount() == 2 &&
+               f.orderList().FieldByName(0, "EntrustNo").AsString() == number &&
+               f.listStatus(0) == G("部成");
+    }));
+
+    TfrmModiPrice* dialog = OpenDialog(f);
+    ASSERT_NE(dialog, nullptr) << f.h.shownTexts();
+    EXPECT_EQ(dialog->edtAmount->text(), "2");
+    fillAt(36900000);
+    ASSERT_EQ(order->filled, 2);
+    dialog->edtPrice->setText("3680");
+    dialog->BtnStopEntrust->click();
+    ASSERT_TRUE(f.waitFor("5203", 1));
+    ASSERT_TRUE(TickUntil(f, [&] { return f.bodies("5202").size() == 4; })) << f.h.shownTexts();
+    EXPECT_EQ(f.bodies("5202").back(), "0||80001|111111|1|ZZ800001|SR705|1|1|3680|1|0|1|2|1");
+    EXPECT_EQ(order->state, OrderState::PartWithdrawn);
+    EXPECT_EQ(order->withdrawn, 1);
+    const SimOrder* replacement = book.ordersOf(80001).front();
+    EXPECT_EQ(replacement->hands, 1);
+    EXPECT_EQ(replacement->price, 36800000);
+}
+
+// From 查委托F4: the older of two IF0705 orders (tick 0.2), a contract the margin list does not
+// hold. The dialog asks for the contract there too and steps and checks by its tick: 3700.3 is
+// refused before anything is withdrawn, 3700.4 replaces the order for its open hands, and the
+// query list shows the new order.
+TEST(RepriceE2e, FromTheOrderQueryPageTheContractsTickHoldsAndTheOlderOrderIsReplaced) {
+    OrderPageFixture f("80001", "111111", [](MainHarness& h) {
+        EditMarginRecords(h, [](std::string& record) {
+            if (GetField(record, 0) == "IF0705") record = SetField(record, "", 4);
+        });
+    });
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    const auto [older, newer] = PlaceTwoRestingOrders(f, "IF0705", "3700", "3700.2");
+    ASSERT_FALSE(older.empty() || newer.empty()) << f.h.shownTexts();
+
+    QueryEntrustPage& query = *f.form->findChild<QueryEntrustPage*>();
+    TNewList& list = *query.dxTreeListQueryEntrust;
+    f.form->PageControlLumbrook->setCurrentWidget(f.form->TabsQueryEntrust);
+    ASSERT_TRUE(PumpUntil([&] {
+        return list.RowCount() == 2 && list.FieldByName(1, "EntrustNo").AsString() == older;
+    }));
+    const size_t checks = f.bodies("5200").size();
+    TfrmModiPrice* dialog = OpenDialog(f, &list, 1);
+    ASSERT_NE(dialog, nullptr) << f.h.shownTexts();
+    ASSERT_TRUE(f.waitFor("5200", checks + 1));
+    EXPECT_EQ(f.bodies("5200").back(), "0||80001|111111|IF0705|");
+    ASSERT_TRUE(PumpUntil([&] { return dialog->PriceStep == 2000; }));
+    dialog->sbtnUpPrice->click();
+    EXPECT_EQ(dialog->edtPrice->text(), "3700.2");
+
+    f.h.base.messages.clear();
+    dialog->edtPrice->setText("3700.3");
+    dialog->BtnStopEntrust->click();
+    EXPECT_EQ(f.h.base.messages.texts(), QStringList{U8("该合约的最小价差为：0.2")});
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(Count(f, "5203"), 0);
+    dialog->edtPrice->setText("3700.4");
+    dialog->BtnStopEntrust->click();
+    ASSERT_TRUE(f.waitFor("5203", 1));
+    EXPECT_EQ(f.bodies("5203").back(), "0||80001|111111|" + older + "|");
+
+    ASSERT_TRUE(TickUntil(f, [&] { return f.bodies("5202").size() == 3; })) << f.h.shownTexts();
+    const OrderBook& book = f.h.base.sim.sim().orders();
+    const SimOrder* old = book.order(std::stoll(older));
+    EXPECT_EQ(old->state, OrderState::Withdrawn);
+    EXPECT_EQ(f.bodies("5202").back(), "0||80001|111111|4|" + old->account +
+                                           "|IF0705|1|1|3700.4|2|0|1|2|1");
+    const SimOrder* replacement = book.ordersOf(80001).front();
+    EXPECT_EQ(replacement->price, 37004000);
+    EXPECT_EQ(replacement->hands, 2);
+    const std::string number = std::to_string(replacement->number);
+    ASSERT_TRUE(PumpUntil([&] {
+        for (int row = 0; row < list.RowCount(); ++row)
+            if (list.FieldByName(row, "EntrustNo").AsString() == number) return true;
+        return false;
+    }));
 }
 
 // The withdrawal is taken but never happens: the order stays 已报. On this "2006" server the
@@ -259,21 +493,10 @@ TEST(RepriceE2e, StepsComeFromTheMarginListElseFromTheContractCheck) {
                           Case{"not listed", false, 10000, 1, "3", "3701"}}) {
         SCOPED_TRACE(c.name);
         OrderPageFixture f("80001", "111111", [&c](MainHarness& h) {
-            HandlerTable& table = h.base.sim.trade().handlers();
-            const SimHandler original = *table.find("5309");
-            table.add("5309", [&c, original](const SimRequest& r, SimSession& s) {
-                SimReply reply = original(r, s);
-                std::string body;
-                ForEachRecord(reply.body, [&](std::string_view line) {
-                    std::string record(line);
-                    if (GetField(record, 0) == "SR705") {
-                        if (!c.listed) record = SetField(record, "", 4);  // not a contract row
-                        record = SetField(SetField(record, "2", 8), "3", 11);
-                    }
-                    body += record + "\r\n";
-                });
-                reply.body = body;
-                return reply;
+            EditMarginRecords(h, [&c](std::string& record) {
+                if (GetField(record, 0) != "SR705") return;
+                if (!c.listed) record = SetField(record, "", 4);  // not a contract row
+                record = SetField(SetField(record, "2", 8), "3", 11);
             });
         });
         ASSERT_TRUE(f.ok) << f.h.shownTexts();
@@ -306,18 +529,29 @@ TEST(ModiPriceDialog, ConfirmChecksHandsPriceLimitsAndTick) {
         const char* price;
         const char* message;  // "" : accepted
         bool onPrice;
+        bool limits = true;       // the contract answer's limits apply
+        const char* sent = "";    // the price the new order carries, when accepted
     };
     const Case cases[] = {
         {"", "3801.2", "手数输入非法！", false},
         {"0", "3801.2", "手数输入非法！", false},
         {"1.5", "3801.2", "手数输入非法！", false},
+        // More than the order's hands field carries, and more than the contract allows.
+        {"2147483648", "3801.2", "手数输入非法！", false},
+        {"1001", "3801.2", "委托手数超过最大下单手数：1000", false},
         {"2", "38o1", "价格输入非法！", true},
         {"2", "4181.4", "价格大于涨停板！", true},
         {"2", "3421.0", "价格小于跌停板！", true},
         {"2", "3801.3", "该合约的最小价差为：0.2", true},
-        {"2", "3801.2", "", false},
-        {"2", "4181.2", "", false},  // at the limit
-        {"2", "3421.2", "", false},
+        // A fifth decimal that rounding would hide.
+        {"2", "3801.20001", "该合约的最小价差为：0.2", true},
+        // Without limits a price of 0 or below would still pass them: 0 is a market order.
+        {"2", "0", "价格输入非法！", true, false},
+        {"2", "-3801.2", "价格输入非法！", true, false},
+        {"2", "3801.2", "", false, true, "3801.2"},
+        {"2", " 3801.20000", "", false, true, "3801.2"},
+        {"1000", "4181.2", "", false, true, "4181.2"},  // at the limit
+        {"2", "3421.2", "", false, true, "3421.2"},
     };
     // A 5200 record: tick at 5, minimum open hands at 6, limits at 24 and 25.
     std::vector<std::string> f(27);
@@ -332,9 +566,15 @@ TEST(ModiPriceDialog, ConfirmChecksHandsPriceLimitsAndTick) {
         messages.clear();
         TfrmModiPrice dialog(messages, inputs, [&](int kind) { alerts.push_back(kind); });
         EXPECT_EQ(dialog.UpLimit, -10000);
-        dialog.SetContract(ContractRecord(record));
-        EXPECT_EQ(dialog.UpLimit, 41812000);
-        EXPECT_EQ(dialog.DownLimit, 34212000);
+        // The margin list's most hands of an order; its tick and least hands unknown.
+        dialog.SetSteps({std::nullopt, std::nullopt, 1000});
+        if (c.limits) {
+            dialog.SetContract(ContractRecord(record));
+            EXPECT_EQ(dialog.UpLimit, 41812000);
+            EXPECT_EQ(dialog.DownLimit, 34212000);
+        } else {
+            dialog.PriceStep = 2000;
+        }
         EXPECT_EQ(dialog.PriceStep, 2000);
         dialog.show();
         dialog.edtAmount->setText(c.hands);
@@ -348,6 +588,8 @@ TEST(ModiPriceDialog, ConfirmChecksHandsPriceLimitsAndTick) {
         } else {
             EXPECT_TRUE(messages.texts().isEmpty());
             EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(dialog.AcceptedPrice(), c.sent);
+            EXPECT_EQ(dialog.AcceptedHands(), std::stoll(c.hands));
         }
     }
     EXPECT_TRUE(alerts.empty());

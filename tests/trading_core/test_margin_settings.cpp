@@ -83,23 +83,27 @@ TEST(MarginSettings, StepsOfAListedContract) {
     struct Case {
         const char* tick;
         const char* hands;
+        const char* most;
         std::optional<PriceUnits> tickUnits;
         std::optional<long long> handSteps;
+        std::optional<long long> maxHands;
     };
     const Case cases[] = {
-        {"0.2", "2", 2000, 2},
+        {"0.2", "2", "1000", 2000, 2, 1000},
         // Finer than a hundredth: kept exact, never cut to a step of 0.
-        {"0.005", "1", 50, 1},
-        {"5", "2.6", 50000, 3},
-        {"0", "0", std::nullopt, std::nullopt},
-        {"abc", "", std::nullopt, std::nullopt},
-        {"-1", "-2", std::nullopt, std::nullopt},
+        {"0.005", "1", "500.9", 50, 1, 500},
+        {"5", "2.6", "1", 50000, 3, 1},
+        {"0", "0", "0", std::nullopt, std::nullopt, std::nullopt},
+        {"abc", "", "", std::nullopt, std::nullopt, std::nullopt},
+        {"-1", "-2", "-3", std::nullopt, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.tick) + " " + c.hands);
-        const ContractSteps steps = MarginSteps(MarginRecord(Record({{8, c.tick}, {11, c.hands}})));
+        SCOPED_TRACE(std::string(c.tick) + " " + c.hands + " " + c.most);
+        const ContractSteps steps =
+            MarginSteps(MarginRecord(Record({{8, c.tick}, {11, c.hands}, {14, c.most}})));
         EXPECT_EQ(steps.tick, c.tickUnits);
         EXPECT_EQ(steps.hands, c.handSteps);
+        EXPECT_EQ(steps.maxHands, c.maxHands);
     }
 }
 

@@ -86,6 +86,13 @@ TEST(OrderTicket, ChecksAndRefusedFields) {
                              }())
                   .refusedField(),
               "合约代码");
+    // The price as typed: a separator in it would shift the hedge flag along the body.
+    for (const char* price : {"3700|1", "3700\r\n", "3700\n"}) {
+        SCOPED_TRACE(price);
+        OrderTicket bad = Ticket();
+        bad.price = price;
+        EXPECT_EQ(PriceCheckBody(op, bad).refusedField(), "委托价格");
+    }
 }
 
 // The drafts of the gestures that fill an entry: the codes each carries.

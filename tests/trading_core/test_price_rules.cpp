@@ -28,6 +28,34 @@ TEST(PriceRules, ConvertsToWholeTenThousandths) {
         EXPECT_EQ(PriceTextToUnits(bad), std::nullopt) << bad;
 }
 
+// A price sent as typed must be the price tested: a fifth decimal that the rounding to
+// ten-thousandths hides is refused, in any of the forms the strict reader takes.
+TEST(PriceRules, ExactTextHoldsNoDigitPastTheFourthDecimal) {
+    struct Case {
+        const char* text;
+        std::optional<PriceUnits> units;
+    };
+    for (const Case& c :
+         {Case{"3700.00001", std::nullopt}, Case{"3700.00005", std::nullopt},
+          Case{"3700.12345", std::nullopt}, Case{"0.00001", std::nullopt},
+          Case{"3700.1234", 37001234}, Case{" 3700.20000 ", 37002000}, Case{"-3700.5", -37005000},
+          Case{"3700", 37000000}, Case{"3.7e3", 37000000}, Case{"3.70001e3", 37000100},
+          Case{"3.7000001e3", 37000001}, Case{"3.70000001e3", std::nullopt},
+          Case{"37000001e-4", 37000001},
+          Case{"370000001e-5", std::nullopt}, Case{"1e-5", std::nullopt}, Case{".5", 5000},
+          Case{"abc", std::nullopt}, Case{"", std::nullopt}})
+        EXPECT_EQ(ExactPriceTextToUnits(c.text), c.units) << c.text;
+
+    struct Text {
+        PriceUnits units;
+        const char* text;
+    };
+    for (const Text& t : {Text{37100000, "3710"}, Text{37002000, "3700.2"}, Text{1, "0.0001"},
+                          Text{0, "0"}, Text{-5, "-0.0005"}, Text{-37005000, "-3700.5"},
+                          Text{1'000'000'000'000'000'001, "100000000000000.0001"}})
+        EXPECT_EQ(PriceUnitsText(t.units), t.text) << t.units;
+}
+
 TEST(PriceRules, TickMultiplesAreExactAndAnUnknownTickPasses) {
     struct Case {
         double price, tick;

@@ -39,6 +39,9 @@ ContractSteps MarginSteps(const MarginRecord& r) {
         // Rounded as the settings are shown; a figure beyond any order size is no step.
         if (*hands >= 0.5 && *hands < 1e12) steps.hands = std::llround(*hands);
     }
+    if (const std::optional<double> most = r.number(MarginField::MaxHands)) {
+        if (*most >= 1 && *most < 1e12) steps.maxHands = static_cast<long long>(*most);
+    }
     const std::optional<PriceUnits> tick = PriceTextToUnits(r.text(MarginField::PriceTick));
     if (tick && *tick > 0) steps.tick = *tick;
     return steps;

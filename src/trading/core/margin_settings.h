@@ -42,5 +42,6 @@ std::optional<std::string> MarginListRow(const MarginRecord& record);
 struct ContractSteps {
     std::optional<long long> hands;   // least hands of an order (rounded)
     std::optional<PriceUnits> tick;   // exact, in ten-thousandths
+    std::optional<long long> maxHands;  // most hands of an order (whole hands, fraction cut)
 };
 ContractSteps MarginSteps(const MarginRecord& record);

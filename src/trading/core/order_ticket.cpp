@@ -20,6 +20,6 @@ RequestBody ContractCheckBody(const TROperator& op, std::string_view code) {
 RequestBody PriceCheckBody(const TROperator& op, const OrderTicket& t) {
     RequestBody body(op);
     body.field(op.ExchType).typed(t.code, "合约代码").field(t.openClose).field(t.buySell);
-    body.field(t.price).field(HedgeFlag(t.hedge));
+    body.typed(t.price, "委托价格").field(HedgeFlag(t.hedge));
     return body;
 }

@@ -28,6 +28,9 @@ constexpr const char* kAfterHedge = "2";  // after the hedge flag
 constexpr const char* kClosing = "1";     // the last field (before a parked number)
 }  // namespace order_layout
 
+// The most hands an order can carry: the servers read the hands as a 32-bit whole number.
+constexpr long long kMostOrderHands = 2147483647;
+
 // The hedge flag of the order and price-check layouts: "0" hedging, "1" speculation.
 inline const char* HedgeFlag(bool hedge) {
     return hedge ? "0" : "1";

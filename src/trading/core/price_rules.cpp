@@ -1,5 +1,6 @@
 #include "trading/core/price_rules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -23,6 +24,30 @@ std::optional<PriceUnits> PriceTextToUnits(std::string_view text) {
     return PriceToUnits(value);
 }
 
+std::optional<PriceUnits> ExactPriceTextToUnits(std::string_view text) {
+    const std::optional<PriceUnits> units = PriceTextToUnits(text);
+    if (!units) return std::nullopt;
+    // The mantissa's digits and where the point of ten-thousandths falls among them; every
+    // digit from there on must be 0.
+    text = TrimView(text);
+    size_t i = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
+    std::string digits;
+    long long point = -1;
+    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+        if (text[i] == '.')
+            point = static_cast<long long>(digits.size());
+        else
+            digits += text[i];
+    }
+    if (point < 0) point = static_cast<long long>(digits.size());
+    long long exponent = 0;
+    if (i < text.size() && !TryParseInt(text.substr(i + 1), exponent)) return std::nullopt;
+    const long long firstFraction = point + exponent + 4;
+    for (long long d = std::max(0LL, firstFraction); d < static_cast<long long>(digits.size()); ++d)
+        if (digits[static_cast<size_t>(d)] != '0') return std::nullopt;
+    return units;
+}
+
 bool IsTickMultiple(PriceUnits price, PriceUnits tick) {
     if (tick <= 0) return true;
     return price % tick == 0;
@@ -33,6 +58,19 @@ std::optional<double> StepPrice(double price, double step, int steps) {
     const auto s = PriceToUnits(step);
     if (!p || !s) return std::nullopt;
     return static_cast<double>(*p + *s * steps) / kUnitsPerPrice;
+}
+
+std::string PriceUnitsText(PriceUnits units) {
+    const bool negative = units < 0;
+    // Unsigned, so that the most negative value has a magnitude too.
+    const uint64_t magnitude =
+        negative ? 0 - static_cast<uint64_t>(units) : static_cast<uint64_t>(units);
+    std::string text = std::to_string(magnitude / kUnitsPerPrice);
+    std::string fraction = std::to_string(magnitude % kUnitsPerPrice);
+    fraction.insert(0, 4 - fraction.size(), '0');
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    if (!fraction.empty()) text += "." + fraction;
+    return negative ? "-" + text : text;
 }
 
 std::string FormatPrice(double value) {

@@ -16,12 +16,21 @@ std::optional<PriceUnits> PriceToUnits(double value);
 // The text read strictly (blanks around it allowed), then as above; nothing when it is no number.
 std::optional<PriceUnits> PriceTextToUnits(std::string_view text);
 
+// The text read strictly and only when it names a whole number of ten-thousandths: nothing when
+// it is no number or holds a digit other than 0 past the fourth decimal ("3700.00001"), which
+// the rounding of PriceTextToUnits would hide.
+std::optional<PriceUnits> ExactPriceTextToUnits(std::string_view text);
+
 // Whether `price` is a whole multiple of `tick`. A tick of 0 or less is unknown: the test is
 // skipped and the price passes.
 bool IsTickMultiple(PriceUnits price, PriceUnits tick);
 
 // price + steps * step, added in ten-thousandths; nothing when either does not convert.
 std::optional<double> StepPrice(double price, double step, int steps);
+
+// Whole ten-thousandths as exact decimal text, trailing zeros dropped ("3710", "3700.2",
+// "-0.0005").
+std::string PriceUnitsText(PriceUnits units);
 
 // A price as text: at most 15 significant digits, trailing zeros dropped ("3500.2", "0", "12").
 std::string FormatPrice(double value);
