@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -129,6 +130,8 @@ void BillPage::buildUi() {
         memo = new QPlainTextEdit(tab);
         memo->setReadOnly(true);
         memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+        // A bill lines its columns up with blanks.
+        memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         column->addWidget(memo, 1);
         return bar;
     };

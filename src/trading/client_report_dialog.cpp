@@ -1,5 +1,6 @@
 #include "trading/client_report_dialog.h"
 
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -39,6 +40,8 @@ TfrmClientReport::TfrmClientReport(ProgramContext& ctx, MessageService& messages
     MemoClientReport->setAccessibleName(U("客户最近交易日帐单"));
     MemoClientReport->setReadOnly(true);
     MemoClientReport->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A bill lines its columns up with blanks.
+    MemoClientReport->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     MemoClientReport->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoClientReport->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout->addWidget(MemoClientReport, 1);
