@@ -298,6 +298,14 @@ def answer_yes(world, app, function, before, name=None, contains=None):
     world.key("Return")
 
 
+def acknowledge(world, app, name=None, contains=None):
+    """Closes the message box whose label is `name` (or holds `contains`) with Enter."""
+    box = world.window(app, "alert")
+    world.find(box, "label", name=name, contains=contains)
+    world.focus_window(box)
+    world.key("Return")
+
+
 WITHDRAW_QUESTION = "真的要撤消所选的委托单吗？"
 
 

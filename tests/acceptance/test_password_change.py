@@ -6,7 +6,8 @@ import sys
 
 import harness
 from harness import step
-from steps import log_in, open_page, press_login, type_password, wait_for_start_page
+from steps import (acknowledge, log_in, open_page, press_login, type_password,
+                   wait_for_start_page)
 
 OLD, NEW = "111111", "246810"
 
@@ -35,10 +36,7 @@ def a_changed_password_is_the_one_the_next_login_needs(world):
                      % change.fields[2:6])
 
     step("the program says the change once: 密码修改成功，请牢记！")
-    told = world.window(app, "alert")
-    world.find(told, "label", name="密码修改成功，请牢记！")
-    world.focus_window(told)
-    world.key("Return")
+    acknowledge(world, app, name="密码修改成功，请牢记！")
 
     step("close Kestrion")
     world.close_window(main)
@@ -47,10 +45,7 @@ def a_changed_password_is_the_one_the_next_login_needs(world):
 
     step("start Kestrion again: the old password is refused")
     app = press_login(world, "80001", OLD)
-    refused = world.window(app, "alert")
-    world.find(refused, "label", contains="客户不存在或密码错误")
-    world.focus_window(refused)
-    world.key("Return")
+    acknowledge(world, app, contains="客户不存在或密码错误")
 
     step("the new password logs in")
     login = world.window(app, "dialog", name="登录...")

@@ -8,7 +8,7 @@ import sys
 
 import harness
 from harness import step
-from steps import log_in, paced, type_over, wait_for_start_page
+from steps import acknowledge, log_in, paced, type_over, wait_for_start_page
 
 AMOUNT, REMARK = "1234.56", "acc"
 
@@ -48,10 +48,7 @@ def a_reservation_from_the_page_reaches_the_back_office(world):
                      "not %s" % (reserved.fields[2:12], wanted))
 
     step("the program says 预约登记成功,请等待确认！")
-    told = world.window(app, "alert")
-    world.find(told, "label", name="预约登记成功,请等待确认！")
-    world.focus_window(told)
-    world.key("Return")
+    acknowledge(world, app, name="预约登记成功,请等待确认！")
 
     step("the list shows the reservation, not yet confirmed")
     reservations = world.list_with_columns(main, ["发生日期", "预约金额", "处理状态"])
