@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/ui/dialog_buttons.h"
 #include "common/ui/message_service.h"
 #include "common/ui/qt_gbk.h"
 
@@ -27,15 +28,10 @@ TfrmCA::TfrmCA(UsbKeyEnvironment& env, QWidget* parent)
     lblCAHint = new QLabel(this);
     lblCAHint->setObjectName(QStringLiteral("lblCAHint"));
     lblCAHint->setMinimumWidth(220);
-    btnOK = new QPushButton(U("确定"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnCancel = new QPushButton(U("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    for (QPushButton* b : {btnOK, btnCancel}) {
-        // Enter in the edit is OK (the edit's own handler), on a focused button that button.
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
+    // Enter in the edit is OK (the edit's own handler), on a focused button that button.
+    const OkCancelButtons okCancel = MakeOkCancelButtons(this);
+    btnOK = okCancel.ok;
+    btnCancel = okCancel.cancel;
     connect(btnOK, &QPushButton::clicked, this, &TfrmCA::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmCA::btnCancelClick);
 

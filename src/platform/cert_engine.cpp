@@ -85,22 +85,24 @@ gnutls_datum_t Datum(const std::string& bytes) {
     return d;
 }
 
-Crt ImportCrt(const std::string& bytes, gnutls_x509_crt_fmt_t format) {
-    gnutls_x509_crt_t crt = nullptr;
-    if (gnutls_x509_crt_init(&crt) < 0) return nullptr;
-    Crt owned(crt);
+// A certificate or a revocation list read from `bytes` in `format`; empty when unreadable.
+template <class Owned, class Handle>
+Owned Imported(const std::string& bytes, gnutls_x509_crt_fmt_t format, int (*init)(Handle*),
+               int (*import)(Handle, const gnutls_datum_t*, gnutls_x509_crt_fmt_t)) {
+    Handle handle = nullptr;
+    if (init(&handle) < 0) return nullptr;
+    Owned owned(handle);
     const gnutls_datum_t d = Datum(bytes);
-    if (gnutls_x509_crt_import(crt, &d, format) < 0) return nullptr;
+    if (import(handle, &d, format) < 0) return nullptr;
     return owned;
 }
 
+Crt ImportCrt(const std::string& bytes, gnutls_x509_crt_fmt_t format) {
+    return Imported<Crt>(bytes, format, gnutls_x509_crt_init, gnutls_x509_crt_import);
+}
+
 Crl ImportCrl(const std::string& bytes, gnutls_x509_crt_fmt_t format) {
-    gnutls_x509_crl_t crl = nullptr;
-    if (gnutls_x509_crl_init(&crl) < 0) return nullptr;
-    Crl owned(crl);
-    const gnutls_datum_t d = Datum(bytes);
-    if (gnutls_x509_crl_import(crl, &d, format) < 0) return nullptr;
-    return owned;
+    return Imported<Crl>(bytes, format, gnutls_x509_crl_init, gnutls_x509_crl_import);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {

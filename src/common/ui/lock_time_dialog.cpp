@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/new_function.h"
+#include "common/ui/dialog_buttons.h"
 #include "common/scrambler.h"
 #include "common/ui/message_service.h"
 #include "common/ui/qt_gbk.h"
@@ -34,15 +35,10 @@ TfrmLockTime::TfrmLockTime(MessageService& messages, const ProtocolSettings& pro
     edt1->setObjectName(QStringLiteral("edt1"));
     edt1->setEchoMode(QLineEdit::Password);
     edt1->setAccessibleName(U("密码"));
-    btnOK = new QPushButton(U("确定"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnCancel = new QPushButton(U("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    for (QPushButton* b : {btnOK, btnCancel}) {
-        // Enter in the edit moves to 确定; on a focused button it presses that button.
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
+    // Enter in the edit moves to 确定; on a focused button it presses that button.
+    const OkCancelButtons okCancel = MakeOkCancelButtons(this);
+    btnOK = okCancel.ok;
+    btnCancel = okCancel.cancel;
 
     auto* texts = new QVBoxLayout;
     texts->addWidget(lbl2);
