@@ -28,6 +28,7 @@
 #include "common/ui/qt_gbk.h"
 #include "mainform/usb_key_recheck.h"
 #include "support/fakes/fake_message_service.h"
+#include "support/fakes/told_key_recheck.h"
 #include "support/qt_app.h"
 #include "trading/bill_page.h"
 #include "trading/bill_printing.h"
@@ -36,17 +37,6 @@
 #include "trading/order_page_fixture.h"
 
 namespace {
-
-// A key check that answers as told and counts its calls.
-class ScriptedKey final : public UsbKeyRecheck {
-public:
-    KeyRecheck Recheck(QLabel*, QWidget*) override {
-        ++calls;
-        return answer;
-    }
-    KeyRecheck answer = KeyRecheck::NotRequired;
-    int calls = 0;
-};
 
 // The window logged in as a client whose bill is unconfirmed (or not), with the bill requests
 // the sim read recorded and the key check scripted; `adjust` changes the client's settings.
@@ -98,7 +88,7 @@ struct BillFixture {
         return content;
     }
 
-    ScriptedKey key;
+    ToldKeyRecheck key;
     std::vector<SentRequest> asked;  // the bill requests, as the sim read them
     std::vector<QUrl> opened;        // links handed to the browser
     QTemporaryDir output;
@@ -222,8 +212,8 @@ TEST(BillE2e, TheBillWindowChecksTheKeyBeforeItConfirms) {
         ProgramContext ctx;
         ctx.Operator.BillConfirmState = "1";
         FakeMessageService messages;
-        ScriptedKey key;
-        key.answer = c.answer;
+        ToldKeyRecheck key;
+        key.result = c.answer;
         std::vector<bool> sent;
         TfrmClientReport::Hooks hooks;
         hooks.sendConfirm = [&](bool certificate) { sent.push_back(certificate); };
@@ -348,7 +338,7 @@ TEST(BillE2e, TheBillPageAsksShowsKeepsAndConfirms) {
     b.f.form->grab().save(QString::fromStdString(TestOutputFolder() + "bill_page.png"));
 
     // The page's confirmation names the client of the day box and checks the key first.
-    b.key.answer = KeyRecheck::Passed;
+    b.key.result = KeyRecheck::Passed;
     p.btnClientReportConfirm->click();
     ASSERT_TRUE(PumpUntil([&] { return b.bodies("5307").size() == 1; }));
     EXPECT_EQ(b.bodies("5307")[0],
