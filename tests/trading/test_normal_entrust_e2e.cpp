@@ -481,3 +481,32 @@ TEST(NormalEntrustE2e, MinusKeyInTheOrderListWithdrawsAll) {
 }
 
 }  // namespace
+
+namespace {
+
+// The contract answer asks the price check again for the amount already typed, without the price
+// edit's own number test: a separator in the price must not reach the 5201 body, where it would
+// shift the hedge flag.
+TEST(NormalEntrustE2e, PriceCheckAfterTheContractAnswerRefusesASeparatorInThePrice) {
+    OrderPageFixture f;
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    NormalEntrustPage& p = *f.page;
+    ASSERT_TRUE(f.enterCode("SR705")) << f.h.shownTexts();
+    p.EdtNormalEntrustAmount->setText("2");
+    p.EdtNormalEntrustPrice->setText("3700|1");
+    const size_t checks = f.bodies("5200").size();
+    const size_t priceChecks = f.bodies("5201").size();
+    f.h.base.messages.clear();
+    p.RefreshCodeInfo();
+    ASSERT_TRUE(f.waitFor("5200", checks + 1));
+    ASSERT_TRUE(PumpUntil([&] { return !f.h.base.messages.texts().isEmpty(); }));
+    EXPECT_TRUE(f.h.base.messages.texts().front().startsWith(U8("委托价格")))
+        << f.h.shownTexts();
+    // A request of the sim's own after it: every 5201 before it has been read.
+    const size_t lists = f.bodies("5301").size();
+    f.list->RefreshEntrustList();
+    ASSERT_TRUE(f.waitFor("5301", lists + 1));
+    EXPECT_EQ(f.bodies("5201").size(), priceChecks) << f.bodies("5201").back();
+}
+
+}  // namespace
