@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -336,6 +338,19 @@ TEST(BillE2e, TheBillPageAsksShowsKeepsAndConfirms) {
     EXPECT_FALSE(p.cbbClientNoForDaili->isHidden()) << "the refresh shows the client box";
     b.f.form->Pages().show(PageId::Bills);
     b.f.form->grab().save(QString::fromStdString(TestOutputFolder() + "bill_page.png"));
+
+    // Saved as a text file: the name offered carries the date; the name chosen gets ".txt".
+    p.btnClientReportSaveAs->click();
+    auto* save = b.f.form->findChild<QFileDialog*>(QStringLiteral("dsvBill"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(QFileInfo(save->selectedFiles().value(0)).fileName(),
+              U8("帐单") + QString::fromStdString(b.lastDay()) + QStringLiteral(".txt"));
+    save->selectFile(b.output.filePath(QStringLiteral("day.dat")));
+    QMetaObject::invokeMethod(save, "accept");
+    std::string saved;
+    ASSERT_TRUE(ReadStoredFile(b.output.filePath(QStringLiteral("day.txt")).toStdString(), saved));
+    EXPECT_EQ(QStringFromGbk(saved), shown.split(QLatin1Char('\n')).join(QStringLiteral("\r\n")) +
+                                         QStringLiteral("\r\n"));
 
     // The page's confirmation names the client of the day box and checks the key first.
     b.key.result = KeyRecheck::Passed;
