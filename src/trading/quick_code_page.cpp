@@ -93,6 +93,7 @@ QWidget* QuickCodePage::buildTab(const char* name, const char* caption,
         auto* edit = new QLineEdit(tab);
         edit->setObjectName(QString::fromLatin1(editPrefix) + QString::number(n));
         label->setBuddy(edit);
+        edit->setAccessibleName(U(caption).trimmed() + QString::number(n));
         // Two columns of five.
         grid->addWidget(label, n % 5, (n / 5) * 2);
         grid->addWidget(edit, n % 5, (n / 5) * 2 + 1);
@@ -159,12 +160,25 @@ void QuickCodePage::CheckBoxQiuckCodeTypeClick() {
     setMode(!CheckBoxQiuckCodeType->isChecked());
 }
 
-void QuickCodePage::ExpandQuickCode(EntryTarget& entry) {
+std::optional<QuickCodeExpansion> QuickCodePage::expansionOf(const std::string& typed) const {
     const bool contracts = ContractsInForce();
-    const std::optional<QuickCodeExpansion> expanded = ExpandQuickCodeText(
-        entry.EntryCode(), contracts ? QuickCodeMode::Contracts : QuickCodeMode::Varieties,
-        TextsOf(contracts ? edtQuickCode : edtQuickCodeType));
+    return ExpandQuickCodeText(typed, contracts ? QuickCodeMode::Contracts : QuickCodeMode::Varieties,
+                               TextsOf(contracts ? edtQuickCode : edtQuickCodeType));
+}
+
+void QuickCodePage::ExpandQuickCode(EntryTarget& entry) {
+    const std::optional<QuickCodeExpansion> expanded = expansionOf(entry.EntryCode());
     if (expanded) entry.Fill(EntryDraft::FromQuickCode(expanded->text, expanded->selectAll));
+}
+
+void QuickCodePage::ExpandQuickCode(QLineEdit& edit) {
+    const std::optional<QuickCodeExpansion> expanded = expansionOf(QStringToGbk(edit.text()));
+    if (!expanded) return;
+    edit.setText(QStringFromGbk(expanded->text));
+    if (expanded->selectAll)
+        edit.selectAll();
+    else
+        edit.end(false);
 }
 
 void QuickCodePage::LoadQuickCodeList() {

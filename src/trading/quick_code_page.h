@@ -7,9 +7,11 @@
 // the entry's drop-down lists the values last saved for the mode.
 #include <QObject>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "mainform/page_services.h"
+#include "trading/core/quick_codes.h"
 
 class EntryTarget;
 class NormalEntrustPage;
@@ -29,6 +31,9 @@ public:
 
     // Expands a single digit typed into the code of `entry`.
     void ExpandQuickCode(EntryTarget& entry);
+    // The same for a code filter (the order and fill queries): a contract is selected, a
+    // variety prefix leaves the caret at its end.
+    void ExpandQuickCode(QLineEdit& edit);
     // The entry's drop-down items and hint from the saved values of the mode in force.
     void LoadQuickCodeList();
 
@@ -61,6 +66,8 @@ private:
     void setMode(bool contracts);
     void loadEdits();
     void save(bool varieties);
+    // The expansion of a typed code text in the mode in force; none when it stays as typed.
+    std::optional<QuickCodeExpansion> expansionOf(const std::string& typed) const;
 
     const PageServices s_;
     NormalEntrustPage& entry_;

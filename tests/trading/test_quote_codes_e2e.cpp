@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -23,12 +24,16 @@
 #include "common/ui/new_list.h"
 #include "common/ui/qt_gbk.h"
 #include "mainform/quote_intake.h"
+#include "mainform/return_intake.h"
+#include "mainform/system_timer.h"
 #include "quote_server.h"
 #include "sim_config.h"
 #include "support/qt_app.h"
 #include "support/sim_fixture.h"
 #include "trading/normal_entrust_page.h"
 #include "trading/order_page_fixture.h"
+#include "trading/query_busin_page.h"
+#include "trading/query_entrust_page.h"
 #include "trading/quick_code_page.h"
 #include "trading/select_price_code_page.h"
 
@@ -258,6 +263,104 @@ TEST(QuoteCodesE2e, QuickCodeDigitsExpandInTheEntryCode) {
     const IniFile closed(f.h.clientFile("LumbrookNormal.ini"));
     EXPECT_FALSE(closed.ReadBool("Quick", "QuickCode", true));
     EXPECT_TRUE(closed.ReadBool("Quick", "QuickCodeType", false));
+}
+
+// The code filters of 查委托 and 查成交 expand a digit as the entry does, in the mode in force,
+// and Enter queries with the expanded code.
+TEST(QuoteCodesE2e, QuickCodeDigitsExpandInTheQueryFilters) {
+    OrderPageFixture f;
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    auto* quick = f.form->findChild<QuickCodePage*>();
+    ASSERT_NE(quick, nullptr);
+    quick->edtQuickCode[1]->setText("SR705");
+    quick->edtQuickCodeType[2]->setText("cu07");
+    struct Filter {
+        const char* name;
+        QWidget* page;
+        QLineEdit* edit;
+        const char* function;
+    };
+    const Filter filters[] = {
+        {"order query", f.form->TabsQueryEntrust,
+         f.form->findChild<QueryEntrustPage*>()->EdtQueryEntrustCode, "5301"},
+        {"fill query", f.form->TabsQueryReal,
+         f.form->findChild<QueryBusinPage*>()->EdtQueryBusinCode, "5302"},
+    };
+    struct Case {
+        bool varieties;
+        const char* typed;
+        const char* text;
+        bool wholeSelected;
+    };
+    const Case cases[] = {
+        {false, "1", "SR705", true},
+        {false, "21", "21", false},
+        {false, "2", "2", false},  // no quick contract for 2
+        {true, "2", "cu07", false},
+    };
+    for (const Filter& filter : filters) {
+        SCOPED_TRACE(filter.name);
+        f.form->PageControlLumbrook->setCurrentWidget(filter.page);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            if (c.varieties == quick->ContractsInForce()) {
+                (c.varieties ? quick->CheckBoxQiuckCodeType : quick->CheckBoxQiuckCode)->click();
+            }
+            f.focus(filter.edit);
+            filter.edit->clear();
+            f.type(filter.edit, c.typed);
+            EXPECT_EQ(filter.edit->text(), c.text);
+            EXPECT_EQ(filter.edit->selectedText() == filter.edit->text(), c.wholeSelected);
+            if (c.varieties) {
+                EXPECT_EQ(filter.edit->cursorPosition(), 4);
+            }
+        }
+        quick->CheckBoxQiuckCode->click();
+        f.focus(filter.edit);
+        filter.edit->clear();
+        f.type(filter.edit, "1");
+        const size_t sent = f.bodies(filter.function).size();
+        QTest::keyClick(filter.edit, Qt::Key_Return);
+        ASSERT_TRUE(f.waitFor(filter.function, sent + 1));
+        EXPECT_NE(f.bodies(filter.function).back().find("|sr705|"), std::string::npos)
+            << f.bodies(filter.function).back();
+    }
+}
+
+// Lines of SelectPriceCode.ini that are no contract's code row are left out of the chosen list
+// and the own quote list, each said once in the returns list, and never told to the quote server.
+TEST(QuoteCodesE2e, ChosenCodesFileLinesThatAreNoCodeRowsAreLeftOut) {
+    const std::string file = G("SR705|白糖05月\r\n") + std::string("cu07\0" "05|x\r\n", 11) +
+                             G("a0705|大豆05月|x\r\n") + G("IF07\x01" "05|沪深05月\r\n") +
+                             "IF0705|" + std::string(200 * 1024, 'A') + "\r\n\r\n" +
+                             G("cu0705|铜05月\r\n");
+    OrderPageFixture f("80001", "111111", [&](MainHarness& h) {
+        PointQuotesAtSim(h);
+        QDir().mkpath(QString::fromStdString(h.base.folder.file("80001")));
+        h.base.folder.write(std::string("80001/") + SelectPriceCodePage::kFileName, file);
+    });
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    auto* page = f.form->findChild<SelectPriceCodePage*>();
+    ASSERT_NE(page, nullptr);
+    const std::vector<std::string> kept = {"SR705", "cu0705"};
+    EXPECT_EQ(Codes(*page->dxTreeListSelectPriceCode), kept);
+    MainQuoteIntake& quotes = *f.form->Quotes();
+    EXPECT_EQ(Codes(*quotes.list(QuotePage::Selected)), kept);
+
+    std::vector<std::string> said;
+    for (const std::string& row : f.form->Returns()->list()->DataLines())
+        if (row.find(SelectPriceCodePage::kFileName) != std::string::npos)
+            said.push_back(GbkToUtf8(row));
+    ASSERT_EQ(said.size(), 4u) << ::testing::PrintToString(said);
+    for (size_t i = 0; i < said.size(); ++i)
+        EXPECT_NE(said[i].find(std::to_string(i + 2) + "行"), std::string::npos) << said[i];
+
+    f.form->PageControlPrice->setCurrentWidget(f.form->TabSSelectedPrice);
+    const QuoteServer& server = f.h.base.sim.sim().quote();
+    ASSERT_TRUE(PumpUntil([&] {
+        return Watches(server, 80001, "SR705") && Watches(server, 80001, "cu0705");
+    }));
+    EXPECT_EQ(f.form->Timer().state().WatchedCodes, "SR705,cu0705,");
 }
 
 }  // namespace
