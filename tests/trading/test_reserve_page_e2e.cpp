@@ -19,6 +19,7 @@
 #include "common/gbk.h"
 #include "common/new_function.h"
 #include "common/ui/new_list.h"
+#include "mainform/client_options.h"
 #include "support/qt_app.h"
 #include "support/sim_fixture.h"
 #include "trading/enter_fund_pass_dialog.h"
@@ -144,6 +145,11 @@ TEST(ReservePageE2e, RegisteredListedDrawnAndCancelled) {
     ASSERT_TRUE(w.waitFor("5502", 4));
     ASSERT_EQ(w.list().RowCount(), 2);
     EXPECT_EQ(w.field(0, "treat_status_name"), G("已确认"));
+    // The total under the first column follows the option.
+    EXPECT_TRUE(w.list().ShowFooter());
+    EXPECT_EQ(w.list().FooterText(0), QString::fromUtf8("累计[2]"));
+    ASSERT_TRUE(w.f.form->Options().set(&NormalOptions::ShowTotal, false));
+    EXPECT_FALSE(w.list().ShowFooter());
 
     // Drawn in part through the dialog, which proposes the whole amount.
     const int64_t before = w.f.h.base.sim.sim().orders().account(80001).balance;
@@ -308,6 +314,47 @@ TEST(ReservePageE2e, TheKindChoosesTheBanks) {
     EXPECT_EQ(w.shown(),
               "预约金额不能为空并且要大于零！ | 预约金额不能为空并且要大于零！ | 预约金额不能为空并且要大于零！");
     EXPECT_EQ(w.asked["5501"].size(), 1u);
+}
+
+TEST(ReservePageE2e, TheListQueryChecksItsDatesAndItsPace) {
+    ReserveWindow w;
+    ASSERT_TRUE(w.f.ok && w.page) << w.shown();
+    ReservePage& p = *w.page;
+    ASSERT_TRUE(w.waitFor("5504", 1));
+    ASSERT_TRUE(w.reserve("10", kToday, ""));
+    ASSERT_EQ(w.list().RowCount(), 1);
+    const size_t asked = w.asked["5502"].size();
+    struct Case {
+        const char* name;
+        QDate start, end;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"a start after today", kToday.addDays(1), kToday.addDays(1), "查询起始日期不能大于当前日期！"},
+        {"an end before the start", kToday, kToday.addDays(-1), "查询结束日期不能小于起始日期！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.f.h.base.messages.clear();
+        w.later();
+        p.DateTimeQueryBaspeakFundStart->setDate(c.start);
+        p.DateTimeQueryBaspeakFundEnd->setDate(c.end);
+        p.BtnQueryBaspeakFund->click();
+        EXPECT_EQ(w.shown(), c.refusal);
+        EXPECT_EQ(w.list().RowCount(), 1) << "the list stays as it was";
+    }
+    // Too soon after the last query: the list is emptied and nothing is asked.
+    p.DateTimeQueryBaspeakFundStart->setDate(kToday.addDays(-3));
+    p.DateTimeQueryBaspeakFundEnd->setDate(kToday);
+    w.f.h.base.messages.clear();
+    w.later();
+    p.BtnQueryBaspeakFund->click();
+    ASSERT_TRUE(w.waitFor("5502", asked + 1));
+    EXPECT_EQ(w.asked["5502"].back(), "0||80001|111111|0||20070513|20070516||||");
+    p.BtnQueryBaspeakFund->click();
+    EXPECT_EQ(w.shown(), "你查询的频率太快了，请减慢按键速度！");
+    EXPECT_EQ(w.list().RowCount(), 0);
+    EXPECT_EQ(w.asked["5502"].size(), asked + 1);
 }
 
 }  // namespace
