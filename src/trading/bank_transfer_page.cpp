@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -527,7 +528,8 @@ void BankTransferPage::ComboBoxBusinFlagExit() {
     edtClientBankPass->clear();
     edtClientBankPass->setEnabled(false);
     setWhite(edtClientBankPass, false);
-    EdtZzBalance->setFocus();
+    // After the focus change under way.
+    QTimer::singleShot(0, EdtZzBalance, [this] { EdtZzBalance->setFocus(); });
 }
 
 // ---- Validators ---------------------------------------------------------------------------------
@@ -829,7 +831,8 @@ bool BankTransferPage::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::FocusOut:
             if (watched == EdtClientMovePass && bankPageFlag_ && kind2006()) {
                 bankPageFlag_ = false;
-                EdtZzBalance->setFocus();
+                // After the focus change under way.
+                QTimer::singleShot(0, EdtZzBalance, [this] { EdtZzBalance->setFocus(); });
             } else if (watched == ComboBoxBankId && ComboBoxBankId->isEnabled() &&
                        NewListBankAccounts->RowCount() > 0) {
                 ComboBoxBankIdExit();

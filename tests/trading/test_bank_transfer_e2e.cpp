@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -420,6 +421,87 @@ TEST(BankTransferE2e, APasswordWithASeparatorIsRefusedBeforeItLeaves) {
     EXPECT_EQ(t.messages().texts(), QStringList{U8("银行密码不能含有“|”或换行符！")});
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     EXPECT_TRUE(t.desk().transfers().empty());
+}
+
+TEST(BankTransferE2e, ANewerServersFundPasswordChecksOnEnterAndCancelLeavesThePageOpen) {
+    TransferFixture t;
+    ASSERT_TRUE(t.ok) << t.f.h.shownTexts();
+    BankTransferPage& p = *t.page;
+    TROperator& op = t.f.form->Environment().ctx.Operator;
+    p.ComboBoxBusinFlag->setCurrentIndex(1);
+    t.typeInto(p.EdtClientMovePass, "222222");
+    QTest::keyClick(p.EdtClientMovePass, Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([&] { return p.btnQueryBankCurrents->isEnabled(); })) << t.f.h.shownTexts();
+    EXPECT_EQ(op.TransferPassword, "222222");
+    // Enter does not move on; the answer takes the focus to the bank, and leaving the box after
+    // Enter goes on to the amount.
+    ASSERT_TRUE(PumpUntil([&] { return p.EdtZzBalance->hasFocus(); }));
+    // Up and Down in the box go to the kind and the amount.
+    t.f.focus(p.EdtClientMovePass);
+    QTest::keyClick(p.EdtClientMovePass, Qt::Key_Up);
+    EXPECT_TRUE(p.ComboBoxBusinFlag->hasFocus());
+    t.f.focus(p.EdtClientMovePass);
+    QTest::keyClick(p.EdtClientMovePass, Qt::Key_Down);
+    EXPECT_TRUE(p.EdtZzBalance->hasFocus());
+
+    // 取消 clears the amounts; with none it changes nothing here.
+    t.f.type(p.EdtZzBalance, "5");
+    p.btnBankCancel->click();
+    EXPECT_TRUE(p.EdtZzBalance->text().isEmpty());
+    p.btnBankCancel->click();
+    EXPECT_TRUE(p.ComboBoxBankId->isEnabled());
+    EXPECT_TRUE(p.btnBankReq->isEnabled());
+    EXPECT_EQ(op.TransferPassword, "222222");
+}
+
+TEST(BankTransferE2e, TheTransferListAsksOnlyForARangeOfAMonthUpToToday) {
+    TransferFixture t;
+    ASSERT_TRUE(t.ok) << t.f.h.shownTexts();
+    BankTransferPage& p = *t.page;
+    const QDate today(2007, 5, 16);
+    p.today = [today] { return today; };
+    p.ComboBoxBusinFlag->setCurrentIndex(1);
+    t.typeInto(p.EdtClientMovePass, "222222");
+    QTest::keyClick(p.EdtClientMovePass, Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([&] { return p.btnQueryBankCurrents->isEnabled(); }));
+    std::vector<std::string> queries;
+    HandlerTable& table = t.f.h.base.sim.trade().handlers();
+    const SimHandler original = *table.find("5403");
+    table.add("5403", [&](const SimRequest& r, SimSession& s) {
+        queries.push_back(r.body);
+        return original(r, s);
+    });
+    struct Case {
+        QDate start, end;
+        const char* refusal;  // empty: asked
+    };
+    const Case cases[] = {
+        {today.addDays(1), today.addDays(1), "历史查询起始日期不能大于当前日期！"},
+        {today, today.addDays(-1), "历史查询结束日期不能小于起始日期！"},
+        {today.addDays(-31), today, "查询时间不能超过30天"},
+        {today.addDays(-30), today, ""},
+    };
+    for (const Case& c : cases) {
+        p.DateTimeQueryBankSerialStart->setDate(c.start);
+        p.DateTimeQueryBankSerialEnd->setDate(c.end);
+        t.messages().clear();
+        t.f.h.base.clock.advance(1000);
+        const size_t before = queries.size();
+        p.btnQueryBankCurrents->click();
+        if (*c.refusal) {
+            EXPECT_EQ(t.messages().texts(), QStringList{U8(c.refusal)});
+            for (int i = 0; i < 5; ++i) QApplication::processEvents();
+            EXPECT_EQ(queries.size(), before);
+        } else {
+            ASSERT_TRUE(PumpUntil([&] { return queries.size() == before + 1; }));
+            EXPECT_EQ(GetField(queries.back(), 6), "20070416");
+            EXPECT_EQ(GetField(queries.back(), 7), "20070516");
+        }
+    }
+    // A second press within the query interval is refused.
+    t.messages().clear();
+    p.btnQueryBankCurrents->click();
+    EXPECT_EQ(t.messages().texts(), QStringList{U8("你查询的频率太快了，请减慢按键速度！")});
 }
 
 }  // namespace
