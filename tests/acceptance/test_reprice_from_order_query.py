@@ -1,15 +1,16 @@
 """Two resting orders, the older one repriced from the order query 查委托F4: the key '=' on its
 row opens 撤单改价, the trader types the new price and confirms; brokerage-sim receives the
 withdrawal 5203 of that order and, once it is withdrawn, a new order 5202 at the new price for
-the hands still open, though the order is not the newest of the day; the order query and the
-order list show the new order."""
+the hands still open, though the order is not the newest of the day and the order query hides
+withdrawn orders; the order query and the order list show the new order."""
 
 import sys
 import time
 
 import harness
 from harness import step
-from steps import contract_of_day, log_in, open_order_page, open_page, order_number, place_order
+from steps import (contract_of_day, log_in, open_order_page, open_page, order_number, paced,
+                   place_order)
 from reprice_steps import reprice_selected
 
 # A contract of the day of 白糖 (examples/brokerage-sim.ini) starts near 3810: buys at 3700, 3705
@@ -34,6 +35,14 @@ def reprice_the_older_order_from_the_order_query(world):
 
     open_page(world, main, "F4", "查委托F4")
     queried = world.list_with_columns(main, ["委托号", "状态", "合约", "委托价格", "委托手数"])
+    # The order query's own query after the withdrawal then no longer lists the withdrawn order:
+    # only the reprice step's own questions can tell that it is withdrawn.
+    step("tick 隐藏撤消: the order query hides withdrawn orders")
+    hide = world.find(main, "check box", name="隐藏撤消")
+    paced(world)
+    world.click(hide)
+    world.wait_text("the box 隐藏撤消 after a click", lambda: world.checked(hide),
+                    lambda ticked: ticked)
     step("the order query lists both orders")
     for number in (older, newer):
         world.wait_row("order %s in the order query" % number, queried,
