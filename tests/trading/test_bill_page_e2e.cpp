@@ -209,7 +209,7 @@ TEST(BillE2e, TheBillWindowChecksTheKeyBeforeItConfirms) {
         {KeyRecheck::Failed, nullptr, nullptr},
         {KeyRecheck::OtherCertificate, nullptr, "证书错误,请退出重新登录！"},
     };
-    TestApp();
+    WidgetTestApp();
     for (const Case& c : cases) {
         ProgramContext ctx;
         ctx.Operator.BillConfirmState = "1";
@@ -235,7 +235,7 @@ TEST(BillE2e, TheBillWindowChecksTheKeyBeforeItConfirms) {
 }
 
 TEST(BillE2e, TheBillWindowAsksBeforeItClosesUnconfirmed) {
-    TestApp();
+    WidgetTestApp();
     ProgramContext ctx;
     ctx.Operator.BillConfirmState = "1";
     FakeMessageService messages;
