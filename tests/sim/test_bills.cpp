@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "back_office_state.h"
+#include "brokerage_sim.h"
 #include "bill_handlers.h"
 #include "common/gbk.h"
 #include "common/new_function.h"
@@ -34,10 +35,13 @@ std::string Fields(std::initializer_list<std::string_view> fields) {
 class Client {
 public:
     Client(RunningSim& sim, std::string number, std::string password)
+        : Client(sim.protocol(), sim.tradePort(), std::move(number), std::move(password)) {}
+    Client(const ProtocolSettings& protocol, uint16_t port, std::string number,
+           std::string password)
         : number_(std::move(number)),
           password_(std::move(password)),
-          conn_(sim.protocol(), ReaderPolicy::Dispatcher()) {
-        EXPECT_TRUE(conn_.connectTo(sim.tradePort()));
+          conn_(protocol, ReaderPolicy::Dispatcher()) {
+        EXPECT_TRUE(conn_.connectTo(port));
         login_ = ask("5100", LoginRequestBody(number_, password_));
         EXPECT_EQ(login_.header.ReturnCode(), '0');
     }
@@ -234,6 +238,45 @@ TEST(BillState, TheConfirmationIsKeptInTheStateFileAndComesBackAfterARestart) {
     ASSERT_TRUE(RestoreBackOfficeState(text, again.office(), again.sim().orders(), error))
         << error;
     EXPECT_EQ(Client(again, "80003", "333333").billState(), "2");
+}
+
+TEST(BillState, AConfirmationIsLoggedBeforeItsAnswerAndOutlivesARestart) {
+    TestApp();
+    ProgramFolder folder;
+    folder.setIniValue("brokerage-sim.ini", "Client 80003", "BillConfirmState", "1");
+    const std::string path = folder.file("state.txt");
+    auto start = [&]() -> std::unique_ptr<BrokerageSim> {
+        std::string error;
+        std::unique_ptr<BrokerageSim> sim =
+            BrokerageSim::Load(folder.path(), error, kSimContractDate);
+        if (!sim) {
+            ADD_FAILURE() << error;
+            return nullptr;
+        }
+        sim->backOffice().setClock([] { return kNow; });
+        if (!sim->openState(path, error) || !sim->listen(SimPorts{}, error)) {
+            ADD_FAILURE() << error;
+            return nullptr;
+        }
+        sim->priceTimer().stop();
+        return sim;
+    };
+    {
+        std::unique_ptr<BrokerageSim> sim = start();
+        ASSERT_NE(sim, nullptr);
+        sim->state().setDelay(3'600'000);  // no snapshot: the log alone holds the change
+        Client c(sim->protocol(), sim->trade().port(), "80003", "333333");
+        ASSERT_EQ(c.ask("5307", c.head() + Fields({kLastTradeDate, "False"})).header.ReturnCode(),
+                  '0');
+        // Answered, the confirmation is on disk already.
+        EXPECT_NE(folder.read("state.txt.log").find("\nbill\t80003\t20070515\n"),
+                  std::string::npos)
+            << folder.read("state.txt.log");
+    }
+    std::unique_ptr<BrokerageSim> again = start();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Client(again->protocol(), again->trade().port(), "80003", "333333").billState(),
+              "2");
 }
 
 TEST(WebBill, TheWebBillDataComesFromTheSettings) {
