@@ -78,7 +78,7 @@ void ModiPassPage::buildUi() {
     buttons->addWidget(btnOk);
     buttons->addWidget(btnCancel);
     grid->addLayout(buttons, 4, 0, 1, 2);
-    outer->addWidget(group);
+    outer->addWidget(group, 0, Qt::AlignTop);
 
     const IniFile ini(s_.ctx.ExeDir + "Kestrion.ini");
     std::string help = ini.ReadString("Param", G("密码修改提示信息"), G(kDefaultHelp));
@@ -87,6 +87,7 @@ void ModiPassPage::buildUi() {
     lblModiPassHelp = new QLabel(QStringFromGbk(help), page);
     lblModiPassHelp->setObjectName(QStringLiteral("lblModiPassHelp"));
     lblModiPassHelp->setWordWrap(true);
+    lblModiPassHelp->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     outer->addWidget(lblModiPassHelp, 1);
 
     connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
