@@ -19,6 +19,7 @@
 #include "common/gbk.h"
 #include "common/new_function.h"
 #include "common/packet.h"
+#include "common/steady_clock.h"
 #include "common/ui/message_service.h"
 #include "common/ui/input_registry.h"
 #include "common/ui/new_list.h"
@@ -110,7 +111,10 @@ BankTransferPage::BankTransferPage(TfrmMain& form, const PageServices& services,
     form.SetPageRefresh(s_.host.widget(PageId::Transfer), [this] {
         funds_.QueryFund();
         QueryBankAccounts();
-        if (ComboBoxBankId->isEnabled()) QueryBankSerials(0);
+        if (!ComboBoxBankId->isEnabled()) return;
+        QueryBankSerials(0);
+        // The list's refresh every 8 s runs from now on.
+        if (!refreshSinceMs_) refreshSinceMs_ = s_.clock.nowMs();
     });
     connect(&funds_, &HoldPage::drawableFundsRead, this,
             [this](const std::string& text) { StxtCanDrawBala->setText(QStringFromGbk(text)); });
@@ -122,7 +126,7 @@ BankTransferPage::BankTransferPage(TfrmMain& form, const PageServices& services,
     answers.registerHandler("5402", [this](const Answer& a) { Answer5402(a); });
     answers.registerHandler("5403", [this](const Answer& a) { Answer5403(a); });
     answers.registerHandler("5404", [this](const Answer& a) { Answer5404(a); });
-    s_.timer.addStep(TickStage::Reprice, [this](int64_t) { return tickStep(); });
+    s_.timer.addStep(TickStage::Reprice, [this](int64_t nowMs) { return tickStep(nowMs); });
 }
 
 BankTransferPage::~BankTransferPage() = default;
@@ -754,14 +758,19 @@ void BankTransferPage::Answer5403(const Answer& a) {
     }
 }
 
-bool BankTransferPage::tickStep() {
-    if (pendingBalance_.empty()) {
+bool BankTransferPage::tickStep(int64_t nowMs) {
+    // Each balance query still waiting counts a tick; every 50 counted the list is asked again.
+    for (size_t i = 0; i < pendingBalance_.size(); ++i) {
+        if (++pendingTicks_ < kPendingQueryTicks) continue;
         pendingTicks_ = 0;
-        return true;
+        if (s_.host.isShowing(PageId::Transfer)) QueryBankSerials(0);
     }
-    if (++pendingTicks_ < kPendingQueryTicks) return true;
-    pendingTicks_ = 0;
-    if (s_.host.isShowing(PageId::Transfer)) QueryBankSerials(0);
+    if (refreshSinceMs_ && nowMs - *refreshSinceMs_ >= kListRefreshMs) {
+        refreshSinceMs_ = nowMs;
+        if (s_.host.isShowing(PageId::Transfer) && dxTreeListBankCurrents->RowCount() > 0 &&
+            BankSerialsPending && ComboBoxBankId->isEnabled())
+            QueryBankSerials(0);
+    }
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ public:
     static constexpr int kAmountChars = 12;
     // Ticks of the system timer between re-queries of the serials while a balance query waits.
     static constexpr int kPendingQueryTicks = 50;
+    // The list's refresh after a transfer, while the page shows.
+    static constexpr int64_t kListRefreshMs = 8000;
 
     BankTransferPage(TfrmMain& form, const PageServices& services, HoldPage& funds,
                      UsbKeyRecheck& usbKey);
@@ -85,6 +88,7 @@ public:
 
     // The transfer serials of balance queries that the bank has not answered yet.
     const std::vector<std::string>& PendingBalanceQueries() const { return pendingBalance_; }
+    // A transfer was requested: the list's refresh every 8 s asks it again.
     bool BankSerialsPending = false;
     std::string BankStatusText;  // GBK
     std::function<QDate()> today;
@@ -139,7 +143,7 @@ private:
     void keypadTargetFor(QWidget* focused);
     bool passwordKey(QLineEdit* edit, int key, Qt::KeyboardModifiers modifiers);
     void serialListKey(int key);
-    bool tickStep();
+    bool tickStep(int64_t nowMs);
 
     TfrmMain& form_;
     const PageServices s_;
@@ -150,4 +154,7 @@ private:
     bool bankPageFlag_ = false;  // "2006": Enter was pressed in the fund password box
     std::vector<std::string> pendingBalance_;
     int pendingTicks_ = 0;
+    // Since the page's refresh found the inputs open: the list is asked again every 8 s after a
+    // transfer.
+    std::optional<int64_t> refreshSinceMs_;
 };

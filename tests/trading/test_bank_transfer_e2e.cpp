@@ -504,4 +504,42 @@ TEST(BankTransferE2e, TheTransferListAsksOnlyForARangeOfAMonthUpToToday) {
     EXPECT_EQ(t.messages().texts(), QStringList{U8("你查询的频率太快了，请减慢按键速度！")});
 }
 
+TEST(BankTransferE2e, AfterATransferTheListIsAskedAgainEveryEightSecondsWhileThePageShows) {
+    TransferFixture t;
+    ASSERT_TRUE(t.ok) << t.f.h.shownTexts();
+    BankTransferPage& p = *t.page;
+    std::vector<std::string> queries;
+    HandlerTable& table = t.f.h.base.sim.trade().handlers();
+    const SimHandler original = *table.find("5403");
+    table.add("5403", [&](const SimRequest& r, SimSession& s) {
+        queries.push_back(r.body);
+        return original(r, s);
+    });
+    const auto after = [&](int64_t ms) {
+        t.f.h.base.clock.advance(ms);
+        t.f.form->Timer().tick();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        return queries.size();
+    };
+    // No transfer yet: nothing is asked.
+    EXPECT_EQ(after(BankTransferPage::kListRefreshMs), 0u);
+
+    t.typeInto(p.edtClientBankPass, "123456");
+    t.send("100");
+    ASSERT_TRUE(PumpUntil([&] { return p.dxTreeListBankCurrents->RowCount() == 1; }));
+    const size_t asked = queries.size();
+    // The refresh runs on its own 8 s from the page's refresh on.
+    size_t now = asked;
+    for (int i = 0; i < 3 && now == asked; ++i) now = after(BankTransferPage::kListRefreshMs);
+    ASSERT_EQ(now, asked + 1);
+    EXPECT_EQ(after(BankTransferPage::kListRefreshMs - 1), asked + 1);
+    EXPECT_EQ(after(1), asked + 2);
+    ASSERT_TRUE(PumpUntil([&] { return queries.size() == asked + 2; }));
+
+    // Another page in front: nothing is asked.
+    t.f.form->Pages().show(PageId::Entry);
+    const size_t away = after(100);
+    EXPECT_EQ(after(2 * BankTransferPage::kListRefreshMs), away);
+}
+
 }  // namespace
