@@ -145,11 +145,10 @@ void ReservePage::buildUi() {
     regButtons->addWidget(BtnBaspeakFundOk);
     regButtons->addWidget(BtnBaspeakFundCancel);
     grid->addLayout(regButtons, 6, 0, 1, 2);
-    for (QWidget* input : std::initializer_list<QWidget*>{cbbFundPreBankList, edtFund_account})
-        input->setMinimumWidth(170);
     // The inputs keep their height when the quote area leaves the page little room.
     reg->setMinimumHeight(reg->sizeHint().height());
-    top->addWidget(reg);
+    // The inputs share the width the help text leaves, so that the account shows whole.
+    top->addWidget(reg, 1);
 
     auto* query = new QHBoxLayout;
     DateTimeQueryBaspeakFundStart = new DateBox(TabBespeakFund);
