@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,13 @@ public:
     PasswordWindow()
         : f("80001", "111111", [this](MainHarness& h) {
               HandlerTable& table = h.base.sim.trade().handlers();
-              for (const char* fn : {"5101", "5103"}) {
+              for (const char* fn : {"5100", "5101", "5103"}) {
                   const SimHandler original = *table.find(fn);
                   table.add(fn, [this, fn, original](const SimRequest& r, SimSession& s) {
                       asked[fn].push_back(r.body);
-                      return original(r, s);
+                      SimReply reply = original(r, s);
+                      answeredCodes[fn].push_back(reply.returnCode);
+                      return reply;
                   });
               }
           }) {
@@ -71,6 +74,7 @@ public:
     }
 
     std::map<std::string, std::vector<std::string>> asked;
+    std::map<std::string, std::vector<char>> answeredCodes;  // the sim's return codes
     OrderPageFixture f;
     ModiPassPage* page = nullptr;
 };
@@ -116,6 +120,15 @@ TEST(ModiPassPageE2e, ANewTradingPasswordIsTheOneTheNextLoginNeeds) {
 
     EXPECT_FALSE(w.logsIn("111111"));
     EXPECT_TRUE(w.logsIn("k3x9q2"));
+    // A lost connection logs in again with the new password.
+    const size_t logins = w.asked["5100"].size();
+    w.f.h.base.sim.trade().dropAll();
+    ASSERT_TRUE(PumpUntil([&] { return w.f.form->TimrReconnect->isActive(); }));
+    for (int i = 0; i < TfrmMain::kReconnectSeconds; ++i) w.f.form->TimrReconnectTimer();
+    ASSERT_TRUE(PumpUntil([&] { return w.answeredCodes["5100"].size() > logins; }));
+    EXPECT_EQ(GetField(w.asked["5100"].back(), 5), "k3x9q2");
+    EXPECT_EQ(w.answeredCodes["5100"].back(), '0');
+    ASSERT_TRUE(PumpUntil([&] { return w.f.h.base.ctx.Operator.MaySend; }));
     // The window's later requests carry the new password.
     w.fill("k3x9q2", "555555", "555555");
     p.btnOk->click();
