@@ -174,10 +174,21 @@ void ClientOptions::stage(std::string NormalOptions::*member, const std::string&
     stageMember(member, value);
 }
 
-void ClientOptions::keep(bool NormalOptions::*member, bool value) {
-    const bool differs = values_.*member != value;
-    stage(member, value);
+template <typename T>
+void ClientOptions::keepMember(T NormalOptions::*member, const T& value) {
+    const bool differs = !(values_.*member == value);
+    stageMember(member, value);
     if (differs) Q_EMIT changed();
+}
+
+void ClientOptions::keep(bool NormalOptions::*member, bool value) {
+    keepMember(member, value);
+}
+void ClientOptions::keep(int NormalOptions::*member, int value) {
+    keepMember(member, value);
+}
+void ClientOptions::keep(std::string NormalOptions::*member, const std::string& value) {
+    keepMember(member, value);
 }
 
 bool ClientOptions::saveStaged(std::string* error) {

@@ -129,9 +129,11 @@ public:
     void stage(int NormalOptions::*member, int value);
     void stage(std::string NormalOptions::*member, const std::string& value);
     bool saveStaged(std::string* error = nullptr);
-    // An option the window writes only at its close: kept in memory (and staged for the close)
-    // at once, and changed() when the value differs.
+    // An option the window writes only at its close (or one whose write failed): kept in memory
+    // (and staged for the close) at once, and changed() when the value differs.
     void keep(bool NormalOptions::*member, bool value);
+    void keep(int NormalOptions::*member, int value);
+    void keep(std::string NormalOptions::*member, const std::string& value);
 
     // Several options with one write of the file; changed() once when a value differs. False
     // (nothing changed) when the file cannot be written or a value is not of its option's type.
@@ -156,6 +158,8 @@ Q_SIGNALS:
 private:
     template <typename T>
     void stageMember(T NormalOptions::*member, const T& value);
+    template <typename T>
+    void keepMember(T NormalOptions::*member, const T& value);
     void stageText(const Key& key, std::string text);
 
     struct Staged {

@@ -23,6 +23,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
@@ -404,6 +405,7 @@ void TfrmMain::buildUi() {
         MemoSystemInfo = new QPlainTextEdit(TabSLogin);
         MemoSystemInfo->setObjectName(QStringLiteral("MemoSystemInfo"));
         MemoSystemInfo->setReadOnly(true);
+        MemoSystemInfo->setAccessibleName(U("系统信息"));
         grid->addWidget(MemoSystemInfo, row, 0, 1, 2);
         grid->setColumnStretch(1, 1);
         grid->setRowStretch(row, 1);
@@ -553,6 +555,7 @@ bool TfrmMain::FormCreate() {
 
     showPagesByRights();
     loadOptions();
+    fitTabRows();
     applyWindowPlace();
     openUdpChannels();
     registerChains();
@@ -565,6 +568,8 @@ bool TfrmMain::FormCreate() {
         pnlPriceList->setVisible(op.QuotesOn && !fund && options_.values().ShowQuotes);
         pnlEntrustBottom->setVisible(!fund && options_.values().ShowReturns);
     }
+    // The user may make the window no lower than this: 480 with the quote area, else 310.
+    setMinimumHeight(QuoteAreaShown() ? 480 : 310);
     TmrSystem->start();
 
     setTitles();
@@ -772,6 +777,7 @@ void TfrmMain::FormActivate() {
 bool TfrmMain::event(QEvent* e) {
     const bool handled = QMainWindow::event(e);
     if (e->type() == QEvent::WindowActivate) FormActivate();
+    if (e->type() == QEvent::Show) applyPanelHeights();
     return handled;
 }
 
@@ -818,8 +824,11 @@ void TfrmMain::saveOnClose() {
     options_.stage(&NormalOptions::Width, place.width());
     options_.stage(&NormalOptions::Top, place.y());
     options_.stage(&NormalOptions::Left, place.x());
-    options_.stage(&NormalOptions::EntrustHeight, pnlTrade->height());
-    options_.stage(&NormalOptions::pnlEnTrustBottomHeight, pnlEntrustBottom->height());
+    // A window never shown has no heights of its own: the stored ones stay.
+    if (panelsPlaced_) {
+        options_.stage(&NormalOptions::EntrustHeight, pnlTrade->height());
+        options_.stage(&NormalOptions::pnlEnTrustBottomHeight, pnlEntrustBottom->height());
+    }
     // Options of controls this window does not have keep the values read at start.
     const NormalOptions kept = options_.values();
     for (auto member : {&NormalOptions::EntrustStyle, &NormalOptions::CombinePrice,
@@ -870,22 +879,63 @@ void TfrmMain::SetPageRefresh(QWidget* page, std::function<void()> refresh) {
     refresh_[page] = std::move(refresh);
 }
 
-// The size and place the window had when it last closed: at least 700 x 580; a place of 0, 0
-// centres it on the screen.
+// The size and place the window had when it last closed: at least 700 x 580 and never larger
+// than the screen's free area (a stored size is whatever the file says); a place of 0, 0 centres
+// it on the screen, and a window whose bottom or right edge would lie beyond the screen is moved
+// back onto it.
 void TfrmMain::applyWindowPlace() {
     const NormalOptions& o = options_.values();
+    // With its height limited, the quote area leaves the rest to the trade area.
+    if (o.ShowPriceLimitFlag) {
+        pnlPriceList->setMaximumHeight(kQuoteAreaLimit);
+        PageControlPrice->setMaximumHeight(kQuoteAreaLimit);
+    }
     // Never below what the contents need either.
-    const QSize size =
+    QSize size =
         QSize(std::max(700, o.Width), std::max(580, o.Heigth)).expandedTo(minimumSizeHint());
+    const QScreen* s = screen();
+    const QRect free = s ? s->availableGeometry() : QRect();
+    if (s) size = size.boundedTo(free.size());
     if (o.Top == 0 && o.Left == 0) {
         resize(size);
-        if (const QScreen* s = screen()) {
+        if (s) {
             QRect r(QPoint(), size);
-            r.moveCenter(s->availableGeometry().center());
+            r.moveCenter(free.center());
             move(r.topLeft());
         }
-    } else {
-        setGeometry(QRect(QPoint(o.Left, o.Top), size));
+        return;
+    }
+    QRect r(QPoint(o.Left, o.Top), size);
+    if (s && r.bottom() > free.bottom()) r.moveBottom(free.bottom());
+    if (s && r.right() > free.right()) r.moveRight(free.right());
+    setGeometry(r);
+}
+
+void TfrmMain::applyPanelHeights() {
+    if (panelsPlaced_ || !started_) return;
+    panelsPlaced_ = true;
+    const NormalOptions& o = options_.values();
+    const auto place = [](QSplitter* splitter, int lowerHeight) {
+        const QList<int> sizes = splitter->sizes();
+        if (sizes.size() != 2 || lowerHeight <= 0) return;
+        const int total = sizes[0] + sizes[1];
+        splitter->setSizes({std::max(0, total - lowerHeight), lowerHeight});
+    };
+    if (QuoteAreaShown()) place(SplitterPrice, o.EntrustHeight);
+    if (!pnlEntrustBottom->isHidden()) place(splMidBottom, o.pnlEnTrustBottomHeight);
+}
+
+void TfrmMain::fitTabRows() {
+    // Narrow tabs keep the main row within the smallest window.
+    PageControlLumbrook->tabBar()->setStyleSheet(
+        QStringLiteral("QTabBar::tab { padding: 3px 5px; }"));
+    for (QTabWidget* control : findChildren<QTabWidget*>()) {
+        control->setUsesScrollButtons(false);
+        control->setElideMode(Qt::ElideNone);
+        // The row's own arrows (unused now) are named for the bus all the same.
+        for (QToolButton* arrow : control->tabBar()->findChildren<QToolButton*>())
+            arrow->setAccessibleName(arrow->arrowType() == Qt::LeftArrow ? U("标签向左滚动")
+                                                                         : U("标签向右滚动"));
     }
 }
 

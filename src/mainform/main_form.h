@@ -100,6 +100,8 @@ public:
     // A packet held unfinished this long with no byte coming drops the connection.
     static constexpr int64_t kPartialPacketStallMs = 30'000;
     static constexpr int kMaxLockTime = 59940;  // seconds (999 minutes)
+    // The quote area's greatest height while its limit ("限制行情代码显示个数") is on.
+    static constexpr int kQuoteAreaLimit = 270;
     // Answers of several packets from this many bytes on are read off this thread.
     static constexpr size_t kOffThreadAnswerBytes = size_t{256} << 10;
 
@@ -386,6 +388,10 @@ private:
     void warning(const char* utf8);
     void saveOnClose();
     void applyWindowPlace();
+    // The trade area and the returns panel at their stored heights, once the window is laid out.
+    void applyPanelHeights();
+    // Every tab of the window's tab rows fits its row (no scroll arrows to lose tabs behind).
+    void fitTabRows();
 
     MainEnvironment& env_;
     std::unique_ptr<PageTable> pages_;
@@ -412,6 +418,7 @@ private:
     bool activated_ = false;
     bool closing_ = false;
     bool closeDone_ = false;  // the close's notices and writes have run
+    bool panelsPlaced_ = false;  // the stored panel heights were applied to the shown window
     QPointer<QDialog> lockDialog_;  // TfrmLockTime while it shows
     bool pageByMenu_ = false;  // a menu item changes the page: no page-change handling
     bool sentUnanswered_ = false;  // a request of this window left (AwaitingAnswer is its own)

@@ -118,6 +118,7 @@ void HoldPage::buildUi() {
     CboQueryHoldClientId = new QComboBox(bar);
     CboQueryHoldClientId->setObjectName(QStringLiteral("CboQueryHoldClientId"));
     CboQueryHoldClientId->setMinimumWidth(120);
+    CboQueryHoldClientId->setAccessibleName(U("资产帐号"));
     chkCombinehold = new QCheckBox(U("持仓合并"), bar);
     chkCombinehold->setObjectName(QStringLiteral("chkCombinehold"));
     btnDropOpen = new QPushButton(U("反向开仓"), bar);

@@ -30,17 +30,33 @@
 #include "platform/look_store.h"
 #include "trading/core/entry_field_order.h"
 #include "trading/normal_entrust_page.h"
+#include "trading/page_steps.h"
+#include "trading/program_ini_options.h"
 #include "trading/query_support.h"
 
 namespace {
 
 using O = NormalOptions;
 
-QCheckBox* Box(QWidget* parent, QLayout* layout, const char* name, const char* caption) {
+QCheckBox* Box(QWidget* parent, std::vector<QWidget*>& boxes, const char* name,
+               const char* caption) {
     auto* box = new QCheckBox(U(caption), parent);
     box->setObjectName(QString::fromLatin1(name));
-    layout->addWidget(box);
+    boxes.push_back(box);
     return box;
+}
+
+// The boxes top to bottom in `columns` columns, so that a tab shows them all at the window's
+// smallest size.
+QGridLayout* BoxColumns(const std::vector<QWidget*>& boxes, int columns) {
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(2);
+    const int rows = (static_cast<int>(boxes.size()) + columns - 1) / columns;
+    for (size_t i = 0; i < boxes.size(); ++i)
+        grid->addWidget(boxes[i], static_cast<int>(i) % rows, static_cast<int>(i) / rows);
+    grid->setColumnStretch(columns, 1);
+    return grid;
 }
 
 QToolButton* Arrow(QWidget* parent, const char* name, Qt::ArrowType arrow) {
@@ -76,6 +92,7 @@ NormalConfigPage::NormalConfigPage(TfrmMain& form, const PageServices& services,
     setObjectName(QStringLiteral("NormalConfigPage"));
     buildOptionTabs();
     buildEntrustOrderPage();
+    new ProgramIniOptions(form, services);
 
     // The zero-price rule of the entry holds only while its option is offered here.
     const ProgramContext& ctx = s_.ctx;
@@ -103,7 +120,7 @@ NormalConfigPage::NormalConfigPage(TfrmMain& form, const PageServices& services,
 
 // The quick-entry options: a click takes effect at once (the pages follow the options) and the
 // close writes them; the two open/close items only while their boxes are enabled.
-void NormalConfigPage::buildQuickBoxes(QWidget* tab, QVBoxLayout* layout) {
+void NormalConfigPage::buildQuickBoxes(QWidget* tab, std::vector<QWidget*>& layout) {
     CheckBoxSHowHedge = Box(tab, layout, "CheckBoxSHowHedge", "显示套期保值委托");
     ChkBoxDoubleClickWithdrw = Box(tab, layout, "ChkBoxDoubleClickWithdrw", "双击委托撤单提示");
     CheckBoxWithdrwEntrust = Box(tab, layout, "CheckBoxWithdrwEntrust", "撤单后自动填单");
@@ -150,9 +167,10 @@ void NormalConfigPage::buildOptionTabs() {
     s_.host.addTab(PageId::GeneralSettings, TabsExtraConfig, U("附加设置"));
 
     QWidget* common = TabsCommonConfig;
-    auto* c = new QVBoxLayout(common);
-    c->setContentsMargins(8, 6, 8, 6);
-    c->setSpacing(4);
+    auto* commonLayout = new QVBoxLayout(common);
+    commonLayout->setContentsMargins(8, 3, 8, 3);
+    commonLayout->setSpacing(2);
+    std::vector<QWidget*> c;
     chkEntrustPriceChange = Box(common, c, "chkEntrustPriceChange", "委托下单时价格是否随行情变动");
     chkPriceListCount = Box(common, c, "chkPriceListCount", "限制行情代码显示个数");
     chkFlashPrice = Box(common, c, "chkFlashPrice", "行情闪动");
@@ -170,16 +188,19 @@ void NormalConfigPage::buildOptionTabs() {
     rbFundJour->setObjectName(QStringLiteral("rbFundJour"));
     rbAllJour = new QRadioButton(U("全部流水"), GroupBoxFundJour);
     rbAllJour->setObjectName(QStringLiteral("rbAllJour"));
+    modes->setContentsMargins(6, 2, 6, 2);
     modes->addWidget(rbFundJour);
     modes->addWidget(rbAllJour);
     modes->addStretch(1);
-    c->addWidget(GroupBoxFundJour);
-    c->addStretch(1);
+    commonLayout->addLayout(BoxColumns(c, 3));
+    commonLayout->addWidget(GroupBoxFundJour);
+    commonLayout->addStretch(1);
 
     QWidget* extra = TabsExtraConfig;
-    auto* e = new QVBoxLayout(extra);
-    e->setContentsMargins(8, 6, 8, 6);
-    e->setSpacing(4);
+    auto* extraLayout = new QVBoxLayout(extra);
+    extraLayout->setContentsMargins(8, 3, 8, 3);
+    extraLayout->setSpacing(2);
+    std::vector<QWidget*> e;
     chkCombainOrderNotClearLastData =
         Box(extra, e, "chkCombainOrderNotClearLastData", "代理委托不清空上次委托数据");
     chkbatchOrderNotClearLastData =
@@ -191,8 +212,9 @@ void NormalConfigPage::buildOptionTabs() {
     chkTray = Box(extra, e, "chkTray", "最小化为托盘图标");
     chkPreEntrstPageTransEntrustPage =
         Box(extra, e, "chkPreEntrstPageTransEntrustPage", "预埋单发送完不切换到委托界面");
+    extraLayout->addLayout(BoxColumns(e, 3));
     buildLockControls(extra);
-    e->addStretch(1);
+    extraLayout->addStretch(1);
 
     boxes_ = {
         {chkEntrustPriceChange, &O::EntrustPriceChangFlag},
@@ -241,6 +263,8 @@ void NormalConfigPage::buildLockControls(QWidget* tab) {
     edtLockTime->installEventFilter(this);
     ud1Up = Arrow(group, "ud1Up", Qt::UpArrow);
     ud1Down = Arrow(group, "ud1Down", Qt::DownArrow);
+    ud1Up->setAccessibleName(U("锁屏时间加一分钟"));
+    ud1Down->setAccessibleName(U("锁屏时间减一分钟"));
     auto* arrows = new QVBoxLayout;
     arrows->setSpacing(0);
     arrows->addWidget(ud1Up);
@@ -267,20 +291,27 @@ void NormalConfigPage::buildLockControls(QWidget* tab) {
 }
 
 void NormalConfigPage::buildEntrustOrderPage() {
+    // Side by side, so that the page shows whole at the window's smallest size: the field order
+    // with its buttons and the style, the quote linkage under them; the default amounts (laid
+    // in by their page before the last item) take the rest of the width.
     QWidget* page = s_.host.widget(PageId::EntryOrderSettings);
-    auto* outer = new QVBoxLayout(page);
-    outer->setContentsMargins(8, 6, 8, 6);
+    auto* outer = new QHBoxLayout(page);
+    outer->setContentsMargins(6, 4, 6, 4);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(4);
 
     auto* orderGroup = new QGroupBox(U("委托输入顺序"), page);
     orderGroup->setObjectName(QStringLiteral("GroupBoxEntrustOrder"));
     auto* orderLine = new QHBoxLayout(orderGroup);
+    orderLine->setContentsMargins(6, 2, 6, 4);
     dxTreeListEntrustOrder = new TNewList(orderGroup);
     dxTreeListEntrustOrder->setObjectName(QStringLiteral("dxTreeListEntrustOrder"));
     dxTreeListEntrustOrder->setAccessibleName(U("委托输入顺序"));
     query_support::AddColumns(*dxTreeListEntrustOrder, {{"项目", 120}});
     dxTreeListEntrustOrder->setFixedSize(160, 130);
-    orderLine->addWidget(dxTreeListEntrustOrder);
+    orderLine->addWidget(dxTreeListEntrustOrder, 0, Qt::AlignTop);
     auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(2);
     BtnUp = Button(orderGroup, "BtnUp", "上移");
     BtnDown = Button(orderGroup, "BtnDown", "下移");
     btnSaveEntrustOrder = Button(orderGroup, "btnSaveEntrustOrder", "保存[&O]");
@@ -288,34 +319,42 @@ void NormalConfigPage::buildEntrustOrderPage() {
     buttons->addWidget(BtnUp);
     buttons->addWidget(BtnDown);
     buttons->addWidget(btnSaveEntrustOrder);
-    buttons->addStretch(1);
-    orderLine->addLayout(buttons);
-    orderLine->addStretch(1);
-    outer->addWidget(orderGroup);
 
-    RadioGroupShowStyle = new QGroupBox(U("委托界面风格"), page);
+    RadioGroupShowStyle = new QGroupBox(U("委托界面风格"), orderGroup);
     RadioGroupShowStyle->setObjectName(QStringLiteral("RadioGroupShowStyle"));
-    auto* styles = new QHBoxLayout(RadioGroupShowStyle);
+    auto* styles = new QVBoxLayout(RadioGroupShowStyle);
+    styles->setContentsMargins(6, 2, 6, 2);
+    styles->setSpacing(0);
     rbStyleHorizontal = new QRadioButton(U("横向排列"), RadioGroupShowStyle);
     rbStyleHorizontal->setObjectName(QStringLiteral("rbStyleHorizontal"));
     rbStyleVertical = new QRadioButton(U("纵向排列"), RadioGroupShowStyle);
     rbStyleVertical->setObjectName(QStringLiteral("rbStyleVertical"));
     styles->addWidget(rbStyleHorizontal);
     styles->addWidget(rbStyleVertical);
-    styles->addStretch(1);
-    outer->addWidget(RadioGroupShowStyle);
+    buttons->addWidget(RadioGroupShowStyle);
+    buttons->addStretch(1);
+    orderLine->addLayout(buttons);
+    left->addWidget(orderGroup);
 
     CheckBoxCombinePrice =
         new QCheckBox(U("行情关联(点击买价、买量、卖价、卖量是否传递到委托界面)"), page);
     CheckBoxCombinePrice->setObjectName(QStringLiteral("CheckBoxCombinePrice"));
     CheckBoxCombinePrice->setEnabled(s_.op().QuotesOn);
-    outer->addWidget(CheckBoxCombinePrice);
-    outer->addStretch(1);
+    left->addWidget(CheckBoxCombinePrice);
+    left->addStretch(1);
+    outer->addLayout(left);
+    outer->addSpacing(0);
 
     connect(BtnUp, &QPushButton::clicked, this, &NormalConfigPage::BtnUpClick);
     connect(BtnDown, &QPushButton::clicked, this, &NormalConfigPage::BtnDownClick);
     connect(btnSaveEntrustOrder, &QPushButton::clicked, this,
             &NormalConfigPage::btnSaveEntrustOrderClick);
+    // The quote linkage acts at once, as the quick-entry boxes do: the next quote click and the
+    // default-amount list follow it; the close (or 保存) writes it.
+    connect(CheckBoxCombinePrice, &QCheckBox::clicked, this, [this](bool on) {
+        shownCombinePrice_ = on;
+        s_.options.keep(&O::CombinePrice, on);
+    });
     pmEntrustOrder =
         addDefaultMenu(page, "pmEntrustOrder", "mnuDefaultEntrustOrder", mnuDefaultEntrustOrder);
 }
@@ -382,19 +421,16 @@ void NormalConfigPage::loadOptions(const NormalOptions& o) {
     }
 }
 
-void NormalConfigPage::showWriteError(const std::string& error) {
-    MsgBoxCentered(s_.messages, QString::fromLocal8Bit(error.c_str()), MessageKind::Error);
+void NormalConfigPage::showWriteError(const std::string& path) {
+    SayOptionsNotSaved(s_, path);
 }
 
 void NormalConfigPage::writeOption(bool NormalOptions::*member, bool value) {
-    std::string error;
-    if (!s_.options.set(member, value, &error)) showWriteError(error);
+    SetOptionOrSay(s_, member, value);
 }
 
 void NormalConfigPage::rbFundJourClick() {
-    std::string error;
-    if (!s_.options.set(&O::sQueryMode, std::string(rbFundJour->isChecked() ? "1" : "0"), &error))
-        showWriteError(error);
+    SetOptionOrSay(s_, &O::sQueryMode, std::string(rbFundJour->isChecked() ? "1" : "0"));
 }
 
 // ---- Screen lock ----------------------------------------------------------------------------
@@ -506,7 +542,10 @@ void NormalConfigPage::btnSaveEntrustOrderClick() {
     shownCombinePrice_ = combinePrice;
     if (!options.set(&O::Order, order, &error) ||
         !options.set(&O::CombinePrice, combinePrice, &error)) {
-        showWriteError(error);
+        // The entry takes the order shown for this run all the same.
+        options.keep(&O::Order, order);
+        options.keep(&O::CombinePrice, combinePrice);
+        showWriteError(options.path());
         return;
     }
     btnSaveEntrustOrder->setEnabled(false);
@@ -523,8 +562,10 @@ void NormalConfigPage::mnuDefaultClick() {
                        MessageKind::Question, MessageButtons::YesNo) != MessageButton::Yes)
         return;
     std::string error;
-    if (!s_.looks.DeleteTree(LookRoot(), &error)) showWriteError(error);
-    if (!s_.options.set(&O::Order, std::string(), &error)) showWriteError(error);
+    if (!s_.looks.DeleteTree(LookRoot(), &error))
+        MsgBoxCentered(s_.messages, U("列表外观未能删除：") + QString::fromLocal8Bit(error.c_str()),
+                       MessageKind::Error);
+    if (!s_.options.set(&O::Order, std::string(), &error)) showWriteError(s_.options.path());
     // The closing window keeps the looks deleted.
     form_.SaveListLooks = false;
     form_.CloseAndStartAgain();

@@ -126,7 +126,7 @@ private:
     };
 
     void buildOptionTabs();
-    void buildQuickBoxes(QWidget* tab, QVBoxLayout* layout);
+    void buildQuickBoxes(QWidget* tab, std::vector<QWidget*>& boxes);
     void stageOnClose();
     void buildLockControls(QWidget* tab);
     void buildEntrustOrderPage();
@@ -134,7 +134,8 @@ private:
                           QAction*& item);
     void loadOptions(const NormalOptions& options);
     void writeOption(bool NormalOptions::*member, bool value);
-    void showWriteError(const std::string& error);
+    // The option file at `path` could not be written.
+    void showWriteError(const std::string& path);
     // The minutes of the edit, or 0 after the refusal (alert, warning, focus) when they are not
     // a whole number above 0.
     int checkedLockMinutes();

@@ -227,6 +227,15 @@ void NormalEntrustPage::buildUi() {
     UpDownPriceDown = ArrowButton(panel, "UpDownPriceDown", Qt::DownArrow);
     UpDownAmountUp = ArrowButton(panel, "UpDownAmountUp", Qt::UpArrow);
     UpDownAmountDown = ArrowButton(panel, "UpDownAmountDown", Qt::DownArrow);
+    UpDownPriceUp->setAccessibleName(U("委托价格加一个价位"));
+    UpDownPriceDown->setAccessibleName(U("委托价格减一个价位"));
+    UpDownAmountUp->setAccessibleName(U("委托手数加"));
+    UpDownAmountDown->setAccessibleName(U("委托手数减"));
+    ComboBoxNormalEntrustCode->lineEdit()->setAccessibleName(U("合约代码"));
+    StaticTextPrice = new QLabel(U("固定价"), panel);
+    StaticTextPrice->setObjectName(QStringLiteral("StaticTextPrice"));
+    StaticTextPrice->setToolTip(U("双击切换跟随价与固定价"));
+    StaticTextPrice->installEventFilter(this);
 
     chkEntrustHedge = new QCheckBox(U("套保"), panel);
     chkEntrustHedge->setObjectName(QStringLiteral("chkEntrustHedge"));
@@ -246,7 +255,16 @@ void NormalEntrustPage::buildUi() {
     grid->addWidget(ArrowPair(panel, UpDownAmountUp, UpDownAmountDown), 3, 2);
     grid->addWidget(lblPrice, 4, 0);
     grid->addWidget(EdtNormalEntrustPrice, 4, 1);
-    grid->addWidget(ArrowPair(panel, UpDownPriceUp, UpDownPriceDown), 4, 2);
+    {
+        auto* priceSide = new QWidget(panel);
+        auto* line = new QHBoxLayout(priceSide);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(4);
+        line->addWidget(ArrowPair(priceSide, UpDownPriceUp, UpDownPriceDown));
+        StaticTextPrice->setParent(priceSide);
+        line->addWidget(StaticTextPrice);
+        grid->addWidget(priceSide, 4, 2);
+    }
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(chkEntrustHedge);
     buttons->addWidget(BtnNormalEntrust);
@@ -349,6 +367,7 @@ void NormalEntrustPage::loadOptions(const NormalOptions& o) {
     ShowDropOpen = o.ShowDropOpen;
     ShowDropTodayDrop = o.ShowDropTodayDrop;
     EntrustPriceChangFlag = o.EntrustPriceChangFlag;
+    StaticTextPrice->setText(U(o.EntrustPriceChangFlag ? "跟随价" : "固定价"));
     chkEntrustHedge->setVisible(o.ShowHedge);
     applyFieldOrder(o.Order);
     // The buy/sell items once, preselected as the option says; the open/close items follow the
@@ -965,7 +984,20 @@ void NormalEntrustPage::tmrRecvMessageTimer() {
     tmrRecvMessage->start();
 }
 
+void NormalEntrustPage::StaticTextPriceDblClick() {
+    const bool follow = !EntrustPriceChangFlag;
+    SetOptionOrSay(s_, &NormalOptions::EntrustPriceChangFlag, follow);
+    if (!follow || ComboBoxNormalEntrustCode->currentText().trimmed().isEmpty()) return;
+    ComboBoxNormalEntrustCodeChange(ComboBoxNormalEntrustBs);
+    EdtNormalEntrustPrice->setFocus();
+    EdtNormalEntrustPrice->selectAll();
+}
+
 bool NormalEntrustPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == StaticTextPrice) {
+        if (event->type() == QEvent::MouseButtonDblClick) StaticTextPriceDblClick();
+        return false;
+    }
     switch (event->type()) {
         case QEvent::FocusIn:
             if (watched == BtnNormalEntrust) {

@@ -102,6 +102,11 @@ public:
     void ComboBoxNormalEntrustCodeKeyPress(int key);
     void ComboBoxNormalEntrustHdExit();
     void UpDownPriceClick(bool up);
+    // Double click on the price label: the price follows the quotes or stays, the other way
+    // round (the option "委托下单时价格是否随行情变动" with it); turned to following with a
+    // contract code in the entry, the code change runs as from the buy/sell box and the price
+    // edit is focused with its text selected, for the next quote to write over.
+    void StaticTextPriceDblClick();
     void UpDownAmountClick(bool up);
     void N4Click();
     void N5Click();
@@ -183,6 +188,7 @@ public:
     QLabel* lbHd = nullptr;
     QLabel* lblAmount = nullptr;
     QLabel* lblPrice = nullptr;
+    QLabel* StaticTextPrice = nullptr;  // "跟随价" or "固定价", beside the price
     QLabel* lblAccount = nullptr;
     QLabel* lblEnableBala = nullptr;
     QLabel* lblUpLimited = nullptr;

@@ -73,6 +73,7 @@ void QueryBusinPage::buildUi() {
     CboQueryBusinClientId = new QComboBox(pnlQueryBusin);
     CboQueryBusinClientId->setObjectName(QStringLiteral("CboQueryBusinClientId"));
     CboQueryBusinClientId->setMinimumWidth(120);
+    CboQueryBusinClientId->setAccessibleName(U("资产帐号"));
     CboQueryBusinClientId->setVisible(false);
     const auto radio = [&](QRadioButton*& r, const char* name, const char* caption) {
         r = new QRadioButton(U(caption), pnlQueryBusin);

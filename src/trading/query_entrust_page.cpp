@@ -99,6 +99,7 @@ void QueryEntrustPage::buildUi() {
     CboQueryEntrustClientId = new QComboBox(pnlQueryEntrust);
     CboQueryEntrustClientId->setObjectName(QStringLiteral("CboQueryEntrustClientId"));
     CboQueryEntrustClientId->setMinimumWidth(120);
+    CboQueryEntrustClientId->setAccessibleName(U("资产帐号"));
     CheckBoxHideWitdrw = new QCheckBox(U("隐藏撤消"), pnlQueryEntrust);
     CheckBoxHideWitdrw->setObjectName(QStringLiteral("CheckBoxHideWitdrw"));
     CheckBoxHideBusin = new QCheckBox(U("隐藏已成"), pnlQueryEntrust);

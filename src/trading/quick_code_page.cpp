@@ -87,7 +87,9 @@ QWidget* QuickCodePage::buildTab(const char* name, const char* caption,
     tab->setObjectName(QString::fromLatin1(name));
     s_.host.addTab(PageId::GeneralSettings, tab, U(caption));
     auto* outer = new QVBoxLayout(tab);
+    outer->setContentsMargins(8, 3, 8, 3);
     auto* grid = new QGridLayout;
+    grid->setVerticalSpacing(2);
     for (int n = 0; n < 10; ++n) {
         auto* label = new QLabel(QString::number(n) + U("："), tab);
         auto* edit = new QLineEdit(tab);

@@ -42,7 +42,9 @@ const std::array<SoundRow, kSoundAlertKindCount> kRows = {{
 QButtonGroup* AddRadioGroup(QGroupBox* box, const char* name,
                             std::initializer_list<const char*> items) {
     box->setObjectName(QString::fromLatin1(name));
-    auto* layout = new QHBoxLayout(box);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(6, 2, 6, 2);
+    layout->setSpacing(0);
     auto* group = new QButtonGroup(box);
     int id = 0;
     for (const char* item : items) {
@@ -86,7 +88,10 @@ SoundConfigPage::SoundConfigPage(TfrmMain& form, const PageServices& services, S
     TabSSound = new QWidget(s_.host.widget(PageId::GeneralSettings));
     TabSSound->setObjectName(QStringLiteral("TabSSound"));
     s_.host.addTab(PageId::GeneralSettings, TabSSound, U("声音提醒"));
-    auto* outer = new QVBoxLayout(TabSSound);
+    // The two switches in a narrow column beside the seven rows, which stand in two columns: the
+    // tab shows whole at the window's smallest size.
+    auto* outer = new QHBoxLayout(TabSSound);
+    outer->setContentsMargins(6, 4, 6, 4);
 
     RadioGroupSoundType = new QGroupBox(U("声音来源"), TabSSound);
     soundTypeButtons =
@@ -94,14 +99,18 @@ SoundConfigPage::SoundConfigPage(TfrmMain& form, const PageServices& services, S
     RadioGroupSoundStatus = new QGroupBox(U("声音开关"), TabSSound);
     soundStatusButtons =
         AddRadioGroup(RadioGroupSoundStatus, "RadioGroupSoundStatus", {"打开", "关闭"});
-    auto* radios = new QHBoxLayout;
+    auto* radios = new QVBoxLayout;
     radios->addWidget(RadioGroupSoundType);
     radios->addWidget(RadioGroupSoundStatus);
+    radios->addStretch(1);
     outer->addLayout(radios);
 
     GroupBoxSoundConfig = new QGroupBox(U("声音配置"), TabSSound);
     GroupBoxSoundConfig->setObjectName(QStringLiteral("GroupBoxSoundConfig"));
     auto* grid = new QGridLayout(GroupBoxSoundConfig);
+    grid->setContentsMargins(6, 2, 6, 4);
+    grid->setVerticalSpacing(3);
+    constexpr int kRowsPerColumn = 4;
     for (int k = 0; k < kSoundAlertKindCount; ++k) {
         const SoundRow& row = kRows[static_cast<size_t>(k)];
         const QString caption = U(row.key);
@@ -118,11 +127,15 @@ SoundConfigPage::SoundConfigPage(TfrmMain& form, const PageServices& services, S
         auto* stop = new QPushButton(U("停止"), GroupBoxSoundConfig);
         stop->setObjectName(QStringLiteral("BtnSoundStop") + number);
         stop->setAccessibleName(U("停止") + caption);
-        grid->addWidget(new QLabel(caption + U("："), GroupBoxSoundConfig), k, 0);
-        grid->addWidget(editor, k, 1);
-        grid->addWidget(open, k, 2);
-        grid->addWidget(play, k, 3);
-        grid->addWidget(stop, k, 4);
+        play->setFixedWidth(44);
+        stop->setFixedWidth(44);
+        const int r = k % kRowsPerColumn;
+        const int c = (k / kRowsPerColumn) * 5;
+        grid->addWidget(new QLabel(caption + U("："), GroupBoxSoundConfig), r, c);
+        grid->addWidget(editor, r, c + 1);
+        grid->addWidget(open, r, c + 2);
+        grid->addWidget(play, r, c + 3);
+        grid->addWidget(stop, r, c + 4);
         editors[static_cast<size_t>(k)] = editor;
         openButtons[static_cast<size_t>(k)] = open;
         playButtons[static_cast<size_t>(k)] = play;
@@ -132,8 +145,9 @@ SoundConfigPage::SoundConfigPage(TfrmMain& form, const PageServices& services, S
         connect(stop, &QPushButton::clicked, this, [this, k] { BtnSoundStopClick(k); });
     }
     grid->setColumnStretch(1, 1);
-    outer->addWidget(GroupBoxSoundConfig);
-    outer->addStretch(1);
+    grid->setColumnStretch(6, 1);
+    grid->setRowStretch(kRowsPerColumn, 1);
+    outer->addWidget(GroupBoxSoundConfig, 1);
 
     // Loading fills the tab with its handlers held off; from then on every change is written.
     connect(&s_.options, &ClientOptions::changed, this, [this] { fill(); });

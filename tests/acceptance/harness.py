@@ -763,9 +763,9 @@ class World:
         raw = self._x.screen().root.get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF).data
         return {(raw[i + 2], raw[i + 1], raw[i]) for i in range(0, len(raw) - 3, 4)}
 
-    def click(self, node, button=1):
+    def click(self, node, button=1, times=1):
         """A click in the middle of the control's extents: the left button, or 3 the right
-        one."""
+        one; `times` 2 is a double click."""
         from Xlib import X
         from Xlib.ext import xtest
         x, y, w, h = _extents(node)
@@ -774,8 +774,9 @@ class World:
         xtest.fake_input(self._x, X.MotionNotify, x=int(x + w / 2), y=int(y + h / 2))
         self._x.sync()
         time.sleep(0.05)
-        xtest.fake_input(self._x, X.ButtonPress, button)
-        xtest.fake_input(self._x, X.ButtonRelease, button)
+        for _ in range(times):
+            xtest.fake_input(self._x, X.ButtonPress, button)
+            xtest.fake_input(self._x, X.ButtonRelease, button)
         self._x.sync()
         time.sleep(0.05)
 

@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QAudioDevice>
 #include <QFile>
+#include <QMediaDevices>
 #include <QTemporaryDir>
 #include <set>
 #include <string>
@@ -202,6 +204,12 @@ TEST(QtSoundBackend, PlaysWithOrWithoutAnAudioDevice) {
         EXPECT_NE(error.find("gone.mp3"), std::string::npos);
         EXPECT_EQ(beeps, 1);
 
+        // An existing file starts exactly when there is an audio device to play it on.
+        const bool device = !QMediaDevices::defaultAudioOutput().isNull();
+        EXPECT_EQ(alerts.PlayFile(folder + "a.WAV", error), device) << error;
+        EXPECT_TRUE(alerts.StopFile(folder + "a.WAV", error));
+        EXPECT_EQ(beeps, 1);
+
         QElapsedTimer timer;
         timer.start();
         alerts.PlaySoundAlert(1);
@@ -209,7 +217,9 @@ TEST(QtSoundBackend, PlaysWithOrWithoutAnAudioDevice) {
         alerts.PlaySoundAlert(1);
         EXPECT_LT(timer.elapsed(), 3000);
         PumpUntil([] { return false; }, 300);
-        EXPECT_LE(beeps, 4);
+        // Without an audio device each of the three existing files beeps in its place (a player
+        // that played nothing would be silent); with a device they play and nothing beeps.
+        EXPECT_EQ(beeps, device ? 1 : 4);
         EXPECT_TRUE(alerts.StopFile(folder + "a.WAV", error));
         alerts.PlaySoundAlert(2);
     }
