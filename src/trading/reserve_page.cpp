@@ -67,6 +67,13 @@ ReservePage::ReservePage(TfrmMain& form, const PageServices& services)
     s_.dispatcher.registerHandler("5504", [this](const Answer& a) { Answer5504(a); });
     s_.dispatcher.registerHandler("5505", [this](const Answer& a) { Answer5505(a); });
     s_.dispatcher.addTap("5401", [this](const Answer& a) { Tap5401(a); });
+    // Kestrion.ini without a help text gets the one shown, so that the brokerage finds it there
+    // to change; a text it holds is never written over.
+    form.AddCloseStep([this] {
+        IniFile ini(s_.ctx.ExeDir + "Kestrion.ini");
+        if (!ini.loaded() || ini.ValueExists("Param", G(kHelpKey))) return;
+        if (ini.SetString("Param", G(kHelpKey), Replaced(helpText_, "\r\n", "^"))) ini.save();
+    });
 }
 
 void ReservePage::buildUi() {

@@ -291,8 +291,7 @@ TEST(OptionsWindowE2e, TheCloseKeepsTheLoginButtonsBoxAndAMissingReservationText
         bool shown;
         std::string helpAfter;
     } cases[] = {
-        {"buttons off, no help text", buttons + "=0", false,
-         G(ProgramIniOptions::kDefaultReservationHelp)},
+        {"buttons off, no help text", buttons + "=0", false, ""},
         {"buttons on, a help text", buttons + "=1\n" + help + "=" + G("请先预约"), true,
          G("请先预约")},
     };
@@ -310,7 +309,15 @@ TEST(OptionsWindowE2e, TheCloseKeepsTheLoginButtonsBoxAndAMissingReservationText
         w.f.form->close();
         const IniFile ini = w.programIni();
         EXPECT_EQ(ini.ReadString("Param", buttons), k.shown ? "0" : "1");
-        EXPECT_EQ(ini.ReadString("Param", help), k.helpAfter);
+        const std::string helpAfter = ini.ReadString("Param", help);
+        if (k.helpAfter.empty()) {
+            // The text the reservation page showed, its line breaks as "^".
+            EXPECT_EQ(helpAfter.rfind(G("预约取款流程:^1、预约登记："), 0), 0u) << helpAfter;
+            EXPECT_NE(helpAfter.find(G("^其它说明：^")), std::string::npos) << helpAfter;
+            EXPECT_EQ(helpAfter.find_first_of("\r\n"), std::string::npos);
+        } else {
+            EXPECT_EQ(helpAfter, k.helpAfter);
+        }
         // The rest of the file is kept.
         EXPECT_TRUE(ini.SectionExists("Address"));
     }
