@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -880,9 +881,9 @@ void TfrmMain::SetPageRefresh(QWidget* page, std::function<void()> refresh) {
 }
 
 // The size and place the window had when it last closed: at least 700 x 580 and never larger
-// than the screen's free area (a stored size is whatever the file says); a place of 0, 0 centres
-// it on the screen, and a window whose bottom or right edge would lie beyond the screen is moved
-// back onto it.
+// than the free area of the screen it was on (a stored size or place is whatever the file says);
+// a place of 0, 0 centres it on the screen, and a window that would reach past an edge of its
+// screen is moved back onto it.
 void TfrmMain::applyWindowPlace() {
     const NormalOptions& o = options_.values();
     // With its height limited, the quote area leaves the rest to the trade area.
@@ -893,7 +894,8 @@ void TfrmMain::applyWindowPlace() {
     // Never below what the contents need either.
     QSize size =
         QSize(std::max(700, o.Width), std::max(580, o.Heigth)).expandedTo(minimumSizeHint());
-    const QScreen* s = screen();
+    const QScreen* s = QGuiApplication::screenAt(QPoint(o.Left, o.Top));
+    if (!s) s = screen();
     const QRect free = s ? s->availableGeometry() : QRect();
     if (s) size = size.boundedTo(free.size());
     if (o.Top == 0 && o.Left == 0) {
@@ -906,8 +908,12 @@ void TfrmMain::applyWindowPlace() {
         return;
     }
     QRect r(QPoint(o.Left, o.Top), size);
-    if (s && r.bottom() > free.bottom()) r.moveBottom(free.bottom());
-    if (s && r.right() > free.right()) r.moveRight(free.right());
+    if (s) {
+        if (r.bottom() > free.bottom()) r.moveBottom(free.bottom());
+        if (r.right() > free.right()) r.moveRight(free.right());
+        if (r.top() < free.top()) r.moveTop(free.top());
+        if (r.left() < free.left()) r.moveLeft(free.left());
+    }
     setGeometry(r);
 }
 

@@ -145,6 +145,9 @@ TEST(ShutdownE2e, TheWindowOpensWhereItClosed) {
          {100000, 100000}, false, {-2, -2}},
         {"past the right edge", "[FormSize]\r\nWidth=760\r\nHeigth=600\r\nTop=20\r\nLeft=5000\r\n",
          {760, 600}, false, {-1, 20}},
+        {"above and left of the screen",
+         "[FormSize]\r\nWidth=760\r\nHeigth=600\r\nTop=-400\r\nLeft=-3000\r\n", {760, 600}, false,
+         {-1, -1}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
