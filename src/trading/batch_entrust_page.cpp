@@ -159,6 +159,8 @@ void BatchEntrustPage::buildUi() {
     SpinEdtBatchPriceStep->setObjectName(QStringLiteral("SpinEdtBatchPriceStep"));
     UpDownStopLossUp = ArrowButton(panel, "UpDownStopLossUp", Qt::UpArrow);
     UpDownStopLossDown = ArrowButton(panel, "UpDownStopLossDown", Qt::DownArrow);
+    UpDownStopLossUp->setAccessibleName(U("每笔价差加一个价位"));
+    UpDownStopLossDown->setAccessibleName(U("每笔价差减一个价位"));
     SpinEdtBatchInternal = new QSpinBox(panel);
     SpinEdtBatchInternal->setObjectName(QStringLiteral("SpinEdtBatchInternal"));
     SpinEdtBatchInternal->setRange(0, kMaxIntervalSeconds);
@@ -334,7 +336,7 @@ void BatchEntrustPage::focusCode() {
         EdtBatchEntrustCode->setFocus();
 }
 
-// ---- The entry target of the quick codes ---------------------------------------------------------
+// ---- The entry target of the quick codes and the quote clicks -----------------------------------
 
 bool BatchEntrustPage::EntryShowing() const {
     return s_.host.isShowing(PageId::BatchEntry);
@@ -345,16 +347,41 @@ std::string BatchEntrustPage::EntryCode() const {
 }
 
 void BatchEntrustPage::Fill(const EntryDraft& d) {
-    if (d.from != EntryDraft::From::QuickCode) return;
-    EdtBatchEntrustCode->setText(QStringFromGbk(d.ticket.code));
-    if (d.selectCode)
-        EdtBatchEntrustCode->selectAll();
-    else
-        EdtBatchEntrustCode->end(false);
+    const OrderTicket& t = d.ticket;
+    switch (d.from) {
+        case EntryDraft::From::QuickCode:
+            EdtBatchEntrustCode->setText(QStringFromGbk(t.code));
+            if (d.selectCode)
+                EdtBatchEntrustCode->selectAll();
+            else
+                EdtBatchEntrustCode->end(false);
+            return;
+        case EntryDraft::From::QuoteCode:
+            EdtBatchEntrustCode->setText(QStringFromGbk(t.code));
+            EdtBatchEntrustCode->selectAll();
+            // The amount comes before the price on this page.
+            if (s_.host.isShowing(PageId::BatchEntry) && EdtBatchEntrustAmount->isEnabled())
+                EdtBatchEntrustAmount->setFocus();
+            return;
+        case EntryDraft::From::QuotePrice:
+            ComboBoxBatchEntrustHd->setCurrentIndex(0);
+            ComboBoxBatchEntrustBs->setCurrentIndex(t.buySell == "2" ? 1 : 0);
+            EdtBatchEntrustCode->setText(QStringFromGbk(t.code));
+            EdtBatchEntrustPrice->setText(QStringFromGbk(t.price));
+            focusCode();
+            return;
+        default:
+            return;  // the other drafts are the normal entry's
+    }
 }
 
 void BatchEntrustPage::FocusAfterDoubleClick() {
-    focusCode();
+    // The code while it is empty, else the amount, which comes before the price on this page.
+    if (TrimView(Gbk(EdtBatchEntrustCode)).empty()) {
+        focusCode();
+    } else if (s_.host.isShowing(PageId::BatchEntry) && EdtBatchEntrustAmount->isEnabled()) {
+        EdtBatchEntrustAmount->setFocus();
+    }
 }
 
 // ---- Validators ---------------------------------------------------------------------------------

@@ -56,10 +56,11 @@ public:
     // A quick code typed into the code box expands by `quickCodes`.
     BatchEntrustPage(TfrmMain& form, const PageServices& services, QuickCodePage& quickCodes);
 
-    // ---- The entry target of the quick codes ----
+    // ---- The entry target of the quick codes and the quote clicks ----
     bool EntryShowing() const override;
     std::string EntryCode() const override;
-    // A quick code's contract goes into the code box; the page takes no other draft.
+    // A quick code's contract goes into the code box; a quote click's contract too, and a click
+    // on a bid or ask an opening sell or buy at that price; the page takes no other draft.
     void Fill(const EntryDraft& draft) override;
     void FocusAfterDoubleClick() override;
 

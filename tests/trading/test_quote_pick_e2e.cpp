@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -23,6 +25,9 @@
 #include "quote_server.h"
 #include "support/qt_app.h"
 #include "support/sim_fixture.h"
+#include "trading/batch_entrust_page.h"
+#include "trading/default_amount_page.h"
+#include "trading/normal_config_page.h"
 #include "trading/normal_entrust_page.h"
 #include "trading/order_page_fixture.h"
 #include "trading/price_list_page.h"
@@ -146,6 +151,105 @@ TEST(QuotePickE2e, ClickedCellFillsTheShowingEntry) {
         const bool code = std::string(c.column) == "合约代码";
         EXPECT_EQ(p.EdtNormalEntrustAmount->text(), code ? QString() : QString("2"));
     }
+}
+
+// On the batch order page a click fills the batch entry: the code column the code alone, the
+// amount next; a bid an opening sell and an ask an opening buy at that price, the code next.
+TEST(QuotePickE2e, ClickedCellFillsTheBatchEntry) {
+    struct Case {
+        const char* column;
+        const char* code;  // the batch entry's afterwards
+        int bs;
+        int hd;
+        const char* price;
+        bool codeFocused;  // else the amount
+    };
+    // The entry starts as code "x", buy, close (2 平仓), price "1".
+    const Case cases[] = {
+        {"买价", "cu0705", 1, 0, "68490", true},
+        {"卖量", "cu0705", 0, 0, "68510", true},
+        {"合约代码", "cu0705", 0, 1, "1", false},
+        {"最新价", "x", 0, 1, "1", false},
+    };
+    OrderPageFixture f;
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    BatchEntrustPage& b = *f.form->findChild<BatchEntrustPage*>();
+    MainQuoteIntake& quotes = *f.form->Quotes();
+    TNewList& list = *quotes.list(QuotePage::Selected);
+    quotes.SetQuoteRows(QuotePage::Selected, {G(kCuRow)});
+    f.form->PageControlPrice->setCurrentWidget(f.form->TabSSelectedPrice);
+    QApplication::setActiveWindow(f.form);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        f.form->Pages().show(PageId::BatchEntry);
+        ASSERT_TRUE(f.form->Pages().isShowing(PageId::BatchEntry));
+        b.EdtBatchEntrustCode->setText("x");
+        b.ComboBoxBatchEntrustBs->setCurrentIndex(0);
+        b.ComboBoxBatchEntrustHd->setCurrentIndex(1);
+        b.EdtBatchEntrustPrice->setText("1");
+        b.EdtBatchEntrustPrice->setFocus();
+
+        ClickCell(list, 0, ColumnOf(list, c.column));
+
+        EXPECT_TRUE(f.form->Pages().isShowing(PageId::BatchEntry));
+        EXPECT_EQ(b.EdtBatchEntrustCode->text(), QString::fromLatin1(c.code));
+        EXPECT_EQ(b.ComboBoxBatchEntrustBs->currentIndex(), c.bs);
+        EXPECT_EQ(b.ComboBoxBatchEntrustHd->currentIndex(), c.hd);
+        EXPECT_EQ(b.EdtBatchEntrustPrice->text(), QString::fromLatin1(c.price));
+        if (std::string(c.code) == "x") continue;
+        QWidget* focused = c.codeFocused ? static_cast<QWidget*>(b.EdtBatchEntrustCode)
+                                         : b.EdtBatchEntrustAmount;
+        EXPECT_TRUE(PumpUntil([&] { return focused->hasFocus(); }));
+    }
+    // A double click on a cell that fills nothing moves the focus: to the code while it is
+    // empty, else to the amount.
+    for (const char* code : {"cu0705", ""}) {
+        SCOPED_TRACE(code);
+        b.EdtBatchEntrustCode->setText(code);
+        ClickCell(list, 0, ColumnOf(list, "最新价"), true);
+        QWidget* focused = *code ? static_cast<QWidget*>(b.EdtBatchEntrustAmount)
+                                 : b.EdtBatchEntrustCode;
+        EXPECT_TRUE(PumpUntil([&] { return focused->hasFocus(); }));
+    }
+}
+
+// The quote linkage box on 委托设置 acts at the click: the next bid click fills nothing and the
+// default amounts are disabled; ticked again, the bid carries its price. The close writes it.
+TEST(QuotePickE2e, QuoteLinkageBoxActsOnTheNextClick) {
+    OrderPageFixture f;
+    ASSERT_TRUE(f.ok) << f.h.shownTexts();
+    NormalEntrustPage& p = *f.page;
+    NormalConfigPage& config = *f.form->findChild<NormalConfigPage*>("NormalConfigPage");
+    QGroupBox& amounts =
+        *f.form->findChild<DefaultAmountPage*>("DefaultAmountPage")->GroupBoxEntrustAmountLimited;
+    MainQuoteIntake& quotes = *f.form->Quotes();
+    TNewList& list = *quotes.list(QuotePage::Selected);
+    quotes.SetQuoteRows(QuotePage::Selected, {G(kCuRow)});
+    f.form->PageControlPrice->setCurrentWidget(f.form->TabSSelectedPrice);
+    ASSERT_TRUE(config.CheckBoxCombinePrice->isChecked());
+    ASSERT_TRUE(amounts.isEnabled());
+
+    struct Step {
+        const char* name;
+        const char* price;  // the entry's price after the bid click
+    };
+    for (const Step& step : {Step{"unticked: nothing", "1"}, Step{"ticked again: the bid", "68490"}}) {
+        SCOPED_TRACE(step.name);
+        config.CheckBoxCombinePrice->click();
+        const bool on = config.CheckBoxCombinePrice->isChecked();
+        EXPECT_EQ(amounts.isEnabled(), on);
+        f.form->PageControlLumbrook->setCurrentWidget(f.form->TabsEntrust);
+        p.ComboBoxNormalEntrustCode->setEditText("x");
+        p.EdtNormalEntrustPrice->setText("1");
+        ClickCell(list, 0, ColumnOf(list, "买价"));
+        EXPECT_EQ(p.EdtNormalEntrustPrice->text(), QString::fromLatin1(step.price));
+    }
+
+    config.CheckBoxCombinePrice->click();  // off for the close
+    f.form->close();
+    ClientOptions stored;
+    stored.load(f.h.clientFile("LumbrookNormal.ini"));
+    EXPECT_FALSE(stored.values().CombinePrice);
 }
 
 TEST(QuotePickE2e, PriceWindowFollowsTheEntryAndItsQuotes) {
