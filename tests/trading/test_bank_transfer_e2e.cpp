@@ -406,6 +406,11 @@ TEST(BankTransferE2e, TheKeypadButtonsTypeIntoThePasswordBoxes) {
     ASSERT_EQ(p.Keypad()->keypad(), keypad);
     for (int i = 0; i < 10; ++i) keypad->key(2)->click();
     EXPECT_EQ(p.EdtClientMovePass->text(), QString(8, '2'));
+    // The box that takes the focus is the one the open keypad types into.
+    p.ComboBoxBusinFlag->setCurrentIndex(0);
+    t.f.focus(p.edtClientBankPass);
+    keypad->key(3)->click();
+    EXPECT_EQ(p.edtClientBankPass->text(), "3");
     keypad->btnQuit->click();
     QApplication::processEvents();
     EXPECT_EQ(p.Keypad()->keypad(), nullptr);
