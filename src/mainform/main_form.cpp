@@ -569,8 +569,10 @@ bool TfrmMain::FormCreate() {
         pnlPriceList->setVisible(op.QuotesOn && !fund && options_.values().ShowQuotes);
         pnlEntrustBottom->setVisible(!fund && options_.values().ShowReturns);
     }
-    // The user may make the window no lower than this: 480 with the quote area, else 310.
-    setMinimumHeight(QuoteAreaShown() ? 480 : 310);
+    // The trade area is at least 280 high, and never lower than its pages need to show whole;
+    // the window no lower than that, nor than 480 with the quote area (310 without).
+    pnlTrade->setMinimumHeight(std::max(280, pnlTrade->layout()->minimumSize().height()));
+    setMinimumHeight(std::max(QuoteAreaShown() ? 480 : 310, minimumSizeHint().height()));
     TmrSystem->start();
 
     setTitles();
@@ -933,8 +935,10 @@ void TfrmMain::applyPanelHeights() {
 
 void TfrmMain::fitTabRows() {
     // Narrow tabs keep the main row within the smallest window.
-    PageControlLumbrook->tabBar()->setStyleSheet(
-        QStringLiteral("QTabBar::tab { padding: 3px 5px; }"));
+    PageControlLumbrook->tabBar()->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { padding: 3px 5px; border: 1px solid palette(mid); border-bottom: none;"
+        " background: palette(button); margin-top: 2px; }"
+        "QTabBar::tab:selected { background: palette(window); margin-top: 0px; }"));
     for (QTabWidget* control : findChildren<QTabWidget*>()) {
         control->setUsesScrollButtons(false);
         control->setElideMode(Qt::ElideNone);
