@@ -13,6 +13,25 @@ CODE = contract_of_day("SR")  # a contract of the day; brokerage-sim moves it ev
 PRICE = re.compile(r"^\d+(\.\d+)?$")
 
 
+def scroll_into_view(world, table, code):
+    """Turns the mouse wheel over the list until the row of `code` shows in it whole, as a trader
+    scrolls to a contract; the rows on screen are the ones quoted."""
+    import pyatspi
+
+    def span(node):
+        e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return e.y, e.y + e.height
+    for _ in range(30):
+        index = [r["合约代码"] for r in world.rows(table)].index(code)
+        top, bottom = span(table)
+        row_top, row_bottom = span(table.queryTable().getAccessibleAt(index, 0))
+        if row_top >= top and row_bottom <= bottom:
+            return
+        world.click(table, button=5 if row_bottom > bottom else 4)
+        time.sleep(0.2)
+    harness.fail("the row of %s does not come into view in the list %r" % (code, table.name))
+
+
 def click_the_ask_of_the_row(world, main):
     """On the quote tab 郑州, a click on the 卖价 cell of CODE's row carries the contract into the
     empty entry: 合约代码 becomes CODE, 买卖 a buy and 委托价格 the ask clicked."""
@@ -24,6 +43,9 @@ def click_the_ask_of_the_row(world, main):
                     lambda t: t == "")
 
     quotes = show_quote_tab(world, main, "郑州")
+    step("scroll the quote row of %s into view" % CODE)
+    world.wait_row("the quote row of %s" % CODE, quotes, lambda r: r.get("合约代码") == CODE)
+    scroll_into_view(world, quotes, CODE)
     step("click the 卖价 cell of the quote row of %s" % CODE)
     row = world.wait_row("the quote row of %s with an ask" % CODE, quotes,
                          lambda r: r.get("合约代码") == CODE and PRICE.match(r.get("卖价", "")))
