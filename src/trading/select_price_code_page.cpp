@@ -1,7 +1,6 @@
 #include "select_price_code_page.h"
 
 #include <QAction>
-#include <QFile>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -9,13 +8,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
 
 #include "common/gbk.h"
 #include "common/new_function.h"
+#include "common/stored_file.h"
 #include "common/ui/message_service.h"
 #include "common/ui/new_list.h"
 #include "common/ui/qt_gbk.h"
@@ -165,30 +164,22 @@ std::string SelectPriceCodePage::FilePath() const {
 }
 
 void SelectPriceCodePage::loadSelected() {
-    QFile file(QString::fromLocal8Bit(FilePath().c_str()));
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const QByteArray content = file.readAll();
+    std::string content;
+    if (!ReadStoredFile(FilePath(), content)) return;
+    const std::vector<std::string> read = StoredLines(content);
     std::vector<std::string> lines;
-    const std::string_view text(content.constData(), static_cast<size_t>(content.size()));
-    size_t start = 0;
-    int number = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    for (size_t n = 0; n < read.size(); ++n) {
+        const std::string& line = read[n];
         if (line.empty()) continue;
         // A line that is no contract's code row would go to the quote server with the rows on
         // screen: it is left out, and said in the returns list.
         if (!IsContractCodeRow(line)) {
             if (MainReturnIntake* returns = form_.Returns())
                 returns->AddErrorRow(G("警告：自选行情文件") + kFileName + G("第") +
-                                     std::to_string(number) + G("行不是合约代码，已忽略！"));
+                                     std::to_string(n + 1) + G("行不是合约代码，已忽略！"));
             continue;
         }
-        lines.emplace_back(line);
+        lines.push_back(line);
     }
     dxTreeListSelectPriceCode->AddRows(lines);
     showOwnQuotes();
@@ -337,13 +328,9 @@ void SelectPriceCodePage::btnPriceDownClick() {
 void SelectPriceCodePage::btnPriceSaveClick() {
     std::string content;
     for (const std::string& line : dxTreeListSelectPriceCode->DataLines()) content += line + "\r\n";
-    QSaveFile file(QString::fromLocal8Bit(FilePath().c_str()));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(content.data(), static_cast<qint64>(content.size())) !=
-            static_cast<qint64>(content.size()) ||
-        !file.commit()) {
-        MsgBoxCentered(s_.messages,
-                       U("保存自选行情失败：") + QString::fromLocal8Bit(FilePath().c_str()),
+    std::string error;
+    if (!SaveStoredFile(FilePath(), content, &error)) {
+        MsgBoxCentered(s_.messages, U("保存自选行情失败：") + QStringFromGbk(error),
                        MessageKind::Warning);
         return;
     }
