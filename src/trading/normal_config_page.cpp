@@ -474,7 +474,7 @@ void NormalConfigPage::btnSaveLockScreenClick() {
         showWriteError(error);
         return;
     }
-    // The shell's idle lock works from now on; without a lock dialog it cannot lock at all.
+    // The shell's idle lock counts from now on.
     const bool wasOn = form_.LockScreenFlag;
     form_.LockScreenFlag = on && static_cast<bool>(form_.showLockDialog);
     if (on) form_.LockTime = minutes * 60;

@@ -20,12 +20,6 @@ namespace {
 
 const std::string kCommon = "0||80001|111111|";
 
-std::vector<std::string> Records(const std::string& text) {
-    std::vector<std::string> out;
-    ForEachRecord(text, [&](std::string_view r) { out.emplace_back(r); });
-    return out;
-}
-
 long long Number(const std::string& text) {
     long long n = -1;
     EXPECT_TRUE(TryParseInt(text, n)) << text;
@@ -56,7 +50,7 @@ protected:
 
 TEST_F(SimSystemAnswers, ExchangeTimesRunByEachExchangesSkew) {
     sim.office().setClock([] { return TenOClock(); });
-    const std::vector<std::string> lines = Records(ask("5506", kCommon).text);
+    const std::vector<std::string> lines = SplitRecords(ask("5506", kCommon).text);
     ASSERT_EQ(lines.size(), 4u);
     for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(lines[i]);
@@ -79,7 +73,7 @@ TEST_F(SimSystemAnswers, SystemInformationInFieldTwo) {
 }
 
 TEST_F(SimSystemAnswers, ContractCodesOnePerVarietyInItsExchange) {
-    const std::vector<std::string> lines = Records(ask("5308", kCommon).text);
+    const std::vector<std::string> lines = SplitRecords(ask("5308", kCommon).text);
     std::set<std::string> varieties;
     for (const std::string& line : lines) {
         SCOPED_TRACE(line);
@@ -112,7 +106,7 @@ TEST_F(SimSystemAnswers, MarginSettingsComePageByPage) {
     int pages = 0;
     do {
         const std::string body = kCommon + "||0|" + position + "|" + (pages == 0 ? "\r\n" : "");
-        const std::vector<std::string> lines = Records(ask("5309", body).text);
+        const std::vector<std::string> lines = SplitRecords(ask("5309", body).text);
         ASSERT_FALSE(lines.empty());
         EXPECT_LE(lines.size(), kMarginPageSize);
         for (const std::string& line : lines) {

@@ -24,18 +24,6 @@ namespace {
 
 constexpr std::time_t kNow = 1179297000;  // 2007-05-16, local time
 
-std::string Fields(std::initializer_list<std::string_view> fields) {
-    std::string s;
-    for (std::string_view f : fields) (s += f) += '|';
-    return s;
-}
-
-std::vector<std::string> Records(const std::string& text) {
-    std::vector<std::string> out;
-    ForEachRecord(text, [&](std::string_view r) { out.emplace_back(r); });
-    return out;
-}
-
 class BankTransfersSim : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -57,7 +45,7 @@ protected:
                          std::string_view kind, std::string_view amount,
                          std::string_view bank = "01",
                          std::string_view account = "6222021001000012345") {
-        return ask("5402", kCommon + Fields({fund, bankPassword, kind, amount, bank, account,
+        return ask("5402", kCommon + JoinBody({fund, bankPassword, kind, amount, bank, account,
                                              "110101197001011234", "False"}));
     }
     static std::string ok(const ReaderEvent& a) {
@@ -69,7 +57,7 @@ protected:
     }
     Money4 funds() { return sim.sim().orders().account(80001).balance; }
 
-    const std::string kCommon = Fields({"0", "", "80001", "111111"});
+    const std::string kCommon = JoinBody({"0", "", "80001", "111111"});
     ProgramFolder folder;
     RunningSim sim{folder};
     TestTradeClient c{sim.protocol(), ReaderPolicy::Dispatcher()};
@@ -79,9 +67,9 @@ TEST_F(BankTransfersSim, TransfersMoveTheBankBalanceTheFundsAndTheFundFlow) {
     EXPECT_EQ(ask("5102", kCommon + "222222").header.ReturnCode(), '0');
     EXPECT_EQ(ask("5102", kCommon + "111111").header.ErrorText(), G("[252001]资金密码错误"));
 
-    const std::vector<std::string> accounts = Records(ok(ask("5401", kCommon)));
+    const std::vector<std::string> accounts = SplitRecords(ok(ask("5401", kCommon)));
     ASSERT_EQ(accounts.size(), 2u);
-    EXPECT_EQ(accounts[0], Fields({"01", "6222021001000012345", "110101197001011234",
+    EXPECT_EQ(accounts[0], JoinBody({"01", "6222021001000012345", "110101197001011234",
                                    G("中国工商银行"), "1", "0", "0", "235959", "0", "235959", "0",
                                    "0", ""}));
     EXPECT_EQ(GetField(accounts[1], 4), "0");  // no bank password for "01" at this bank
@@ -102,30 +90,30 @@ TEST_F(BankTransfersSim, TransfersMoveTheBankBalanceTheFundsAndTheFundFlow) {
     EXPECT_EQ(funds(), startFunds + 6000'5000);
 
     // Newest first; the balance query's summary names the balance, and every transfer is done.
-    const std::string query = kCommon + Fields({"222222", "01", "20070516", "20070516"});
+    const std::string query = kCommon + JoinBody({"222222", "01", "20070516", "20070516"});
     const std::vector<std::string> listed =
-        Records(ok(ask("5403", query + Fields({"999999999", "2"}))));
+        SplitRecords(ok(ask("5403", query + JoinBody({"999999999", "2"}))));
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(GetField(listed[0], 1), GetField(balance, 0));
     EXPECT_EQ(GetField(listed[0], 9), G("银行余额：193999.50"));
     EXPECT_EQ(GetField(listed[1], 1), GetField(out, 0));
     EXPECT_EQ(GetField(listed[2], 1), GetField(in, 0));
-    EXPECT_EQ(Fields({GetField(listed[2], 0), GetField(listed[2], 3), GetField(listed[2], 4),
+    EXPECT_EQ(JoinBody({GetField(listed[2], 0), GetField(listed[2], 3), GetField(listed[2], 4),
                       GetField(listed[2], 5), GetField(listed[2], 7), GetField(listed[2], 10)}),
-              Fields({"80001", "01", "10000.50", "01", "20070516", "3"}));
+              JoinBody({"80001", "01", "10000.50", "01", "20070516", "3"}));
     // The next page starts below the position given.
     const std::vector<std::string> below =
-        Records(ok(ask("5403", query + Fields({GetField(out, 0), "2"}))));
+        SplitRecords(ok(ask("5403", query + JoinBody({GetField(out, 0), "2"}))));
     ASSERT_EQ(below.size(), 1u);
     EXPECT_EQ(GetField(below[0], 1), GetField(in, 0));
-    EXPECT_TRUE(Records(ok(ask("5403", kCommon + Fields({"222222", "01", "20070517", "20070517",
+    EXPECT_TRUE(SplitRecords(ok(ask("5403", kCommon + JoinBody({"222222", "01", "20070517", "20070517",
                                                          "999999999", "2"}))))
                     .empty());
 
     // The limits of the bank named by the bank box, or of the first bank: personal id, single
     // limit, transfers out today, money out today, money moved today.
     EXPECT_EQ(ok(ask("5404", kCommon + G("03 中国农业银行"))),
-              Fields({"110101197001011234", "0.00", "1", "4000.00", "14000.50"}) + "\r\n");
+              JoinBody({"110101197001011234", "0.00", "1", "4000.00", "14000.50"}) + "\r\n");
     EXPECT_EQ(GetField(ok(ask("5404", kCommon + "222222")), 1), "50000.00");
 
     const std::string journal = folder.read("journal.txt");
@@ -204,12 +192,12 @@ std::unique_ptr<BrokerageSim> StartWithState(const ProgramFolder& folder, const 
 TEST(BankTransfersState, TheBalancesAndTheTransfersOutliveARestart) {
     ProgramFolder folder;
     const std::string path = folder.file("state.txt");
-    const std::string common = Fields({"0", "", "80001", "111111"});
+    const std::string common = JoinBody({"0", "", "80001", "111111"});
     const auto transferIn = [&](BrokerageSim& sim, const char* amount) {
         TestTradeClient c(sim.protocol(), ReaderPolicy::Dispatcher());
         EXPECT_TRUE(c.connectTo(sim.trade().port()));
         EXPECT_TRUE(c.request("5100", LoginRequestBody("80001", "111111")));
-        const auto a = c.request("5402", common + Fields({"", "123456", "01", amount, "01",
+        const auto a = c.request("5402", common + JoinBody({"", "123456", "01", amount, "01",
                                                           "6222021001000012345",
                                                           "110101197001011234", "False"}));
         EXPECT_TRUE(a && a->header.ReturnCode() == '0');

@@ -23,18 +23,6 @@ namespace {
 
 constexpr std::time_t kNow = 1179297000;  // 2007-05-16, local time
 
-std::string Fields(std::initializer_list<std::string_view> fields) {
-    std::string s;
-    for (std::string_view f : fields) (s += f) += '|';
-    return s;
-}
-
-std::vector<std::string> Records(const std::string& text) {
-    std::vector<std::string> out;
-    ForEachRecord(text, [&](std::string_view r) { out.emplace_back(r); });
-    return out;
-}
-
 class BatchOrdersE2E : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -48,7 +36,7 @@ protected:
         EXPECT_TRUE(c.connectTo(sim.tradePort()));
         const auto a = c.request("5100", LoginRequestBody(client, password));
         EXPECT_TRUE(a && a->header.ReturnCode() == '0') << client;
-        return Fields({"0", "", client, password});
+        return JoinBody({"0", "", client, password});
     }
     ReaderEvent ask(TestTradeClient& c, std::string_view function, const std::string& body) {
         const auto a = c.request(function, body);
@@ -59,7 +47,7 @@ protected:
     ReaderEvent order(TestTradeClient& c, const std::string& common, std::string_view price,
                       std::string_view hands, std::string_view batch,
                       std::string_view code = "SR705", std::string_view exchange = "1") {
-        return ask(c, "5457", common + Fields({exchange, "", code, "1", "1", price, hands, "0", "1",
+        return ask(c, "5457", common + JoinBody({exchange, "", code, "1", "1", price, hands, "0", "1",
                                                "2", batch}));
     }
     static std::string ok(const ReaderEvent& a) {
@@ -96,13 +84,13 @@ TEST_F(BatchOrdersE2E, ABatchIsOrdersOfTheBookUnderItsFirstOrdersNumber) {
     EXPECT_EQ(orders[0]->hands, 3);
 
     auto listed = [&] {
-        const std::vector<std::string> r = Records(ok(ask(c, "5458", common + Fields({"0"}))));
+        const std::vector<std::string> r = SplitRecords(ok(ask(c, "5458", common + JoinBody({"0"}))));
         EXPECT_EQ(r.size(), 1u);
         return r.empty() ? std::string() : r[0];
     };
     // Date, batch, exchange, code, open/close, buy/sell, hedge, average price, hands, filled,
     // withdrawn.
-    EXPECT_EQ(listed(), Fields({"20070516", batch, "1", "SR705", "1", "1", "1", "3801.1428", "7",
+    EXPECT_EQ(listed(), JoinBody({"20070516", batch, "1", "SR705", "1", "1", "1", "3801.1428", "7",
                                 "0", "0"}));
 
     // A price of 3801 confirms all three and fills the two orders that bid it or more.
@@ -119,11 +107,11 @@ TEST_F(BatchOrdersE2E, ABatchIsOrdersOfTheBookUnderItsFirstOrdersNumber) {
     // The withdrawal takes every order still live.
     int live = 0;
     for (const SimOrder* o : sim.sim().orders().ordersOf(80001)) live += o->live();
-    const std::string withdrawn = ok(ask(c, "5427", common + Fields({batch, "6"})));
-    EXPECT_EQ(withdrawn, Fields({batch, std::to_string(live)}) + "\r\n");
+    const std::string withdrawn = ok(ask(c, "5427", common + JoinBody({batch, "6"})));
+    EXPECT_EQ(withdrawn, JoinBody({batch, std::to_string(live)}) + "\r\n");
     EXPECT_EQ(orders[2]->state, OrderState::Withdrawn);
     EXPECT_EQ(GetField(listed(), 10), std::to_string(7 - filled));
-    EXPECT_EQ(refusal(ask(c, "5427", common + Fields({batch, "6"}))),
+    EXPECT_EQ(refusal(ask(c, "5427", common + JoinBody({batch, "6"}))),
               G("[251031]没有可撤的委托"));
 
     // Every request is in the journal, the password masked.
@@ -152,11 +140,11 @@ TEST_F(BatchOrdersE2E, ABatchNumberOnlyServesItsClientsContractAndDirection) {
     TestTradeClient other(sim.protocol(), ReaderPolicy::Dispatcher());
     const std::string stranger = login(other, "80003", "333333");
     EXPECT_EQ(refusal(order(other, stranger, "3800", "1", batch)), G("[251030]批号不存在"));
-    EXPECT_EQ(refusal(ask(other, "5427", stranger + Fields({batch, "6"}))),
+    EXPECT_EQ(refusal(ask(other, "5427", stranger + JoinBody({batch, "6"}))),
               G("[251030]委托不存在"));
-    EXPECT_EQ(Records(ok(ask(other, "5458", stranger + Fields({"0"})))).size(), 0u);
+    EXPECT_EQ(SplitRecords(ok(ask(other, "5458", stranger + JoinBody({"0"})))).size(), 0u);
     // Group orders of associated clients are not kept here.
-    EXPECT_EQ(refusal(ask(c, "5427", common + Fields({batch, "1"}))), G("[251030]委托不存在"));
+    EXPECT_EQ(refusal(ask(c, "5427", common + JoinBody({batch, "1"}))), G("[251030]委托不存在"));
     EXPECT_EQ(sim.sim().orders().ordersOf(80001).size(), 1u);
 }
 

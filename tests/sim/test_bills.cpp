@@ -26,12 +26,6 @@ namespace {
 constexpr std::time_t kNow = 1179297000;  // 2007-05-16 (a Wednesday), local time
 constexpr const char* kLastTradeDate = "20070515";
 
-std::string Fields(std::initializer_list<std::string_view> fields) {
-    std::string s;
-    for (std::string_view f : fields) (s += f) += '|';
-    return s;
-}
-
 class Client {
 public:
     Client(RunningSim& sim, std::string number, std::string password)
@@ -50,7 +44,7 @@ public:
         if (!a) ADD_FAILURE() << "no answer to " << function;
         return a.value_or(ReaderEvent{});
     }
-    std::string head() const { return Fields({"0", "", number_, password_}); }
+    std::string head() const { return JoinBody({"0", "", number_, password_}); }
     // The login answer's bill state.
     std::string billState() const { return GetField(login_.text, 7); }
 
@@ -62,7 +56,7 @@ public:
         std::string page = "0";
         for (int i = 0; i < 50; ++i) {
             const ReaderEvent a =
-                ask("5306", head() + Fields({kind, page, kind, date, client, password}));
+                ask("5306", head() + JoinBody({kind, page, kind, date, client, password}));
             EXPECT_EQ(a.header.ReturnCode(), '0') << GbkToUtf8(a.header.ErrorText());
             if (a.header.ReturnCode() != '0') break;
             EXPECT_EQ(GetField(a.text, 2), date);
@@ -172,7 +166,7 @@ TEST_F(Bills, ABillOfNoDateOrPageIsRefused) {
                           Case{"0", "0", "2007O516", "[251040]帐单日期错误"},
                           Case{"0", "x", "20070516", "[251041]帐单页号错误"},
                           Case{"0", "-1", "20070516", "[251041]帐单页号错误"}}) {
-        const ReaderEvent a = c.ask("5306", c.head() + Fields({k.kind, k.page, k.kind, k.date}));
+        const ReaderEvent a = c.ask("5306", c.head() + JoinBody({k.kind, k.page, k.kind, k.date}));
         EXPECT_EQ(a.header.ReturnCode(), '1') << k.date << " " << k.page;
         EXPECT_EQ(a.header.ErrorText(), G(k.error)) << k.date << " " << k.page;
     }
@@ -186,11 +180,11 @@ TEST_F(Bills, AConfirmedBillIsNoLongerUnconfirmedAtTheNextLoginOfThatClientAlone
         EXPECT_EQ(agent.billState(), "1");
         // The agent confirms the bill of an associated client: that client's, not its own.
         const ReaderEvent a = agent.ask(
-            "5307", agent.head() + Fields({kLastTradeDate, "False", "80003", "333333"}));
+            "5307", agent.head() + JoinBody({kLastTradeDate, "False", "80003", "333333"}));
         EXPECT_EQ(a.header.ReturnCode(), '0') << GbkToUtf8(a.header.ErrorText());
         // With another client's wrong password nothing is confirmed.
         EXPECT_EQ(agent.ask("5307", agent.head() +
-                                        Fields({kLastTradeDate, "False", "80002", "111111"}))
+                                        JoinBody({kLastTradeDate, "False", "80002", "111111"}))
                       .header.ReturnCode(),
                   '1');
     }
@@ -199,7 +193,7 @@ TEST_F(Bills, AConfirmedBillIsNoLongerUnconfirmedAtTheNextLoginOfThatClientAlone
     {
         Client older(sim, "80002", "222222");
         EXPECT_EQ(older.billState(), "1");
-        EXPECT_EQ(older.ask("5307", older.head() + Fields({kLastTradeDate, "False"}))
+        EXPECT_EQ(older.ask("5307", older.head() + JoinBody({kLastTradeDate, "False"}))
                       .header.ReturnCode(),
                   '0');
     }
@@ -207,10 +201,10 @@ TEST_F(Bills, AConfirmedBillIsNoLongerUnconfirmedAtTheNextLoginOfThatClientAlone
 
     // A confirmation of another day's bill leaves the last trading day's unconfirmed.
     Client own(sim, "80001", "111111");
-    EXPECT_EQ(own.ask("5307", own.head() + Fields({"20070514", "False"})).header.ReturnCode(),
+    EXPECT_EQ(own.ask("5307", own.head() + JoinBody({"20070514", "False"})).header.ReturnCode(),
               '0');
     EXPECT_EQ(Client(sim, "80001", "111111").billState(), "1");
-    EXPECT_EQ(own.ask("5307", own.head() + Fields({"2007", "False"})).header.ErrorText(),
+    EXPECT_EQ(own.ask("5307", own.head() + JoinBody({"2007", "False"})).header.ErrorText(),
               G("[251040]帐单日期错误"));
 }
 
@@ -225,7 +219,7 @@ TEST(BillState, TheConfirmationIsKeptInTheStateFileAndComesBackAfterARestart) {
         ASSERT_TRUE(sim.ok()) << sim.error();
         sim.office().setClock([] { return kNow; });
         Client c(sim, "80003", "333333");
-        ASSERT_EQ(c.ask("5307", c.head() + Fields({kLastTradeDate, "False"})).header.ReturnCode(),
+        ASSERT_EQ(c.ask("5307", c.head() + JoinBody({kLastTradeDate, "False"})).header.ReturnCode(),
                   '0');
         text = BackOfficeStateText(sim.office(), sim.sim().orders());
     }
@@ -266,7 +260,7 @@ TEST(BillState, AConfirmationIsLoggedBeforeItsAnswerAndOutlivesARestart) {
         ASSERT_NE(sim, nullptr);
         sim->state().setDelay(3'600'000);  // no snapshot: the log alone holds the change
         Client c(sim->protocol(), sim->trade().port(), "80003", "333333");
-        ASSERT_EQ(c.ask("5307", c.head() + Fields({kLastTradeDate, "False"})).header.ReturnCode(),
+        ASSERT_EQ(c.ask("5307", c.head() + JoinBody({kLastTradeDate, "False"})).header.ReturnCode(),
                   '0');
         // Answered, the confirmation is on disk already.
         EXPECT_NE(folder.read("state.txt.log").find("\nbill\t80003\t20070515\n"),

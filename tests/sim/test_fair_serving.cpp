@@ -28,18 +28,6 @@
 
 namespace {
 
-std::string Fields(std::initializer_list<std::string_view> fields) {
-    std::string s;
-    for (std::string_view f : fields) (s += f) += '|';
-    return s;
-}
-
-std::vector<std::string> Records(const std::string& text) {
-    std::vector<std::string> out;
-    ForEachRecord(text, [&](std::string_view r) { out.emplace_back(r); });
-    return out;
-}
-
 // A request as the client packs it.
 std::string Packet(ProgramContext& ctx, std::string_view function, std::string_view body) {
     ctx.Operator.RequestFunction = std::string(function);
@@ -186,12 +174,12 @@ TEST_F(FairServing, AClientThatNeverReadsHoldsUpNoOneAndItsQueuedAnswersStayBoun
     // The flooder logs in, places orders far from the market, and reads nothing after them.
     RawClient flooder(sim.protocol());
     ASSERT_TRUE(flooder.connectTo(sim.tradePort(), 4096));
-    const std::string head = Fields({"0", "", "80002", "222222"});
+    const std::string head = JoinBody({"0", "", "80002", "222222"});
     std::string setup = Packet(flooder.context(), "5100", LoginRequestBody("80002", "222222"));
     for (int i = 0; i < 20; ++i)
         setup += Packet(flooder.context(), "5202",
                         head +
-                            Fields({"", "", "a0705", "1", "1", PriceText(a0705.limitDown), "1", "0",
+                            JoinBody({"", "", "a0705", "1", "1", PriceText(a0705.limitDown), "1", "0",
                                     "1", "2"}) +
                             "1");
     ASSERT_EQ(flooder.sendSome(setup, 0), setup.size());
@@ -203,7 +191,7 @@ TEST_F(FairServing, AClientThatNeverReadsHoldsUpNoOneAndItsQueuedAnswersStayBoun
     const std::string today = std::to_string(TodayAsInt());
     const std::string query =
         Packet(flooder.context(), "5301",
-               head + Fields({"", today, today, "99999999", "2", "", "0.00", "80002", "222222"}));
+               head + JoinBody({"", today, today, "99999999", "2", "", "0.00", "80002", "222222"}));
     std::string current = query;  // every request of the flood is the same bytes
     size_t offset = 0;
     long long sent = 0;
@@ -240,17 +228,17 @@ TEST_F(FairServing, AClientThatNeverReadsHoldsUpNoOneAndItsQueuedAnswersStayBoun
         flood();
         Turn();
     }
-    const std::string traderHead = Fields({"0", "", "80001", "111111"});
+    const std::string traderHead = JoinBody({"0", "", "80001", "111111"});
     ASSERT_EQ(ask("5100", LoginRequestBody("80001", "111111")).header.ReturnCode(), '0');
     for (int i = 0; i < 100; ++i) {
         const ReaderEvent placed =
             ask("5202", traderHead +
-                            Fields({"", "", "cu0705", "1", "1", PriceText(cu0705.limitDown), "1",
+                            JoinBody({"", "", "cu0705", "1", "1", PriceText(cu0705.limitDown), "1",
                                     "0", "1", "2"}) +
                             "1");
         ASSERT_EQ(placed.header.ReturnCode(), '0') << GbkToUtf8(placed.header.ErrorText());
         const std::string number = GetField(placed.text, 0);
-        const ReaderEvent withdrawn = ask("5203", traderHead + Fields({number}));
+        const ReaderEvent withdrawn = ask("5203", traderHead + JoinBody({number}));
         ASSERT_EQ(withdrawn.header.ReturnCode(), '0') << GbkToUtf8(withdrawn.header.ErrorText());
         EXPECT_EQ(GetField(withdrawn.text, 0), number);
     }
@@ -285,7 +273,7 @@ TEST_F(FairServing, AClientThatNeverReadsHoldsUpNoOneAndItsQueuedAnswersStayBoun
         30000));
     EXPECT_EQ(flooder.events().size(), expected);
     EXPECT_EQ(flooder.events().back().header.ReturnCode(), '0');
-    EXPECT_EQ(Records(flooder.events().back().text).size(), 20u);
+    EXPECT_EQ(SplitRecords(flooder.events().back().text).size(), 20u);
 }
 
 TEST_F(FairServing, AHalfSentPacketIsClosedAfterTheIdleTime) {
@@ -399,7 +387,7 @@ TEST_F(FairServing, RequestsSentBeforeTheClientClosedAreStillServed) {
     // More than a turn serves.
     for (int i = 0; i < 40; ++i)
         bytes += Packet(client.context(), "5202",
-                        Fields({"0", "", "80001", "111111", "", "", "cu0705", "1", "1",
+                        JoinBody({"0", "", "80001", "111111", "", "", "cu0705", "1", "1",
                                 PriceText(cu0705.limitDown), "1", "0", "1", "2"}) +
                             "1");
     ASSERT_TRUE(client.sendBytes(bytes));

@@ -20,12 +20,6 @@ namespace {
 
 constexpr const char* kProgramVersion = "1.0.0.0001";
 
-std::vector<std::string> Records(const std::string& text) {
-    std::vector<std::string> out;
-    ForEachRecord(text, [&](std::string_view r) { out.emplace_back(r); });
-    return out;
-}
-
 // Number of fields of a line whose fields all end with '|'.
 int FieldCount(const std::string& line) {
     int n = 0;
@@ -57,7 +51,7 @@ TEST(LoginE2E, Kind2006AnswerReadsAsTheLoginFormReadsIt) {
     EXPECT_EQ(a.header.CipherKind(), '2');
     ASSERT_EQ(a.header.ReturnCode(), '0');
 
-    const std::vector<std::string> lines = Records(a.text);
+    const std::vector<std::string> lines = SplitRecords(a.text);
     ASSERT_FALSE(lines.empty());
     const std::string& line1 = lines[0];
     EXPECT_EQ(FieldCount(line1), 31);
@@ -97,7 +91,7 @@ TEST(LoginE2E, OlderKindAnswerCarriesTheConfigurationDateAsKind) {
     const ReaderEvent a = Login(sim, "80002", "222222");
     ASSERT_EQ(a.kind, ReaderEvent::Kind::Answer);
     ASSERT_EQ(a.header.ReturnCode(), '0');
-    const std::vector<std::string> lines = Records(a.text);
+    const std::vector<std::string> lines = SplitRecords(a.text);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(FieldCount(lines[0]), 25);
     for (int i = 0; i <= 24; ++i) EXPECT_EQ(GetField(a.text, i), GetField(lines[0], i)) << i;
@@ -262,7 +256,7 @@ TEST(AccountOpeningServer, AnOpenedAccountLogsInAndTradesAtEveryExchange) {
     ASSERT_TRUE(login.has_value());
     ASSERT_EQ(login->header.ReturnCode(), '0');
     // After the login line, one line per exchange with the account's trading code there.
-    const std::vector<std::string> lines = Records(login->text);
+    const std::vector<std::string> lines = SplitRecords(login->text);
     ASSERT_EQ(lines.size(), 5u) << login->text;
     for (const char* code : {"SR705", "a0705", "cu0705", "IF0705"}) {
         SCOPED_TRACE(code);

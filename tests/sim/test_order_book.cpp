@@ -24,20 +24,8 @@ namespace {
 constexpr std::time_t kNow = 1179297000;  // 2007-05-16, local time
 
 // Fields each followed by '|'.
-std::string Fields(std::initializer_list<std::string_view> fields) {
-    std::string s;
-    for (std::string_view f : fields) (s += f) += '|';
-    return s;
-}
-
 std::string Today() {
     return std::to_string(TodayAsInt(kNow));
-}
-
-std::vector<std::string> Records(const std::string& text) {
-    std::vector<std::string> out;
-    ForEachRecord(text, [&](std::string_view r) { out.emplace_back(r); });
-    return out;
 }
 
 // A logged-in client of the trade server.
@@ -71,27 +59,27 @@ public:
     }
 
     // "0||client|password|": the start of every body.
-    std::string head() const { return Fields({"0", "", client_, password_}); }
+    std::string head() const { return JoinBody({"0", "", client_, password_}); }
 
     // The order page's 5202: no exchange, no account, no separator after the last field.
     ReaderEvent order(std::string_view code, std::string_view hd, std::string_view bs,
                       std::string_view price, std::string_view hands,
                       std::string_view hedge = "1") {
         return ask("5202",
-                   head() + Fields({"", "", code, hd, bs, price, hands, "0", hedge, "2"}) + "1");
+                   head() + JoinBody({"", "", code, hd, bs, price, hands, "0", hedge, "2"}) + "1");
     }
     ReaderEvent query(std::string_view states = "12567ABE", std::string_view position = "99999999",
                       int count = 0, std::string_view code = "") {
         return ask("5301",
-                   head() + Fields({code, Today(), Today(), position, "2", states, "0.00", client_,
+                   head() + JoinBody({code, Today(), Today(), position, "2", states, "0.00", client_,
                                     password_}),
                    count);
     }
-    ReaderEvent withdraw(std::string_view number) { return ask("5203", head() + Fields({number})); }
-    ReaderEvent check(std::string_view code) { return ask("5200", head() + Fields({code})); }
+    ReaderEvent withdraw(std::string_view number) { return ask("5203", head() + JoinBody({number})); }
+    ReaderEvent check(std::string_view code) { return ask("5200", head() + JoinBody({code})); }
     ReaderEvent maxHands(std::string_view exch, std::string_view code, std::string_view hd,
                          std::string_view bs, std::string_view price) {
-        return ask("5201", head() + Fields({exch, code, hd, bs, price, "1"}));
+        return ask("5201", head() + JoinBody({exch, code, hd, bs, price, "1"}));
     }
 
 private:
@@ -143,7 +131,7 @@ TEST_F(OrderBookE2E, ContractCheckAnswersThePositionsThePagesRead) {
     Trader t(sim, "80001", "111111");
     const ReaderEvent a = t.check("CU0705");
     ASSERT_EQ(a.header.ReturnCode(), '0');
-    ASSERT_EQ(Records(a.text).size(), 1u);
+    ASSERT_EQ(SplitRecords(a.text).size(), 1u);
     const SimContract& cu = contract("cu0705");
     EXPECT_EQ(GetField(a.text, 0), "1000000.00");
     EXPECT_EQ(GetField(a.text, 5), "10");
@@ -166,12 +154,12 @@ TEST_F(OrderBookE2E, ContractCheckAnswersThePositionsThePagesRead) {
     EXPECT_EQ(refusal(t.check("xx0705")), G("[251003]合约代码不存在"));
     Trader older(sim, "80002", "222222");
     EXPECT_EQ(refusal(older.check("")), G("合约代码不存在"));
-    EXPECT_EQ(refusal(older.ask("5200", Fields({"0", "", "80002", "x", "a0705"}))),
+    EXPECT_EQ(refusal(older.ask("5200", JoinBody({"0", "", "80002", "x", "a0705"}))),
               G("客户不存在或密码错误"));
 
     TestTradeClient stranger(sim.protocol(), ReaderPolicy::Dispatcher());
     ASSERT_TRUE(stranger.connectTo(sim.tradePort()));
-    const auto s = stranger.request("5200", Fields({"0", "", "80001", "111111", "cu0705"}));
+    const auto s = stranger.request("5200", JoinBody({"0", "", "80001", "111111", "cu0705"}));
     ASSERT_TRUE(s.has_value());
     EXPECT_EQ(refusal(*s), G("[251002]请先登录"));
 }
@@ -222,7 +210,7 @@ TEST_F(OrderBookE2E, AnOrderIsStoredConfirmedAndFilledWithItsReturns) {
     auto listed = [&] {
         const ReaderEvent q = t.query("1234567ABCEF");
         EXPECT_EQ(q.header.ReturnCode(), '0');
-        const std::vector<std::string> r = Records(q.text);
+        const std::vector<std::string> r = SplitRecords(q.text);
         EXPECT_EQ(r.size(), 1u);
         return r.empty() ? std::string() : r[0];
     };
@@ -301,7 +289,7 @@ TEST_F(OrderBookE2E, OlderKindsGetTheirOwnCodesAndWordedReturns) {
     Trader t(sim, "80002", "222222");
     auto push = PushPeer(sim, 80002);
     EXPECT_EQ(NumberOf(t.order("a0705", "1", "2", "2790", "3")), "1001");
-    std::string r = Records(t.query().text).at(0);
+    std::string r = SplitRecords(t.query().text).at(0);
     EXPECT_EQ(GetField(r, 3), "DL800002");
     EXPECT_EQ(GetField(r, 13), "7");
     EXPECT_EQ(GetField(r, 14), EntrustStatusText('7', "older"));
@@ -313,7 +301,7 @@ TEST_F(OrderBookE2E, OlderKindsGetTheirOwnCodesAndWordedReturns) {
     EXPECT_EQ(
         NextReturn(*push, '1'),
         G("委托号:1001,a0705,卖出,开仓,成交回报,成价:2790数量:3主场单号:00001001|1001|80002|"));
-    r = Records(t.query("1234567ABCEF").text).at(0);
+    r = SplitRecords(t.query("1234567ABCEF").text).at(0);
     EXPECT_EQ(GetField(r, 13), "C");
     EXPECT_EQ(GetField(r, 14), EntrustStatusText('C', "older"));
 
@@ -323,7 +311,7 @@ TEST_F(OrderBookE2E, OlderKindsGetTheirOwnCodesAndWordedReturns) {
     EXPECT_EQ(NextReturn(*push, '1'),
               G("委托号:1002,a0705,买入,平仓,撤单成功,已撤:2手,成价:2790数量:0主场单号:|1002|"
                 "80002|"));
-    r = Records(t.query("1234567ABCEF").text).at(0);
+    r = SplitRecords(t.query("1234567ABCEF").text).at(0);
     EXPECT_EQ(GetField(r, 11), "2");
     EXPECT_EQ(GetField(r, 13), "4");
     EXPECT_EQ(GetField(r, 14), EntrustStatusText('4', "older"));
@@ -358,10 +346,10 @@ TEST_F(OrderBookE2E, RefusalsCarryTheBackOfficesReasons) {
             << c.code << " " << c.hd << " " << c.price << " " << c.hands;
 
     // Exchange and trading code, when given, must be the contract's.
-    EXPECT_EQ(refusal(t.ask("5202", t.head() + Fields({"2", "", "cu0705", "1", "1", "68500", "1",
+    EXPECT_EQ(refusal(t.ask("5202", t.head() + JoinBody({"2", "", "cu0705", "1", "1", "68500", "1",
                                                        "0", "1", "2", "1"}))),
               G("[251007]交易所代码不符"));
-    EXPECT_EQ(refusal(t.ask("5202", t.head() + Fields({"3", "DL800001", "cu0705", "1", "1", "68500",
+    EXPECT_EQ(refusal(t.ask("5202", t.head() + JoinBody({"3", "DL800001", "cu0705", "1", "1", "68500",
                                                        "1", "0", "1", "2", "1"}))),
               G("[251007]交易编码不符"));
     Trader shanghaiOnly(sim, "80003", "333333");
@@ -385,9 +373,9 @@ TEST_F(OrderBookE2E, RefusalsCarryTheBackOfficesReasons) {
 TEST_F(OrderBookE2E, MarketOrdersFillAtTheNextPrice) {
     Trader t(sim, "80001", "111111");
     const std::string no = NumberOf(t.order("IF0705", "1", "2", "0", "3"));
-    EXPECT_EQ(GetField(Records(t.query().text).at(0), 25), "1");  // price type: market
+    EXPECT_EQ(GetField(SplitRecords(t.query().text).at(0), 25), "1");  // price type: market
     ASSERT_TRUE(sim.office().setLastPrice("IF0705", 38000000));
-    const std::string r = Records(t.query("1234567ABCEF").text).at(0);
+    const std::string r = SplitRecords(t.query("1234567ABCEF").text).at(0);
     EXPECT_EQ(GetField(r, 1), no);
     EXPECT_EQ(GetField(r, 10), "3");
     EXPECT_EQ(GetField(r, 17), "3800");
@@ -412,8 +400,8 @@ TEST_F(OrderBookE2E, ClosingNeedsHoldingsAndShanghaiKeepsTodaysApart) {
 
     // Closing above the open price takes its profit: 3 x (68600 - 68500) x 5.
     ASSERT_TRUE(sim.office().setLastPrice("cu0705", 686000000));
-    EXPECT_EQ(GetField(Records(t.query("1234567ABCEF").text).at(0), 1), second);
-    EXPECT_EQ(GetField(Records(t.query("1234567ABCEF").text).at(0), 10), "3");
+    EXPECT_EQ(GetField(SplitRecords(t.query("1234567ABCEF").text).at(0), 1), second);
+    EXPECT_EQ(GetField(SplitRecords(t.query("1234567ABCEF").text).at(0), 10), "3");
     // 1,000,000 + 1,500 less the margin of the 2 hands left (2 x 68500 x 5 x 7 %).
     EXPECT_EQ(GetField(t.check("cu0705").text, 0), "953550.00");
     const SimHolding* h = sim.sim().orders().holding(80001, "cu0705", '1');
@@ -439,7 +427,7 @@ TEST_F(OrderBookE2E, LargeOrdersFillAsTheDepthAllows) {
     EXPECT_EQ(GetField(ret, 8, ','), std::to_string(depth) + ".00");
     EXPECT_EQ(GetField(ret, 13, ','), std::to_string(depth) + ".00");
     EXPECT_EQ(GetField(ret, 20, ','), "7");
-    std::string r = Records(t.query().text).at(0);
+    std::string r = SplitRecords(t.query().text).at(0);
     EXPECT_EQ(GetField(r, 10), std::to_string(depth));
     EXPECT_EQ(GetField(r, 14), G("部成"));
 
@@ -448,7 +436,7 @@ TEST_F(OrderBookE2E, LargeOrdersFillAsTheDepthAllows) {
     ret = NextReturn(*push, '3');
     EXPECT_EQ(GetField(ret, 15, ','), std::to_string(30 - depth) + ".00");
     EXPECT_EQ(GetField(ret, 20, ','), "5");
-    r = Records(t.query("1234567ABCEF").text).at(0);
+    r = SplitRecords(t.query("1234567ABCEF").text).at(0);
     EXPECT_EQ(GetField(r, 11), std::to_string(30 - depth));
     EXPECT_EQ(GetField(r, 13), "5");
     EXPECT_EQ(GetField(r, 14), EntrustStatusText('5', "2006"));
@@ -458,7 +446,7 @@ TEST_F(OrderBookE2E, LargeOrdersFillAsTheDepthAllows) {
     // The price moving on by the timer's step fills nothing more.
     sim.office().setPriceStep([](const SimContract&) { return -1; });
     sim.office().movePrices();
-    EXPECT_EQ(GetField(Records(t.query("1234567ABCEF").text).at(0), 10), std::to_string(depth));
+    EXPECT_EQ(GetField(SplitRecords(t.query("1234567ABCEF").text).at(0), 10), std::to_string(depth));
 }
 
 TEST_F(OrderBookE2E, OnlyLiveOrdersAreWithdrawn) {
@@ -479,7 +467,7 @@ TEST_F(OrderBookE2E, OnlyLiveOrdersAreWithdrawn) {
     EXPECT_EQ(refusal(t.withdraw(others)), G("[251030]委托不存在"));
     EXPECT_EQ(other.withdraw(others).header.ReturnCode(), '0');
     // Withdrawn before the exchange confirmed it.
-    EXPECT_EQ(GetField(Records(other.query("1234567ABCEF").text).at(0), 14), G("已撤"));
+    EXPECT_EQ(GetField(SplitRecords(other.query("1234567ABCEF").text).at(0), 14), G("已撤"));
 }
 
 TEST_F(OrderBookE2E, TheOrderQueryPagesNewestFirstAndFilters) {
@@ -490,7 +478,7 @@ TEST_F(OrderBookE2E, TheOrderQueryPagesNewestFirstAndFilters) {
 
     auto numbers = [](const ReaderEvent& a) {
         std::vector<std::string> out;
-        for (const std::string& r : Records(a.text)) out.push_back(GetField(r, 1));
+        for (const std::string& r : SplitRecords(a.text)) out.push_back(GetField(r, 1));
         return out;
     };
     using V = std::vector<std::string>;
@@ -501,39 +489,39 @@ TEST_F(OrderBookE2E, TheOrderQueryPagesNewestFirstAndFilters) {
     // Pages of the record count asked for, each from the position of the last record before.
     const ReaderEvent p1 = t.query("1234567ABCEF", "99999999", 2);
     EXPECT_EQ(numbers(p1), (V{"1005", "1004"}));
-    const std::string last = GetField(Records(p1.text).back(), 23);
+    const std::string last = GetField(SplitRecords(p1.text).back(), 23);
     const ReaderEvent p2 = t.query("1234567ABCEF", last, 2);
     EXPECT_EQ(numbers(p2), (V{"1003", "1002"}));
-    EXPECT_EQ(numbers(t.query("1234567ABCEF", GetField(Records(p2.text).back(), 23), 2)),
+    EXPECT_EQ(numbers(t.query("1234567ABCEF", GetField(SplitRecords(p2.text).back(), 23), 2)),
               (V{"1001"}));
     EXPECT_EQ(t.query("1234567ABCEF", "1001", 2).text, "");
 
     // Other dates list nothing.
-    EXPECT_EQ(t.ask("5301", t.head() + Fields({"", "19990101", "19990102", "99999999", "2", "",
+    EXPECT_EQ(t.ask("5301", t.head() + JoinBody({"", "19990101", "19990102", "99999999", "2", "",
                                                "0.00", "80001", "111111"}))
                   .text,
               "");
     // Fields 11 and 12 name the client whose orders are listed.
     Trader older(sim, "80002", "222222");
     NumberOf(older.order("a0705", "1", "1", "2785", "1"));
-    const ReaderEvent theirs = t.ask("5301", t.head() + Fields({"", Today(), Today(), "99999999",
+    const ReaderEvent theirs = t.ask("5301", t.head() + JoinBody({"", Today(), Today(), "99999999",
                                                                 "2", "", "", "80002", "222222"}));
     EXPECT_EQ(numbers(theirs), (V{"1006"}));
     EXPECT_EQ(GetField(theirs.text, 13), "7");  // in the codes of that client's server
-    EXPECT_EQ(refusal(t.ask("5301", t.head() + Fields({"", Today(), Today(), "99999999", "2", "",
+    EXPECT_EQ(refusal(t.ask("5301", t.head() + JoinBody({"", Today(), Today(), "99999999", "2", "",
                                                        "", "80002", "111111"}))),
               G("[251002]客户不存在或密码错误"));
 }
 
 TEST_F(OrderBookE2E, ParkedOrdersGetTheirNumberBack) {
     Trader t(sim, "80001", "111111");
-    const ReaderEvent a = t.ask("5202", t.head() + Fields({"3", "SH800001", "cu0705", "1", "1",
+    const ReaderEvent a = t.ask("5202", t.head() + JoinBody({"3", "SH800001", "cu0705", "1", "1",
                                                            "68400", "1", "0", "1", "2", "1", "7"}));
     ASSERT_EQ(a.header.ReturnCode(), '0') << GbkToUtf8(a.header.ErrorText());
     EXPECT_EQ(a.text, "1001|\r\n007|\r\n");
     const size_t line = a.text.find("\r\n");
     EXPECT_EQ(a.text.substr(line + 2, 3), "007");
-    EXPECT_EQ(refusal(t.ask("5202", t.head() + Fields({"3", "SH800001", "cu0705", "1", "1", "68400",
+    EXPECT_EQ(refusal(t.ask("5202", t.head() + JoinBody({"3", "SH800001", "cu0705", "1", "1", "68400",
                                                        "1", "0", "1", "2", "1", "x"}))),
               G("[251004]预埋单号非法"));
 }

@@ -23,18 +23,6 @@ namespace {
 constexpr std::time_t kNow = 1179297000;  // 2007-05-16 (a Wednesday), local time
 constexpr const char* kToday = "20070516";
 
-std::string Fields(std::initializer_list<std::string_view> fields) {
-    std::string s;
-    for (std::string_view f : fields) (s += f) += '|';
-    return s;
-}
-
-std::vector<std::string> Records(const std::string& text) {
-    std::vector<std::string> out;
-    ForEachRecord(text, [&](std::string_view r) { out.emplace_back(r); });
-    return out;
-}
-
 class Asker {
 public:
     Asker(RunningSim& sim, std::string client, std::string password)
@@ -52,22 +40,22 @@ public:
         }
         return *a;
     }
-    std::string head() const { return Fields({"0", "", client_, password_}); }
+    std::string head() const { return JoinBody({"0", "", client_, password_}); }
     std::string fills(std::string_view mode = "0", std::string_view position = "99999999",
                       std::string_view from = kToday, std::string_view to = kToday,
                       std::string_view code = "") {
         return text(ask(
-            "5302", head() + Fields({code, from, to, position, "2", client_, mode, password_})));
+            "5302", head() + JoinBody({code, from, to, position, "2", client_, mode, password_})));
     }
     std::string holdings(std::string_view position = "", bool combined = false) {
-        std::string body = head() + Fields({"", "", "", "", "", "1", client_, password_});
-        if (!position.empty() || combined) body += Fields({position});
-        if (combined) body += Fields({"1"});
+        std::string body = head() + JoinBody({"", "", "", "", "", "1", client_, password_});
+        if (!position.empty() || combined) body += JoinBody({position});
+        if (combined) body += JoinBody({"1"});
         return text(ask("5303", body));
     }
-    std::string funds() { return text(ask("5300", head() + Fields({client_, password_}))); }
+    std::string funds() { return text(ask("5300", head() + JoinBody({client_, password_}))); }
     std::string flows(std::string_view from, std::string_view to, std::string_view position = "0") {
-        return text(ask("5304", head() + Fields({from, to, position, "1", "", ""})));
+        return text(ask("5304", head() + JoinBody({from, to, position, "1", "", ""})));
     }
 
 private:
@@ -112,7 +100,7 @@ TEST_F(QueriesE2E, FillsAreListedNewestFirstAndSummedByMode) {
     fill(80001, "SR705", '1', '2', 3810 * kPriceUnit, 1);
     Asker a(sim, "80001", "111111");
 
-    const auto detail = Records(a.fills());
+    const auto detail = SplitRecords(a.fills());
     ASSERT_EQ(detail.size(), 3u);
     EXPECT_EQ(GetField(detail[0], 3), "SR705");
     const std::string& cu = detail[1];
@@ -127,14 +115,14 @@ TEST_F(QueriesE2E, FillsAreListedNewestFirstAndSummedByMode) {
     EXPECT_EQ(GetField(cu, 14), "80001");
     EXPECT_GT(std::stoll(GetField(detail[0], 16)), std::stoll(GetField(cu, 16)));
 
-    EXPECT_EQ(Records(a.fills("0", "99999999", kToday, kToday, "CU0705")).size(), 2u);
+    EXPECT_EQ(SplitRecords(a.fills("0", "99999999", kToday, kToday, "CU0705")).size(), 2u);
     // By contract and side: the two copper fills in one record at their average price.
-    const auto byCode = Records(a.fills("3"));
+    const auto byCode = SplitRecords(a.fills("3"));
     ASSERT_EQ(byCode.size(), 2u);
     const std::string& sum = GetField(byCode[0], 3) == "cu0705" ? byCode[0] : byCode[1];
     EXPECT_EQ(GetField(sum, 7), "5");
     EXPECT_EQ(GetField(sum, 6), "68560");
-    EXPECT_EQ(Records(a.fills("2")).size(), 3u);
+    EXPECT_EQ(SplitRecords(a.fills("2")).size(), 3u);
     EXPECT_TRUE(a.fills("3", "12345").empty()) << "the summed modes have one page";
 }
 
@@ -145,7 +133,7 @@ TEST_F(QueriesE2E, FillPagesFollowThePositionAndListEveryFillOnce) {
     std::string position = "99999999";
     std::vector<size_t> pages;
     for (int page = 0; page < 8; ++page) {
-        const auto records = Records(a.fills("0", position));
+        const auto records = SplitRecords(a.fills("0", position));
         pages.push_back(records.size());
         if (records.empty()) break;
         for (const std::string& r : records) EXPECT_TRUE(seen.insert(GetField(r, 15)).second);
@@ -188,7 +176,7 @@ TEST_F(QueriesE2E, FillPagesListEveryFillOnAnyDay) {
         std::string position = "99999999";
         std::vector<size_t> pages;
         for (int page = 0; page < 4; ++page) {
-            const auto records = Records(a.fills("0", position, day, day));
+            const auto records = SplitRecords(a.fills("0", position, day, day));
             pages.push_back(records.size());
             if (records.empty()) break;
             for (const std::string& r : records) EXPECT_TRUE(seen.insert(GetField(r, 15)).second);
@@ -203,7 +191,7 @@ TEST_F(QueriesE2E, PastDaysAreMadeOnceAndKept) {
     Asker a(sim, "80001", "111111");
     // 2007-05-11 (Friday) to 05-15: three weekdays before today, two fills each.
     const std::string first = a.fills("0", "99999999", "20070511", "20070515");
-    const auto records = Records(first);
+    const auto records = SplitRecords(first);
     ASSERT_EQ(records.size(), 6u);
     EXPECT_EQ(GetField(records[0], 0), "20070515");
     EXPECT_EQ(GetField(records.back(), 0), "20070511");
@@ -212,7 +200,7 @@ TEST_F(QueriesE2E, PastDaysAreMadeOnceAndKept) {
 
     // Fund flow: oldest first, paged by the key of the last record.
     book().addFlow(80001, "1", G("入金"), 5000 * kPriceUnit, G("银行转入"));
-    const auto flows = Records(a.flows("20070514", kToday));
+    const auto flows = SplitRecords(a.flows("20070514", kToday));
     ASSERT_EQ(flows.size(), 3u);
     EXPECT_EQ(GetField(flows[0], 0), "20070514");
     EXPECT_EQ(GetField(flows[2], 0), kToday);
@@ -220,7 +208,7 @@ TEST_F(QueriesE2E, PastDaysAreMadeOnceAndKept) {
     EXPECT_EQ(GetField(flows[2], 7), "1000000.00");
     EXPECT_EQ(GetField(flows[2], 8), "1005000.00");
     EXPECT_EQ(GetField(flows[0], 5), GetField(flows[0], 9));
-    const auto rest = Records(a.flows("20070514", kToday, GetField(flows[0], 9)));
+    const auto rest = SplitRecords(a.flows("20070514", kToday, GetField(flows[0], 9)));
     ASSERT_EQ(rest.size(), 2u);
     EXPECT_EQ(rest[0], flows[1]);
 }
@@ -236,7 +224,7 @@ TEST_F(QueriesE2E, HoldingsAndFundsFollowTheFillsAndThePrice) {
     sim.office().setLastPrice("cu0705", 68700 * kPriceUnit);
 
     Asker a(sim, "80001", "111111");
-    const auto holds = Records(a.holdings());
+    const auto holds = SplitRecords(a.holdings());
     ASSERT_EQ(holds.size(), 1u);
     const std::string& h = holds[0];
     EXPECT_EQ(GetField(h, 0), "3");
@@ -251,7 +239,7 @@ TEST_F(QueriesE2E, HoldingsAndFundsFollowTheFillsAndThePrice) {
     EXPECT_EQ(GetField(h, 13), "1");
 
     const std::string f = a.funds();
-    ASSERT_EQ(Records(f).size(), 1u);
+    ASSERT_EQ(SplitRecords(f).size(), 1u);
     const double equity = SafeStrToFloat(GetField(f, 1), 0);
     EXPECT_EQ(GetField(f, 0), "1000000.00");
     EXPECT_DOUBLE_EQ(equity, 1000000 - 9 + 10000);  // fees of three hands, the profit
@@ -269,26 +257,26 @@ TEST_F(QueriesE2E, HoldingsPageOn2006AndCombineOnOlderServers) {
         book().addHolding(80001, code, '1', 1, false, sim.office().contract(code)->last);
     book().addHolding(80001, "SR705", '2', 1, true, sim.office().contract("SR705")->last);
     Asker a(sim, "80001", "111111");
-    EXPECT_EQ(Records(a.holdings()).size(), 6u);
-    const auto second = Records(a.holdings("4"));
+    EXPECT_EQ(SplitRecords(a.holdings()).size(), 6u);
+    const auto second = SplitRecords(a.holdings("4"));
     ASSERT_EQ(second.size(), 2u);
     EXPECT_EQ(GetField(second[1], 13), "6");
 
     book().addHolding(80002, "a0705", '1', 3, false, 2785 * kPriceUnit);
     book().addHolding(80002, "a0705", '2', 2, true, 2790 * kPriceUnit);
     Asker older(sim, "80002", "222222");
-    EXPECT_EQ(Records(older.holdings()).size(), 2u);
-    const auto combined = Records(older.holdings("", true));
+    EXPECT_EQ(SplitRecords(older.holdings()).size(), 2u);
+    const auto combined = SplitRecords(older.holdings("", true));
     ASSERT_EQ(combined.size(), 1u);
     EXPECT_EQ(combined[0], "a0705|0|2|3|2|2785|2790|" + GetField(combined[0], 7) + "|2|");
 }
 
 TEST_F(QueriesE2E, QueriesForOthersNeedTheirPassword) {
     Asker a(sim, "80001", "111111");
-    const ReaderEvent r = a.ask("5300", a.head() + Fields({"80002", "wrong"}));
+    const ReaderEvent r = a.ask("5300", a.head() + JoinBody({"80002", "wrong"}));
     EXPECT_EQ(r.header.ReturnCode(), '1');
     EXPECT_EQ(r.header.ErrorText(), G("[251002]客户不存在或密码错误"));
-    EXPECT_EQ(a.ask("5300", a.head() + Fields({"80002", "222222"})).header.ReturnCode(), '0');
+    EXPECT_EQ(a.ask("5300", a.head() + JoinBody({"80002", "222222"})).header.ReturnCode(), '0');
 }
 
 }  // namespace

@@ -18,12 +18,6 @@ namespace {
 constexpr std::time_t kNow = 1179297000;  // 2007-05-16 (a Wednesday), local time
 constexpr const char* kLastTradeDate = "20070515";
 
-std::string Fields(std::initializer_list<std::string_view> fields) {
-    std::string s;
-    for (std::string_view f : fields) (s += f) += '|';
-    return s;
-}
-
 class StartUpAnswers : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -35,7 +29,7 @@ protected:
         EXPECT_TRUE(c.connectTo(sim.tradePort()));
         const auto a = c.request("5100", LoginRequestBody(client, password));
         EXPECT_TRUE(a && a->header.ReturnCode() == '0') << client;
-        return Fields({"0", "", client, password});
+        return JoinBody({"0", "", client, password});
     }
     ReaderEvent ask(TestTradeClient& c, std::string_view function, const std::string& body) {
         const auto a = c.request(function, body);
@@ -57,7 +51,7 @@ TEST_F(StartUpAnswers, EveryExampleClientGetsItsFirstTickAnswered) {
         const std::string common = login(c, cl.number, cl.password);
 
         // The day bill of the last trade date: its first page, more to follow.
-        const ReaderEvent bill = ask(c, "5306", common + Fields({"0", "0", "0", kLastTradeDate}));
+        const ReaderEvent bill = ask(c, "5306", common + JoinBody({"0", "0", "0", kLastTradeDate}));
         ASSERT_EQ(bill.header.ReturnCode(), '0') << cl.number << GbkToUtf8(bill.header.ErrorText());
         EXPECT_EQ(GetField(bill.text, 1), "1") << cl.number;
         EXPECT_EQ(GetField(bill.text, 2), kLastTradeDate) << cl.number;  // 8 characters: a day bill
@@ -81,7 +75,7 @@ TEST_F(StartUpAnswers, BillsOfThePageAnswerAsAskedAndCheckTheClient) {
 
     // A month bill keeps its six-character month, which the client reads as a month bill.
     const ReaderEvent month =
-        ask(c, "5306", common + Fields({"1", "0", "1", "200704", "80001", "111111"}));
+        ask(c, "5306", common + JoinBody({"1", "0", "1", "200704", "80001", "111111"}));
     ASSERT_EQ(month.header.ReturnCode(), '0');
     EXPECT_EQ(GetField(month.text, 1), "1");
     EXPECT_EQ(GetField(month.text, 2), "200704");
@@ -89,13 +83,13 @@ TEST_F(StartUpAnswers, BillsOfThePageAnswerAsAskedAndCheckTheClient) {
 
     // The bill of another client named by the query fields, with that client's password.
     const ReaderEvent other =
-        ask(c, "5306", common + Fields({"0", "0", "0", "20070514", "80002", "222222"}));
+        ask(c, "5306", common + JoinBody({"0", "0", "0", "20070514", "80002", "222222"}));
     ASSERT_EQ(other.header.ReturnCode(), '0');
     EXPECT_EQ(GetField(other.text, 0), "80002");
     EXPECT_EQ(GetField(other.text, 2), "20070514");
 
     const ReaderEvent wrong =
-        ask(c, "5306", common + Fields({"0", "0", "0", "20070514", "80002", "111111"}));
+        ask(c, "5306", common + JoinBody({"0", "0", "0", "20070514", "80002", "111111"}));
     EXPECT_NE(wrong.header.ReturnCode(), '0');
     EXPECT_EQ(wrong.header.ErrorText(), G("[251002]客户不存在或密码错误"));
 
@@ -103,7 +97,7 @@ TEST_F(StartUpAnswers, BillsOfThePageAnswerAsAskedAndCheckTheClient) {
     TestTradeClient stranger(sim.protocol(), ReaderPolicy::Dispatcher());
     ASSERT_TRUE(stranger.connectTo(sim.tradePort()));
     for (const char* function : {"5306", "5420", "5507"}) {
-        const ReaderEvent a = ask(stranger, function, common + Fields({"0", "0", "0", "20070515"}));
+        const ReaderEvent a = ask(stranger, function, common + JoinBody({"0", "0", "0", "20070515"}));
         EXPECT_NE(a.header.ReturnCode(), '0') << function;
         EXPECT_EQ(a.header.ErrorText(), G("[251002]请先登录")) << function;
     }

@@ -39,18 +39,6 @@ namespace {
 constexpr std::time_t kNow = 1179297000;  // 2007-05-16 (a Wednesday), local time
 constexpr std::time_t kDay = 24 * 3600;
 
-std::string Fields(std::initializer_list<std::string_view> fields) {
-    std::string s;
-    for (std::string_view f : fields) (s += f) += '|';
-    return s;
-}
-
-std::vector<std::string> Records(const std::string& text) {
-    std::vector<std::string> out;
-    ForEachRecord(text, [&](std::string_view r) { out.emplace_back(r); });
-    return out;
-}
-
 // A logged-in client of a trade server.
 class Trader {
 public:
@@ -69,28 +57,28 @@ public:
         if (!a) ADD_FAILURE() << "no answer to " << function;
         return a.value_or(ReaderEvent{});
     }
-    std::string head() const { return Fields({"0", "", client_, password_}); }
+    std::string head() const { return JoinBody({"0", "", client_, password_}); }
 
     // The number of a new order, or "" when it is refused.
     std::string order(std::string_view code, std::string_view openClose, std::string_view buySell,
                       std::string_view price, std::string_view hands) {
         const ReaderEvent a = ask(
             "5202",
-            head() + Fields({"", "", code, openClose, buySell, price, hands, "0", "1", "2"}) + "1");
+            head() + JoinBody({"", "", code, openClose, buySell, price, hands, "0", "1", "2"}) + "1");
         EXPECT_EQ(a.header.ReturnCode(), '0') << GbkToUtf8(a.header.ErrorText());
         return a.header.ReturnCode() == '0' ? GetField(a.text, 0) : std::string();
     }
-    ReaderEvent withdraw(std::string_view number) { return ask("5203", head() + Fields({number})); }
+    ReaderEvent withdraw(std::string_view number) { return ask("5203", head() + JoinBody({number})); }
     // Every order of the day, newest first.
     std::vector<std::string> orders(std::string_view date) {
         const ReaderEvent a =
             ask("5301",
-                head() + Fields({"", date, date, "99999999", "2", "", "0.00", client_, password_}));
+                head() + JoinBody({"", date, date, "99999999", "2", "", "0.00", client_, password_}));
         EXPECT_EQ(a.header.ReturnCode(), '0');
-        return Records(a.text);
+        return SplitRecords(a.text);
     }
     std::string available(std::string_view code) {
-        return GetField(ask("5200", head() + Fields({code})).text, 0);
+        return GetField(ask("5200", head() + JoinBody({code})).text, 0);
     }
     const ReaderEvent& loginAnswer() const { return login_; }
 
@@ -694,8 +682,8 @@ std::vector<std::string> AllOrders(uint16_t port, const std::string& client,
     std::vector<std::string> all;
     for (std::string start = "99999999";;) {
         const ReaderEvent a =
-            t.ask("5301", t.head() + Fields({"", "", "", start, "", "", "0.00", client, password}));
-        const std::vector<std::string> page = Records(a.text);
+            t.ask("5301", t.head() + JoinBody({"", "", "", start, "", "", "0.00", client, password}));
+        const std::vector<std::string> page = SplitRecords(a.text);
         if (a.header.ReturnCode() != '0' || page.empty()) return all;
         all.insert(all.end(), page.begin(), page.end());
         start = GetField(page.back(), 1);

@@ -27,22 +27,12 @@
 #include "common/ui/qt_gbk.h"
 #include "common/ui/soft_keypad.h"
 #include "mainform/usb_key_recheck.h"
+#include "support/fakes/told_key_recheck.h"
 #include "support/qt_app.h"
 #include "trading/bank_transfer_page.h"
 #include "trading/order_page_fixture.h"
 
 namespace {
-
-// The key check answers as told and counts its calls.
-class ToldKeyRecheck final : public UsbKeyRecheck {
-public:
-    KeyRecheck Recheck(QLabel*, QWidget*) override {
-        ++calls;
-        return result;
-    }
-    KeyRecheck result = KeyRecheck::NotRequired;
-    int calls = 0;
-};
 
 // The window of `account` with the program's pages and the key check above; `setUp` runs on the
 // harness before the login.
