@@ -1,7 +1,6 @@
 // Kestrion's program block: the login, then the main window.
 #include <QApplication>
 #include <QDir>
-#include <QMessageBox>
 #include <cstdlib>
 #include <memory>
 
@@ -14,6 +13,7 @@
 #include "common/steady_clock.h"
 #include "common/ui/input_registry.h"
 #include "common/ui/message_service.h"
+#include "common/ui/program_protocol.h"
 #include "common/ui/qt_chinese.h"
 #include "login/ca_form.h"
 #include "login/execute_login.h"
@@ -44,14 +44,14 @@ int main(int argc, char** argv) {
 
     ProgramContext ctx;
     ctx.ExeDir = ProgramFolder();
-    std::string error;
-    if (!LoadProtocolSettings(ctx.ExeDir + "Protocol.ini", ctx.Protocol, error)) {
-        QMessageBox::critical(nullptr, QStringLiteral("Kestrion"), QString::fromStdString(error));
+    QtMessageService messages;
+    QString problem;
+    if (!LoadProgramProtocol(ctx, problem)) {
+        messages.show(nullptr, MessageKind::Error, problem);
         return 1;
     }
 
     TradeConnection tradeSocket;
-    QtMessageService messages;
     TimedateClockSetter clockSetter;
     SystemSteadyClock clock;
     LoginEnvironment env{ctx, tradeSocket, messages, clockSetter, clock, KESTRION_VERSION};

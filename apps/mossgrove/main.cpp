@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "accountopen/mossgrove_assembly.h"
+#include "common/ui/program_protocol.h"
 #include "common/net/trade_connection.h"
 #include "common/operator_record.h"
 #include "common/steady_clock.h"
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
     ProgramContext ctx;
     ctx.ExeDir = MossgroveProgramFolder();
     QString problem;
-    if (!LoadMossgroveProtocol(ctx, problem)) {
+    if (!LoadProgramProtocol(ctx, problem)) {
         messages.show(nullptr, MessageKind::Error, problem);
         return 1;
     }

@@ -12,10 +12,6 @@
 // trailing '/'.
 std::string MossgroveProgramFolder();
 
-// Reads Protocol.ini of ctx.ExeDir into ctx.Protocol. False, with `message` saying in Chinese
-// what is wrong, when the file is missing or a value is missing or invalid.
-bool LoadMossgroveProtocol(ProgramContext& ctx, QString& message);
-
 // The registration window over env's layers; a MAC address source and a wall clock are
 // filled in when env has none.
 std::unique_ptr<TRegister> MakeMossgroveWindow(MossgroveEnvironment& env);

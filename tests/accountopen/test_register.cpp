@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "accountopen/mossgrove_assembly.h"
+#include "common/ui/program_protocol.h"
 #include "common/gbk.h"
 #include "common/ini_file.h"
 #include "common/new_function.h"
@@ -435,15 +436,15 @@ TEST(MossgroveProtocol, MissingOrInvalidProtocolIniIsSaidInChinese) {
     ProgramContext ctx;
     ctx.ExeDir = folder.path();
     QString message;
-    ASSERT_TRUE(LoadMossgroveProtocol(ctx, message)) << message.toStdString();
+    ASSERT_TRUE(LoadProgramProtocol(ctx, message)) << message.toStdString();
 
     folder.setIniValue("Protocol.ini", "Protocol", "BodyKey", "short");
-    EXPECT_FALSE(LoadMossgroveProtocol(ctx, message));
+    EXPECT_FALSE(LoadProgramProtocol(ctx, message));
     EXPECT_TRUE(message.startsWith(U8("配置文件『Protocol.ini』有误："))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("BodyKey"))) << message.toStdString();
 
     folder.remove("Protocol.ini");
-    EXPECT_FALSE(LoadMossgroveProtocol(ctx, message));
+    EXPECT_FALSE(LoadProgramProtocol(ctx, message));
     EXPECT_EQ(message, U8("配置文件『Protocol.ini』不存在！"));
 }
 
