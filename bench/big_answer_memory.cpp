@@ -25,6 +25,7 @@
 #include "answer_bench_support.h"
 #include "window_bench_support.h"
 #include "order_answer_wire.h"
+#include "stall_watch.h"
 #include "app/kestrion_assembly.h"
 #include "common/net/trade_connection.h"
 #include "common/ui/new_list.h"
@@ -41,6 +42,7 @@ constexpr int kRows = 100000;
 constexpr size_t kArrival = 64 * 1024;
 constexpr double kGoalRatio = 8;
 constexpr double kMB = 1e6;
+constexpr int kAnswerWaitMs = 120000;  // far beyond any answer; a stuck one ends the run
 
 const OrderAnswerWire& TheWire() {
     static const OrderAnswerWire w = MakeOrderAnswerWire(kRows);
@@ -90,14 +92,18 @@ void RunAnswer(benchmark::State& state, PageId page, TNewList* list) {
         for (size_t pos = 0; pos < wire.bytes.size(); pos += kArrival)
             form->Dispatcher().TradeDataAvailable(
                 std::string_view(wire.bytes).substr(pos, kArrival));
-        // The answer is read on a worker and listed in steps: the loop runs until it is in.
-        for (int i = 0; i < 100000 && (form->Dispatcher().busy() || list->RowCount() != kRows);
-             ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The answer is read on a worker and listed in steps: the loop waits for events until it
+        // is in (a timed processEvents returns at once while the worker reads, so counting its
+        // calls bounds nothing).
+        PumpEvents([&] { return !form->Dispatcher().busy() && list->RowCount() == kRows; },
+                   kAnswerWaitMs);
         Window::settle();  // the view lays the rows out and paints
         peak = static_cast<double>(heap::high.load() - before);
 
         if (list->RowCount() != kRows) {
+            // Said here too: libbenchmark 1.7.1 crashes in its statistics, before any report,
+            // when only the first repetition of several is skipped.
+            std::fprintf(stderr, "the list got %d of %d rows\n", list->RowCount(), kRows);
             state.SkipWithError("the list did not get every row");
             break;
         }
