@@ -52,6 +52,7 @@ struct StateChange {
         Reservation,  // key: the reserved withdrawal's serial number
         Transfer,     // key: a bank transfer's serial (with its account's balance)
         Bill,         // key: the client (the trading day whose bill it confirmed)
+        Batch,        // key: a batch's number (its orders)
     };
     Kind kind;
     int64_t key = 0;

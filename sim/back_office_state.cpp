@@ -101,6 +101,8 @@ public:
 
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
+    // A column is left to read.
+    bool more() const { return ok() && next_ < columns_.size(); }
     // True when every column was read and nothing failed.
     bool finish() {
         if (ok() && next_ != columns_.size())
@@ -237,6 +239,7 @@ struct StateImage {
     std::map<int, int> bills;  // client: the trading day whose bill it confirmed
     std::map<std::pair<int, std::string>, int64_t> bankBalances;  // (client, bank id)
     std::map<int64_t, SimTransfer> transfers;
+    std::map<int64_t, SimBatch> batches;
 };
 
 // Reads one record into the image. A record of the log (`logged`) replaces the one of the same
@@ -357,6 +360,21 @@ bool ReadRecord(const std::string& kind, std::vector<std::string> columns, const
                 *it = std::move(o);
             }
         }
+    } else if (kind == "batch") {
+        SimBatch b;
+        b.number = r.number(1);
+        b.client = r.integer(1);
+        b.code = r.text();
+        b.openClose = r.code("124");
+        b.buySell = r.code("12");
+        do {
+            b.orders.push_back(r.number(1));
+        } while (r.more());
+        if (r.ok() && !logged && img.batches.count(b.number)) {
+            why = "names batch " + std::to_string(b.number) + " a second time";
+            return false;
+        }
+        if (r.ok()) img.batches[b.number] = std::move(b);
     } else if (kind == "fill") {
         SimFill f;
         f.number = r.number(1);
@@ -583,7 +601,8 @@ public:
                         const std::set<int>& passwordsChanged = {},
                         const std::set<int64_t>& reservations = {},
                         const std::set<int>& bills = {},
-                        const std::set<int64_t>& transfers = {});
+                        const std::set<int64_t>& transfers = {},
+                        const std::set<int64_t>& batches = {});
     static size_t fillCount(const OrderBook& book) { return book.fillList_.size(); }
     static size_t flowCount(const OrderBook& book) { return book.flows_.size(); }
     // Puts a read image into `office` and `book`, as of their trade date.
@@ -594,6 +613,7 @@ private:
     static void login(std::string& out, const SimClient& c);
     static void account(std::string& out, int client, const SimAccount& a);
     static void order(std::string& out, const SimOrder& o);
+    static void batch(std::string& out, const SimBatch& b);
     static void fill(std::string& out, const SimFill& f);
     static void flow(std::string& out, const SimFlow& f);
     static void counters(std::string& out, const OrderBook& book);
@@ -656,6 +676,12 @@ void BackOfficeStateCodec::order(std::string& out, const SimOrder& o) {
                                << o.closeToday << o.turnover << o.exchangeOrderNo << o.reference;
 }
 
+void BackOfficeStateCodec::batch(std::string& out, const SimBatch& b) {
+    RecordWriter w(out, "batch");
+    w << b.number << b.client << b.code << b.openClose << b.buySell;
+    for (const int64_t n : b.orders) w << n;
+}
+
 void BackOfficeStateCodec::fill(std::string& out, const SimFill& f) {
     RecordWriter(out, "fill") << f.number << f.order << f.client << f.date << f.time << f.code
                               << f.exchange << f.account << f.openClose << f.buySell << f.price
@@ -686,6 +712,7 @@ std::string BackOfficeStateCodec::snapshot(const BackOffice& office, const Order
         if (c->state.logins != 0) login(out, *c);
     for (const auto& [number, a] : book.accounts_) account(out, number, a);
     for (const auto& o : book.orders_) order(out, *o);
+    for (const auto& [number, b] : book.batches_) batch(out, b);
     for (const SimFill& f : book.fillList_) fill(out, f);
     for (const SimFlow& f : book.flows_) flow(out, f);
     for (const auto& c : office.clients())
@@ -706,7 +733,8 @@ void BackOfficeStateCodec::changes(const BackOffice& office, const OrderBook& bo
                                    const std::set<int>& passwordsChanged,
                                    const std::set<int64_t>& reservations,
                                    const std::set<int>& bills,
-                                   const std::set<int64_t>& transfers) {
+                                   const std::set<int64_t>& transfers,
+                                   const std::set<int64_t>& batches) {
     for (const int n : clients)
         if (const SimClient* c = office.client(n)) client(out, *c);
     for (const int n : logins)
@@ -717,6 +745,8 @@ void BackOfficeStateCodec::changes(const BackOffice& office, const OrderBook& bo
     }
     for (const int64_t n : orders)
         if (const SimOrder* x = book.order(n)) order(out, *x);
+    for (const int64_t n : batches)
+        if (const SimBatch* b = book.batch(n)) batch(out, *b);
     for (size_t i = fillsKept; i < book.fillList_.size(); ++i) fill(out, book.fillList_[i]);
     for (size_t i = flowsKept; i < book.flows_.size(); ++i) flow(out, book.flows_[i]);
     for (const int n : passwordsChanged)
@@ -749,12 +779,13 @@ void BackOfficeStateCodec::install(StateImage& img, BackOffice& office, OrderBoo
         book.orders_ = std::move(img.orders);
         book.fillList_ = std::move(img.fillList);
         book.flows_ = std::move(img.flows);
+        book.batches_ = std::move(img.batches);
         if (nextNumber > 0) book.nextNumber_ = nextNumber;
         book.references_ = img.references;
         book.fills_ = fills;
     } else {
         // A new trading day: what was bought and sold is held from yesterday; the orders of that
-        // day are gone, and nothing stays frozen for them.
+        // day are gone with their batches, and nothing stays frozen for them.
         for (auto& [client, a] : img.accounts) {
             a.balance -= a.fees;
             a.fees = 0;
@@ -951,6 +982,9 @@ void StateStore::onChange(const StateChange& change) {
         case StateChange::Kind::Transfer:
             changes_.transfers.insert(change.key);
             break;
+        case StateChange::Kind::Batch:
+            changes_.batches.insert(change.key);
+            break;
     }
     unsaved_ = logPending_ = true;
     if (!commitTimer_.isActive()) commitTimer_.start(0);
@@ -972,7 +1006,7 @@ bool StateStore::commit(std::string* error) {
     BackOfficeStateCodec::changes(office_, book_, changes_.clients, changes_.logins,
                                   changes_.accounts, changes_.orders, fillsKept_, flowsKept_, text,
                                   changes_.passwords, changes_.reservations, changes_.bills,
-                                  changes_.transfers);
+                                  changes_.transfers, changes_.batches);
     const std::string check = CheckOf(text);
     RecordWriter(text, kCommit) << logSequence_ + 1 << std::string_view(check);
     if (!WriteAll(logFd_, text) || ::fdatasync(logFd_) != 0) {

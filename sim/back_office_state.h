@@ -26,6 +26,8 @@
 //   order     NUMBER CLIENT DATE TIME CODE EXCHANGE ACCOUNT HANDSIZE OPENCLOSE BUYSELL PRICE HANDS
 //             FILLED WITHDRAWN HEDGE STATE FROZENPERHAND CLOSEYESTERDAY CLOSETODAY TURNOVER
 //             EXCHANGEORDERNO REFERENCE
+//   batch     NUMBER CLIENT CODE OPENCLOSE BUYSELL ORDER...   (orders placed as one batch,
+//             numbered by the first; the numbers of its orders follow, oldest first)
 //   fill      NUMBER ORDER CLIENT DATE TIME CODE EXCHANGE ACCOUNT OPENCLOSE BUYSELL PRICE HANDS
 //             HANDSIZE FEE
 //   flow      SERIAL CLIENT DATE FLAG FLAGNAME SUMMARY BEFORE AMOUNT AFTER
@@ -42,21 +44,22 @@
 // too. The log:
 //
 //   brokerage-sim log GENERATION
-//   ...the records of one flush: each client, login, account (with all its holdings) and order
-//      that changed as it now is, the new fills and fund flow, the counters...
+//   ...the records of one flush: each client, login, account (with all its holdings), order and
+//      batch that changed as it now is, the new fills and fund flow, the counters...
 //   commit    SEQUENCE CHECK   (the flush's number, from 1; FNV-1a of its lines, 8 hex digits)
 //   ...the next flush...
 //
-// Put on the snapshot, a logged record replaces the one of the same key (an order by its number,
-// an account's funds, a holding, a login, the counters) or is added (an opened account, a new
-// order, fills and fund flow). A flush at the log's end without its whole commit line was cut
-// short before its answers left: it is left out with a note. A log of a generation below the
-// snapshot's is in the snapshot already (the sim stopped between the two writes) and is not read.
+// Put on the snapshot, a logged record replaces the one of the same key (an order or a batch by
+// its number, an account's funds, a holding, a login, the counters) or is added (an opened
+// account, a new order or batch, fills and fund flow). A flush at the log's end without its
+// whole commit line was cut short before its answers left: it is left out with a note. A log of
+// a generation below the snapshot's is in the snapshot already (the sim stopped between the two
+// writes) and is not read.
 //
 // Money and prices are whole ten-thousandths. A file of an earlier trading day starts a new day:
 // funds, holdings and opened accounts carry over (today's hands become yesterday's, nothing stays
-// frozen, the day's fees leave the balance); that day's orders, fills and fund flow and its
-// counters stay behind.
+// frozen, the day's fees leave the balance); that day's orders with their batches, fills and
+// fund flow and its counters stay behind.
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
@@ -132,7 +135,7 @@ private:
     // What changed since the last write to either file.
     struct Changes {
         std::set<int> clients, logins, accounts, passwords, bills;
-        std::set<int64_t> orders, reservations, transfers;
+        std::set<int64_t> orders, reservations, transfers, batches;
     };
 
     void onChange(const StateChange& change);

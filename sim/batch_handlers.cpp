@@ -1,9 +1,6 @@
 #include "batch_handlers.h"
 
-#include <map>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "common/gbk.h"
 #include "common/new_function.h"
@@ -13,22 +10,11 @@ namespace {
 
 using Refusal = OrderBook::Refusal;
 
-struct SimBatch {
-    int client = 0;
-    const SimContract* contract = nullptr;
-    char openClose = '1';
-    char buySell = '1';
-    std::vector<int64_t> orders;  // oldest first; the first one's number is the batch's
-};
-
-using Batches = std::map<int64_t, SimBatch>;
-
 // ---- 5457 ---------------------------------------------------------------------------------------
 
 // One order of a batch: the fields of an order (4 to 12, the trading code empty) and 14 the batch
 // number (0 for the first order). The answer names the client, the batch and the order.
-SimReply BatchOrder(const SimRequest& request, SimSession& session, OrderBook& book,
-                    Batches& batches) {
+SimReply BatchOrder(const SimRequest& request, SimSession& session, OrderBook& book) {
     SimReply refusal;
     const SimClient* client = Caller(book.office(), request, session, refusal);
     if (!client) return refusal;
@@ -40,27 +26,17 @@ SimReply BatchOrder(const SimRequest& request, SimSession& session, OrderBook& b
     if (!TryParseInt(request.field(14), number) || number < 0)
         return Refuse(kind, {OrderBook::kBadCode, G("批号非法")});
 
-    SimBatch* batch = nullptr;
     if (number > 0) {
-        const auto it = batches.find(number);
-        if (it == batches.end() || it->second.client != client->config.number)
+        const SimBatch* batch = book.batch(number);
+        if (!batch || batch->client != client->config.number)
             return Refuse(kind, {OrderBook::kNoOrder, G("批号不存在")});
-        batch = &it->second;
-        if (batch->contract != t.contract || batch->openClose != t.openClose ||
+        if (batch->code != t.contract->config.code || batch->openClose != t.openClose ||
             batch->buySell != t.buySell)
             return Refuse(kind, {OrderBook::kBadCode, G("批量委托的合约或方向不符")});
     }
     const SimOrder* o = book.place(*client, t, why);
     if (!o) return Refuse(kind, why);
-    if (!batch) {
-        number = o->number;
-        batch = &batches[number];
-        batch->client = client->config.number;
-        batch->contract = t.contract;
-        batch->openClose = t.openClose;
-        batch->buySell = t.buySell;
-    }
-    batch->orders.push_back(o->number);
+    number = book.addToBatch(*o, number)->number;
     return SimReply::Ok(JoinFields({std::to_string(client->config.number), std::to_string(number),
                                     std::to_string(o->number)}) +
                         "\r\n");
@@ -71,12 +47,12 @@ SimReply BatchOrder(const SimRequest& request, SimSession& session, OrderBook& b
 // The client's batches, newest first: date, batch, exchange, code, open/close, buy/sell, hedge
 // ("1" speculation, "2" hedging), the average price of its orders, the hands ordered, filled and
 // withdrawn.
-SimReply QueryBatches(const SimRequest& request, SimSession& session, OrderBook& book,
-                      const Batches& batches) {
+SimReply QueryBatches(const SimRequest& request, SimSession& session, OrderBook& book) {
     SimReply refusal;
     const SimClient* client = Caller(book.office(), request, session, refusal);
     if (!client) return refusal;
     std::string body;
+    const auto& batches = book.batches();
     for (auto it = batches.rbegin(); it != batches.rend(); ++it) {
         const SimBatch& b = it->second;
         if (b.client != client->config.number) continue;
@@ -107,20 +83,18 @@ SimReply QueryBatches(const SimRequest& request, SimSession& session, OrderBook&
 
 // Field 4 the batch (or group order), field 5 the kind: "6" withdraws every live order of the
 // client's batch. The answer names the batch and the orders withdrawn.
-SimReply WithdrawBatch(const SimRequest& request, SimSession& session, OrderBook& book,
-                       const Batches& batches) {
+SimReply WithdrawBatch(const SimRequest& request, SimSession& session, OrderBook& book) {
     SimReply refusal;
     const SimClient* client = Caller(book.office(), request, session, refusal);
     if (!client) return refusal;
     const std::string& kind = client->config.serverKind;
     long long number = 0;
-    const auto it = TryParseInt(request.field(4), number) ? batches.find(number) : batches.end();
+    const SimBatch* batch = TryParseInt(request.field(4), number) ? book.batch(number) : nullptr;
     // Groups of associated clients have no orders here: only batches are withdrawn.
-    if (TrimStr(request.field(5)) != "6" || it == batches.end() ||
-        it->second.client != client->config.number)
+    if (TrimStr(request.field(5)) != "6" || !batch || batch->client != client->config.number)
         return Refuse(kind, {OrderBook::kNoOrder, G("委托不存在")});
     int withdrawn = 0;
-    for (int64_t n : it->second.orders) {
+    for (int64_t n : batch->orders) {
         const SimOrder* o = book.order(n);
         Refusal why;
         if (o && o->live() && book.withdraw(*client, n, why)) ++withdrawn;
@@ -132,14 +106,10 @@ SimReply WithdrawBatch(const SimRequest& request, SimSession& session, OrderBook
 }  // namespace
 
 void RegisterBatchHandlers(HandlerTable& table, OrderBook& book) {
-    auto batches = std::make_shared<Batches>();
-    table.add("5457", [&book, batches](const SimRequest& r, SimSession& s) {
-        return BatchOrder(r, s, book, *batches);
-    });
-    table.add("5458", [&book, batches](const SimRequest& r, SimSession& s) {
-        return QueryBatches(r, s, book, *batches);
-    });
-    table.add("5427", [&book, batches](const SimRequest& r, SimSession& s) {
-        return WithdrawBatch(r, s, book, *batches);
-    });
+    table.add("5457",
+              [&book](const SimRequest& r, SimSession& s) { return BatchOrder(r, s, book); });
+    table.add("5458",
+              [&book](const SimRequest& r, SimSession& s) { return QueryBatches(r, s, book); });
+    table.add("5427",
+              [&book](const SimRequest& r, SimSession& s) { return WithdrawBatch(r, s, book); });
 }

@@ -296,6 +296,30 @@ bool OrderBook::withdraw(const SimClient& client, int64_t number, Refusal& why) 
     return true;
 }
 
+const SimBatch* OrderBook::addToBatch(const SimOrder& order, int64_t batch) {
+    SimBatch* b = nullptr;
+    if (batch == 0) {
+        b = &batches_[order.number];
+        b->number = order.number;
+        b->client = order.client;
+        b->code = order.code;
+        b->openClose = order.openClose;
+        b->buySell = order.buySell;
+    } else {
+        const auto it = batches_.find(batch);
+        if (it == batches_.end()) return nullptr;
+        b = &it->second;
+    }
+    b->orders.push_back(order.number);
+    office_.changed(StateChange::Kind::Batch, b->number);
+    return b;
+}
+
+const SimBatch* OrderBook::batch(int64_t number) const {
+    const auto it = batches_.find(number);
+    return it == batches_.end() ? nullptr : &it->second;
+}
+
 SimOrder* OrderBook::find(int64_t number) {
     // Numbers are given in order, so the list is sorted by them.
     const auto it = std::lower_bound(

@@ -139,6 +139,17 @@ struct SimAccount {
     Money4 available() const { return balance - margin - frozen; }
 };
 
+// Orders placed as one batch: one client's, of one contract and direction, numbered by the first
+// order. Like the orders, a batch is of its trading day.
+struct SimBatch {
+    int64_t number = 0;
+    int client = 0;
+    std::string code;  // the contract as configured
+    char openClose = '1';
+    char buySell = '1';
+    std::vector<int64_t> orders;  // oldest first
+};
+
 class OrderBook {
 public:
     static constexpr Money4 kStartFunds = 1'000'000 * kPriceUnit;
@@ -221,6 +232,14 @@ public:
     // The client's fund movements of the day, oldest first.
     std::vector<const SimFlow*> flowsOf(int client) const;
 
+    // Puts a placed order into the batch `batch`, or into a new one numbered by the order when
+    // `batch` is 0 (the caller has checked that the batch fits the order); the change listener
+    // hears of the batch. The batch, null when `batch` names none.
+    const SimBatch* addToBatch(const SimOrder& order, int64_t batch);
+    const SimBatch* batch(int64_t number) const;
+    // The day's batches by number.
+    const std::map<int64_t, SimBatch>& batches() const { return batches_; }
+
 private:
     friend class BackOfficeStateCodec;  // the state file reads and restores all of it
 
@@ -243,5 +262,6 @@ private:
     int64_t fills_ = 0;
     std::deque<SimFill> fillList_;  // a deque: pointers to records stay valid
     std::deque<SimFlow> flows_;
+    std::map<int64_t, SimBatch> batches_;
     bool marketOpen_ = true;
 };

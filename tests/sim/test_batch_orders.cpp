@@ -2,7 +2,9 @@
 // a batch of three orders numbered by its first order, each a real order of the book that is
 // confirmed, fills and pushes its returns; the batch list 5458 with the batch's totals; the
 // withdrawal of the batch as a whole (5427 of kind "6"); the refusals of a batch number that is
-// not the client's or names another contract; the journal's lines with the passwords masked.
+// not the client's or names another contract; the journal's lines with the passwords masked; the
+// batches kept by the state file across a restart of the same day, from the snapshot or from the
+// log alone, and left behind by a new trading day.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -22,6 +24,7 @@
 namespace {
 
 constexpr std::time_t kNow = 1179297000;  // 2007-05-16, local time
+constexpr std::time_t kDay = 24 * 3600;
 
 class BatchOrdersE2E : public ::testing::Test {
 protected:
@@ -32,8 +35,10 @@ protected:
         ASSERT_TRUE(sim.sim().openJournal(folder.file("journal.txt"), error)) << error;
     }
     // A connection logged in as `client`; the four common fields of its requests.
-    std::string login(TestTradeClient& c, std::string_view client, std::string_view password) {
-        EXPECT_TRUE(c.connectTo(sim.tradePort()));
+    // `port` 0: the fixture's sim.
+    std::string login(TestTradeClient& c, std::string_view client, std::string_view password,
+                      uint16_t port = 0) {
+        EXPECT_TRUE(c.connectTo(port != 0 ? port : sim.tradePort()));
         const auto a = c.request("5100", LoginRequestBody(client, password));
         EXPECT_TRUE(a && a->header.ReturnCode() == '0') << client;
         return JoinBody({"0", "", client, password});
@@ -146,6 +151,64 @@ TEST_F(BatchOrdersE2E, ABatchNumberOnlyServesItsClientsContractAndDirection) {
     // Group orders of associated clients are not kept here.
     EXPECT_EQ(refusal(ask(c, "5427", common + JoinBody({batch, "1"}))), G("[251030]委托不存在"));
     EXPECT_EQ(sim.sim().orders().ordersOf(80001).size(), 1u);
+}
+
+TEST_F(BatchOrdersE2E, TheStateFileKeepsTheDaysBatchesAcrossARestart) {
+    // Stopped, the sim writes its snapshot; crashed, its changes are in the log alone.
+    for (const bool crash : {false, true}) {
+        SCOPED_TRACE(crash ? "crash: the log alone" : "stop: the snapshot");
+        ProgramFolder kept;
+        std::string batch, listedBefore;
+        std::vector<std::string> numbers;
+        {
+            std::unique_ptr<BrokerageSim> s = StartWithState(kept, kNow);
+            ASSERT_TRUE(s);
+            s->state().setDelay(3'600'000);
+            TestTradeClient c(s->protocol(), ReaderPolicy::Dispatcher());
+            const std::string common = login(c, "80001", "111111", s->trade().port());
+            batch = GetField(ok(order(c, common, "3800", "2", "0")), 1);
+            numbers.push_back(batch);
+            numbers.push_back(GetField(ok(order(c, common, "3801", "2", batch)), 2));
+            numbers.push_back(GetField(ok(order(c, common, "3802", "3", batch)), 2));
+            // One order of the batch is withdrawn by itself.
+            ok(ask(c, "5203", common + JoinBody({numbers[1]})));
+            listedBefore = ok(ask(c, "5458", common + JoinBody({"0"})));
+            ASSERT_EQ(SplitRecords(listedBefore).size(), 1u);
+            if (crash) {
+                const std::string snapshot = kept.read("state.txt"), log = kept.read("state.txt.log");
+                EXPECT_EQ(snapshot.find("\nbatch\t"), std::string::npos);
+                s.reset();
+                kept.write("state.txt", snapshot);
+                kept.write("state.txt.log", log);
+            }
+        }
+
+        {
+            std::unique_ptr<BrokerageSim> s = StartWithState(kept, kNow + 60);
+            ASSERT_TRUE(s);
+            TestTradeClient c(s->protocol(), ReaderPolicy::Dispatcher());
+            const std::string common = login(c, "80001", "111111", s->trade().port());
+            EXPECT_EQ(ok(ask(c, "5458", common + JoinBody({"0"}))), listedBefore);
+            // The batch takes more orders, and its withdrawal takes every live one of them.
+            numbers.push_back(GetField(ok(order(c, common, "3803", "1", batch)), 2));
+            EXPECT_EQ(refusal(order(c, common, "68500", "1", batch, "cu0705", "3")),
+                      G("[251004]批量委托的合约或方向不符"));
+            EXPECT_EQ(ok(ask(c, "5427", common + JoinBody({batch, "6"}))),
+                      JoinBody({batch, "3"}) + "\r\n");
+            for (const std::string& n : numbers)
+                EXPECT_EQ(s->orders().order(std::stoll(n))->state, OrderState::Withdrawn) << n;
+            EXPECT_EQ(GetField(SplitRecords(ok(ask(c, "5458", common + JoinBody({"0"}))))[0], 10),
+                      "8");
+        }
+
+        // A new trading day leaves the batch behind with its orders.
+        std::unique_ptr<BrokerageSim> s = StartWithState(kept, kNow + kDay);
+        ASSERT_TRUE(s);
+        TestTradeClient c(s->protocol(), ReaderPolicy::Dispatcher());
+        const std::string common = login(c, "80001", "111111", s->trade().port());
+        EXPECT_EQ(ok(ask(c, "5458", common + JoinBody({"0"}))), "");
+        EXPECT_EQ(refusal(order(c, common, "3800", "1", batch)), G("[251030]批号不存在"));
+    }
 }
 
 }  // namespace
