@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/stored_file.h"
+
 namespace {
 
 constexpr std::string_view kFirstLine = "brokerage-sim state 2";
@@ -834,40 +836,6 @@ bool RestoreBackOfficeState(std::string_view text, BackOffice& office, OrderBook
     return true;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view content, std::string& error) {
-    const std::string tmp = path + ".tmp";
-    auto fail = [&](const std::string& what, int err, bool removeTmp) {
-        if (removeTmp) ::unlink(tmp.c_str());
-        error = path + ": cannot save: " + what + ": " + std::strerror(err);
-        return false;
-    };
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return fail("cannot create " + tmp, errno, false);
-    if (!WriteAll(fd, content)) {
-        const int err = errno;
-        ::close(fd);
-        return fail("cannot write " + tmp, err, true);
-    }
-    if (::fsync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return fail("cannot flush " + tmp, err, true);
-    }
-    if (::close(fd) != 0) return fail("cannot close " + tmp, errno, true);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("cannot rename " + tmp, errno, true);
-    // Make the rename itself durable.
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : path.substr(0, slash);
-    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        (void)::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
-}
-
 // ---- StateStore ---------------------------------------------------------------------------------
 
 StateStore::StateStore(BackOffice& office, OrderBook& book, QObject* parent)
@@ -922,7 +890,7 @@ bool StateStore::open(const std::string& path, std::string& error) {
     if (!note.empty()) say("note: " + log + ": " + note);
 
     generation_ = img.generation;
-    if (!WriteFileAtomically(path, BackOfficeStateText(office_, book_, generation_ + 1), error))
+    if (!SaveStoredFile(path, BackOfficeStateText(office_, book_, generation_ + 1), &error))
         return false;
     ++generation_;
     logFd_ = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
@@ -1043,7 +1011,7 @@ bool StateStore::flush(std::string* error) {
     took.start();
     std::string why;
     const bool written =
-        WriteFileAtomically(path_, BackOfficeStateText(office_, book_, generation_ + 1), why);
+        SaveStoredFile(path_, BackOfficeStateText(office_, book_, generation_ + 1), &why);
     if (written) {
         // Everything is in the snapshot: the log starts again for it.
         ++generation_;

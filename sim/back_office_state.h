@@ -79,11 +79,6 @@ std::string BackOfficeStateText(const BackOffice& office, const OrderBook& book,
 bool RestoreBackOfficeState(std::string_view text, BackOffice& office, OrderBook& book,
                             std::string& error);
 
-// Writes `content` to "<path>.tmp" in the same folder, flushes it to disk and renames it over
-// `path`, so the file is always either the old or the new content. False with `error` naming the
-// path.
-bool WriteFileAtomically(const std::string& path, std::string_view content, std::string& error);
-
 // The state files of a running back office: read at open; then each change logged before the
 // answers after it leave, and the snapshot written after the changes.
 class StateStore : public QObject {

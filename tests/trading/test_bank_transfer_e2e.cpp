@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,17 @@ struct TransferFixture {
         return f.h.base.sim.sim().orders().account(client()).balance;
     }
     FakeMessageService& messages() { return f.h.base.messages; }
+    // The bodies of the requests `function` that reach the sim from now on.
+    std::vector<std::string>& bodiesOf(const std::string& function) {
+        std::vector<std::string>& bodies = recorded[function];
+        HandlerTable& table = f.h.base.sim.trade().handlers();
+        const SimHandler original = *table.find(function);
+        table.add(function, [&bodies, original](const SimRequest& r, SimSession& s) {
+            bodies.push_back(r.body);
+            return original(r, s);
+        });
+        return bodies;
+    }
 
     // Types the amount twice, the chain validating each, and presses 确认.
     void typeAmounts(const QString& first, const QString& second) {
@@ -83,6 +95,8 @@ struct TransferFixture {
     }
 
     ToldKeyRecheck key;
+    // Before the window and the sim, so that they go down first.
+    std::map<std::string, std::vector<std::string>> recorded;
     OrderPageFixture f;
     BankTransferPage* page = nullptr;
     bool ok = false;
@@ -244,13 +258,7 @@ TEST(BankTransferE2e, TheKeyIsCheckedAgainBeforeATransfer) {
     TransferFixture t;
     ASSERT_TRUE(t.ok) << t.f.h.shownTexts();
     BankTransferPage& p = *t.page;
-    std::vector<std::string> sent;
-    HandlerTable& table = t.f.h.base.sim.trade().handlers();
-    const SimHandler original = *table.find("5402");
-    table.add("5402", [&sent, original](const SimRequest& r, SimSession& s) {
-        sent.push_back(r.body);
-        return original(r, s);
-    });
+    std::vector<std::string>& sent = t.bodiesOf("5402");
     for (const Case& c : cases) {
         const size_t before = sent.size();
         t.key.result = c.result;
@@ -330,13 +338,7 @@ TEST(BankTransferE2e, DownOnTheLastTransferAsksTheNextPageOnce) {
     TransferFixture t;
     ASSERT_TRUE(t.ok) << t.f.h.shownTexts();
     BankTransferPage& p = *t.page;
-    std::vector<std::string> queries;
-    HandlerTable& table = t.f.h.base.sim.trade().handlers();
-    const SimHandler original = *table.find("5403");
-    table.add("5403", [&](const SimRequest& r, SimSession& s) {
-        queries.push_back(r.body);
-        return original(r, s);
-    });
+    std::vector<std::string>& queries = t.bodiesOf("5403");
     const int today = t.f.h.base.sim.office().today();
     for (int i = 0; i < BankDesk::kPageSize + 5; ++i) {
         SimTransfer x;
@@ -459,13 +461,7 @@ TEST(BankTransferE2e, TheTransferListAsksOnlyForARangeOfAMonthUpToToday) {
     t.typeInto(p.EdtClientMovePass, "222222");
     QTest::keyClick(p.EdtClientMovePass, Qt::Key_Return);
     ASSERT_TRUE(PumpUntil([&] { return p.btnQueryBankCurrents->isEnabled(); }));
-    std::vector<std::string> queries;
-    HandlerTable& table = t.f.h.base.sim.trade().handlers();
-    const SimHandler original = *table.find("5403");
-    table.add("5403", [&](const SimRequest& r, SimSession& s) {
-        queries.push_back(r.body);
-        return original(r, s);
-    });
+    std::vector<std::string>& queries = t.bodiesOf("5403");
     struct Case {
         QDate start, end;
         const char* refusal;  // empty: asked
@@ -503,13 +499,7 @@ TEST(BankTransferE2e, AfterATransferTheListIsAskedAgainEveryEightSecondsWhileThe
     TransferFixture t;
     ASSERT_TRUE(t.ok) << t.f.h.shownTexts();
     BankTransferPage& p = *t.page;
-    std::vector<std::string> queries;
-    HandlerTable& table = t.f.h.base.sim.trade().handlers();
-    const SimHandler original = *table.find("5403");
-    table.add("5403", [&](const SimRequest& r, SimSession& s) {
-        queries.push_back(r.body);
-        return original(r, s);
-    });
+    std::vector<std::string>& queries = t.bodiesOf("5403");
     const auto after = [&](int64_t ms) {
         t.f.h.base.clock.advance(ms);
         t.f.form->Timer().tick();
